@@ -1,0 +1,21 @@
+# The libraries of the engine layer, all from Debian packages (scripts/install-deps).
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+
+pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
+pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
+pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
+pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
+pkg_check_modules(PANGOCAIRO REQUIRED IMPORTED_TARGET pangocairo)
+pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
+pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)
+pkg_check_modules(PUGIXML REQUIRED IMPORTED_TARGET pugixml)
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+find_package(nlohmann_json 3 REQUIRED)
+
+add_library(skyloft_deps INTERFACE)
+target_link_libraries(skyloft_deps INTERFACE
+  PkgConfig::SQLITE3 PkgConfig::CURL PkgConfig::LIBZIP PkgConfig::CAIRO PkgConfig::PANGOCAIRO
+  PkgConfig::SDL2 PkgConfig::PNG PkgConfig::JPEG PkgConfig::PUGIXML PkgConfig::HTTPLIB
+  nlohmann_json::nlohmann_json Threads::Threads)

@@ -1,0 +1,39 @@
+// The start-up component of the app's first scene. On its first frame it
+// opens this run's log file, shows the update panel and starts the update
+// check, which ends by starting the installer (GameMgr::Start).
+#pragma once
+
+#include <ctime>
+#include <string>
+
+#include "engine/io/console.h"
+#include "engine/scene/component.h"
+
+namespace skyloft {
+
+class EntryPoint : public engine::Component {
+ public:
+  ~EntryPoint() override;
+
+  void Start() override;
+
+  // One record per console message: text, "\n", stack trace, "\n", "\n".
+  // When the file cannot be written the record stays in logStr and goes out
+  // in front of the next one.
+  void LogEventHandler(const std::string& condition, const std::string& traceBack, engine::LogType logType);
+
+  // "yyyyMMddhhmmss" with the hour of the 12-hour clock (01 to 12), no AM/PM.
+  static std::string FormatTimestamp(const std::tm& local);
+
+  // The scene that holds this component; registered by the launcher.
+  static constexpr const char* kSceneName = "Startup";
+  static void RegisterStartupScene();
+
+  std::string logStr;
+  std::string logFileName;
+
+ private:
+  int listenerId_ = 0;
+};
+
+}  // namespace skyloft

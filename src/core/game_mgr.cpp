@@ -1,0 +1,23 @@
+#include "core/game_mgr.h"
+
+#include "core/apk_cache.h"
+#include "core/log_mgr.h"
+#include "engine/io/paths.h"
+#include "engine/loop/frame_loop.h"
+
+namespace skyloft {
+
+void GameMgr::Start() {
+  running = true;
+  // Analytics, the installer's catalogue load and the install panel start
+  // here once they are in place.
+}
+
+void GameMgr::Quit() {
+  running = false;
+  DeleteApkFiles(engine::Paths::PersistentDataPath());
+  MyFramework::LogMgr::Log("quit");
+  engine::FrameLoop::Main().Quit();
+}
+
+}  // namespace skyloft

@@ -1,0 +1,27 @@
+#include "core/string_dic.h"
+
+#include "engine/io/paths.h"
+
+namespace skyloft {
+
+const std::map<int, std::string>& StringDic::stringDic() {
+  static const std::map<int, std::string> dic = [] {
+    const std::string& base = engine::LaunchSettings::ContentServer();
+    return std::map<int, std::string>{
+        {0, "/storage/emulated/0/Android/data/com.corvel.skyloft/files/InstallSceneCahce/InstallList.data"},
+        {1, base + "/packages/environmentapks/"},
+        {2, base + "/assets/package_installer/"},
+        {3, base + "/assets/package_installer/dev/"},
+    };
+  }();
+  return dic;
+}
+
+std::optional<std::string> StringDic::Get(int index) {
+  const auto& dic = stringDic();
+  auto it = dic.find(index);
+  if (it == dic.end()) return std::nullopt;
+  return it->second;
+}
+
+}  // namespace skyloft

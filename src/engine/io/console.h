@@ -1,0 +1,44 @@
+// The engine's console: every message of the app and the engine goes through
+// here, is printed to standard error and is handed to the listeners that
+// registered for the per-message notification (the app's log file, tests).
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+enum class LogType { Log, Warning, Error, Assert, Exception };
+
+const char* LogTypeName(LogType type);
+
+class Console {
+ public:
+  // condition: the message text; trace: its stack trace text (may be empty).
+  using Listener = std::function<void(const std::string& condition, const std::string& trace, LogType type)>;
+
+  static void Info(const std::string& msg, const std::string& trace = {}) { Write(LogType::Log, msg, trace); }
+  static void Warning(const std::string& msg, const std::string& trace = {}) { Write(LogType::Warning, msg, trace); }
+  static void Error(const std::string& msg, const std::string& trace = {}) { Write(LogType::Error, msg, trace); }
+  static void Assert(const std::string& msg, const std::string& trace = {}) { Write(LogType::Assert, msg, trace); }
+  static void Exception(const std::string& msg, const std::string& trace = {}) { Write(LogType::Exception, msg, trace); }
+
+  // Prints the message and notifies every listener in the order they were
+  // added. A message raised while the listeners are being notified (a
+  // listener that logs, or fails and is reported) is printed but not handed
+  // to the listeners again, so a failing listener can never feed itself.
+  static void Write(LogType type, const std::string& msg, const std::string& trace = {});
+
+  // Returns an id for RemoveListener.
+  static int AddListener(Listener listener);
+  static void RemoveListener(int id);
+  static void ClearListeners();
+
+  // Printing to standard error can be turned off (tests that check output
+  // themselves, tools that print their own).
+  static void SetEcho(bool echo);
+  static bool Echo();
+};
+
+}  // namespace engine

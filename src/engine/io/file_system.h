@@ -1,0 +1,40 @@
+// File and folder operations of the engine layer. Failures are exceptions
+// (std::runtime_error with the path and the system's reason), except where a
+// function says it reports them by its result.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine::fs {
+
+bool FileExists(const std::string& path);
+bool DirectoryExists(const std::string& path);
+// Creates the folder and every missing parent; nothing when it exists.
+void CreateDirectories(const std::string& path);
+// The folder part of a path ("a/b/c.txt" -> "a/b"); empty when there is none.
+std::string DirectoryName(const std::string& path);
+std::string FileName(const std::string& path);
+// The extension with its dot (".apk"), as written; empty when there is none.
+std::string Extension(const std::string& path);
+int64_t FileLength(const std::string& path);
+
+std::string ReadAllText(const std::string& path);
+std::vector<uint8_t> ReadAllBytes(const std::string& path);
+void WriteAllText(const std::string& path, std::string_view text);
+void WriteAllBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+// Writes to a temporary file in the same folder, flushes it to disk and
+// renames it over `path`, so a crash leaves either the old or the new file.
+void WriteAllBytesAtomic(const std::string& path, const void* data, size_t size);
+// Appends, creating the file when missing. Returns false when the file could
+// not be opened or written (the caller decides what that means).
+bool TryAppendText(const std::string& path, std::string_view text);
+
+// The regular files directly in `dir` (no subfolders), as full paths.
+std::vector<std::string> ListFiles(const std::string& dir);
+// Returns whether a file was deleted.
+bool DeleteFile(const std::string& path);
+
+}  // namespace engine::fs

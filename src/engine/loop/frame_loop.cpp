@@ -1,0 +1,142 @@
+#include "engine/loop/frame_loop.h"
+
+#include <exception>
+#include <thread>
+
+#include "engine/io/console.h"
+
+namespace engine {
+
+FrameLoop& FrameLoop::Main() {
+  static FrameLoop loop;
+  return loop;
+}
+
+FrameLoop::FrameLoop() : clock_(std::make_shared<ManualClock>()) {}
+
+void FrameLoop::SetClock(std::shared_ptr<Clock> clock) {
+  clock_ = std::move(clock);
+  started_ = false;
+}
+
+void FrameLoop::RunPhase(FramePhase phase) {
+  // Copy: a hook may add or remove hooks.
+  std::vector<std::function<void()>> fns;
+  for (auto& h : hooks_) {
+    if (h.phase == phase) fns.push_back(h.fn);
+  }
+  for (auto& fn : fns) {
+    try {
+      fn();
+    } catch (const std::exception& ex) {
+      Console::Exception(ex.what());
+    } catch (...) {
+      Console::Exception("unknown exception in the frame loop");
+    }
+  }
+}
+
+void FrameLoop::RunFrame() {
+  if (!started_) {
+    origin_ = clock_->Now();
+    started_ = true;
+  }
+  if (clock_->IsManual()) clock_->Advance(FrameInterval());
+  double now = clock_->Now() - origin_;
+  deltaTime_ = frame_ == 0 ? FrameInterval() : now - time_;
+  time_ = now;
+  ++frame_;
+  inFrame_ = true;
+  routines_.BeginFrame(frame_, time_);
+
+  RunPhase(FramePhase::Input);
+
+  // Messages posted from now on wait for the next frame.
+  auto messages = std::move(messages_);
+  messages_.clear();
+  for (auto& m : messages) {
+    try {
+      m();
+    } catch (const std::exception& ex) {
+      Console::Exception(ex.what(), "while delivering a message");
+    } catch (...) {
+      Console::Exception("unknown exception", "while delivering a message");
+    }
+  }
+  RunPhase(FramePhase::Messages);
+  RunPhase(FramePhase::Scene);
+  routines_.Tick(frame_, time_);
+  RunPhase(FramePhase::Routines);
+  RunPhase(FramePhase::Late);
+  RunPhase(FramePhase::EndOfFrame);
+  inFrame_ = false;
+}
+
+void FrameLoop::RunFrames(int64_t n) {
+  for (int64_t i = 0; i < n; ++i) RunFrame();
+}
+
+bool FrameLoop::RunUntil(const std::function<bool()>& done, int64_t maxFrames) {
+  for (int64_t i = 0; i < maxFrames; ++i) {
+    if (done()) return true;
+    RunFrame();
+  }
+  return done();
+}
+
+void FrameLoop::RunFor(double seconds) {
+  double end = time_ + seconds - 1e-9;
+  while (time_ < end) RunFrame();
+}
+
+int64_t FrameLoop::Run(int64_t maxFrames) {
+  int64_t ran = 0;
+  const bool real = !clock_->IsManual();
+  double next = clock_->Now();
+  while (!quitRequested_ && (maxFrames <= 0 || ran < maxFrames)) {
+    RunFrame();
+    ++ran;
+    if (real) {
+      next += FrameInterval();
+      double now = clock_->Now();
+      if (next > now) {
+        std::this_thread::sleep_for(std::chrono::duration<double>(next - now));
+      } else if (now - next > 0.25) {
+        next = now;  // fell far behind (a breakpoint, a stall): do not race to catch up
+      }
+    }
+  }
+  return ran;
+}
+
+void FrameLoop::Post(std::function<void()> message) { messages_.push_back(std::move(message)); }
+
+int FrameLoop::AddHook(FramePhase phase, std::function<void()> hook) {
+  int id = nextHookId_++;
+  hooks_.push_back({id, phase, std::move(hook)});
+  return id;
+}
+
+void FrameLoop::RemoveHook(int id) {
+  for (auto it = hooks_.begin(); it != hooks_.end(); ++it) {
+    if (it->id == id) {
+      hooks_.erase(it);
+      return;
+    }
+  }
+}
+
+void FrameLoop::ResetForTests() {
+  routines_.Clear();
+  messages_.clear();
+  clock_ = std::make_shared<ManualClock>();
+  frameRate_ = kDefaultFrameRate;
+  started_ = false;
+  time_ = 0;
+  deltaTime_ = 0;
+  frame_ = 0;
+  quitRequested_ = false;
+  routines_.BeginFrame(0, 0);
+}
+
+}  // namespace engine
