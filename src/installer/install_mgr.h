@@ -105,7 +105,7 @@ class InstallMgr : public MyFramework::SingleBase<InstallMgr> {
   StateMap stateDic;
   std::map<int32_t, int32_t> idIndexMap;
   std::set<std::string> localScenes;
-  std::map<int32_t, std::shared_ptr<DownloadTask>> downloadTaskDic;
+  std::map<int32_t, MyFramework::DownloadTaskPtr> downloadTaskDic;
   std::deque<InfoForInstaller> installQueue;
   std::deque<InfoForInstaller> downloadQueue;
   bool isInstalling = false;

@@ -37,7 +37,7 @@ void InstallMgr::DownloadInternal() {
     }
     const std::string url = info.type != 0 ? info.url.value_or("") : remoteUrl + *info.apkName;
     const std::string savePath = apkRoot + *info.apkName;
-    auto task = DownloadMgr::CreateDownloadTask(
+    auto task = MyFramework::DownloadMgr::CreateDownloadTask(
         url, savePath, [this, id](float progress) { HandleProgress(id, progress); },
         [this, id, url](const std::string& error) { OnDownloadError(id, url, error); },
         [this, id] { OnDownloadPause(id); }, [this, info] { OnDownloadDone(info); });
@@ -141,9 +141,9 @@ void InstallMgr::Continue(int32_t id) {
   if (auto state = stateDic.find(id); state != stateDic.end()) state->second.stateType = StateType::Downloading;
   RefreshRow(id);
   task->paused = false;
-  // A run that has not yet seen its pause flag simply goes on: a second run
-  // would write into the same file.
-  if (!task->IsRunning()) task->Start();
+  // A run that has not yet seen its pause flag simply goes on (Start does
+  // not begin a second run over the same file).
+  task->Start();
 }
 
 void InstallMgr::ContinueAll() {

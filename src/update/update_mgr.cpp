@@ -98,7 +98,7 @@ void UpdateMgr::SelfUpdate() {
   // The panel open now gets the progress, as long as it lives.
   UpdatePanel* panel = Panel();
   std::weak_ptr<void> alive = panel ? panel->AliveToken() : std::weak_ptr<void>();
-  DownloadMgr::StartDownload(
+  MyFramework::DownloadMgr::StartDownload(
       url, savePath,
       [panel, alive](float progress) {
         if (panel && !alive.expired()) panel->UpdateProgress(progress);
