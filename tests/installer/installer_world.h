@@ -133,6 +133,12 @@ class InstallerWorld : public EngineTest {
     engine::android::Player::SetCurrentActivity(device);
   }
 
+  // Opens the device folder again as it is now, as at the next start.
+  void ReopenDevice() {
+    device = sim::SimulatedDevice::Open(deviceDir);
+    engine::android::Player::SetCurrentActivity(device);
+  }
+
   // Replaces the catalogue the main app publishes.
   void SetCatalogue(const std::string& text) { engine::fs::WriteAllText(deviceDir + "/catalogue.json", text); }
 
