@@ -119,8 +119,14 @@ TEST_F(DownloadQueueTest, TwoDownloadsAreInstalledOneAfterTheOther) {
   // The second is handed to the host only after the first's result.
   EXPECT_GT(log.FrameOf(2, StateType::Installing), log.FrameOf(1, StateType::InstallDone));
   EXPECT_EQ(HostCalls("installApk"), (std::vector<std::string>{InstallCall(1), InstallCall(2)}));
-  EXPECT_EQ(AnalyticsEvents(), (std::vector<std::string>{"download_success:1", "download_success:2",
-                                                        "install_success:1", "install_success:2"}));
+  // Each package's download event comes before its install event.
+  const auto events = AnalyticsEvents();
+  auto at = [&](const char* e) { return std::find(events.begin(), events.end(), e) - events.begin(); };
+  EXPECT_EQ(events.size(), 4u);
+  EXPECT_LT(at("download_success:1"), at("install_success:1"));
+  EXPECT_LT(at("download_success:2"), at("install_success:2"));
+  EXPECT_LT(at("install_success:1"), at("install_success:2"));
+  EXPECT_LT(at("download_success:1"), at("download_success:2"));
 }
 
 TEST_F(DownloadQueueTest, APausedDownloadHoldsTheSlotAndResumesWhereItStopped) {

@@ -109,6 +109,7 @@ TEST_F(SelfUpdateTest, OnlyAForcedUpdateToANewVersionClearsTheCacheFiles) {
     }
     settings.Save();
     WriteCacheFiles();
+    ClearServerRequests();
     Mgr().Update();
     ASSERT_TRUE(RunUntilAsked("/assets/package_installer/UpdateContent.txt"));
     EXPECT_EQ(CacheFilesExist(), !c.cleared);
@@ -119,10 +120,9 @@ TEST_F(SelfUpdateTest, AFailedCheckStartsNothingAndARetryRunsItAgain) {
   Begin("1.0");  // nothing published: Version.json answers 404
   testing::ConsoleCapture console;
   Mgr().Update();
-  ASSERT_TRUE(RunUntilAsked("/assets/package_installer/Version.json"));
+  ASSERT_TRUE(RunUntil([&] { return console.Contains("HTTP/1.1 404 Not Found", engine::LogType::Error); }));
   Frames(3);
   EXPECT_FALSE(Started());
-  EXPECT_TRUE(console.Contains("404", engine::LogType::Error));
   EXPECT_EQ(engine::Settings::Instance().GetString(UpdateMgr::kVersionSetting, ""), "");
 
   Publish(R"({"versionID": "1.0"})");

@@ -62,10 +62,15 @@ TEST_F(InstallsTest, OnePackageAtATimeInQueueOrder) {
   EXPECT_TRUE(Mgr().isInstalling);
   EXPECT_EQ(HostCalls("installApk"), (std::vector<std::string>{InstallCall("two")}));
 
-  // The second waits for the result of the first.
-  ASSERT_TRUE(RunUntilState(2, StateType::InstallDone));
-  EXPECT_EQ(StateOf(1), StateType::WaitForInstall);
-  Frames(1);
+  // The second waits for the result of the first, and is handed over in the
+  // loop step that follows it (the same frame: the result arrives first).
+  while (!Mgr().isInstalling || StateOf(2) != StateType::InstallDone) {
+    ASSERT_LT(Now(), 30.0);
+    if (StateOf(2) == StateType::Installing) {
+      EXPECT_EQ(StateOf(1), StateType::WaitForInstall);
+    }
+    Frames(1);
+  }
   EXPECT_EQ(StateOf(1), StateType::Installing);
   ASSERT_TRUE(RunUntilState(1, StateType::InstallDone));
   EXPECT_EQ(HostCalls("installApk"), (std::vector<std::string>{InstallCall("two"), InstallCall("one")}));
@@ -138,8 +143,7 @@ TEST_F(InstallsTest, ResultsThatAreNotTrueOrFalse) {
 TEST_F(InstallsTest, APackageQueuedTwiceIsHandedToTheHostTwice) {
   Mgr().Install(1);
   Mgr().Install(1);
-  ASSERT_TRUE(RunUntilState(1, StateType::InstallDone));
-  Frames(1);
+  ASSERT_TRUE(RunUntil([&] { return HostCalls("installApk").size() == 2; }));
   EXPECT_EQ(StateOf(1), StateType::Installing);
   ASSERT_TRUE(RunUntilState(1, StateType::InstallDone));
   EXPECT_EQ(HostCalls("installApk"), (std::vector<std::string>{InstallCall("one"), InstallCall("one")}));

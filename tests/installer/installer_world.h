@@ -30,11 +30,15 @@ namespace skyloft::testing {
 
 // One package record of a catalogue.
 struct CatalogueRecord {
-  int id = 0;
+  CatalogueRecord(int id, std::string apkName, std::string packageName, int type = 0, std::string name = "",
+                  std::optional<std::string> url = std::nullopt)
+      : id(id), apkName(std::move(apkName)), packageName(std::move(packageName)), type(type), name(std::move(name)),
+        url(std::move(url)) {}
+  int id;
   std::string apkName;
   std::string packageName;
-  int type = 0;
-  std::string name;
+  int type;
+  std::string name;  // empty: "Package <id>"
   std::optional<std::string> url;
 };
 
@@ -205,6 +209,10 @@ class InstallerWorld : public EngineTest {
   std::vector<std::string> ServerRequests() {
     std::lock_guard lock(requestsMu_);
     return requests_;
+  }
+  void ClearServerRequests() {
+    std::lock_guard lock(requestsMu_);
+    requests_.clear();
   }
   bool ServerWasAskedFor(const std::string& path) {
     for (auto& line : ServerRequests()) {
