@@ -158,6 +158,10 @@ class Writer {
       metaByPointer_.emplace(&meta, id);
       metaByName_.emplace(meta.library + '\n' + meta.name, std::make_pair(id, &meta));
     }
+    // The platform's writer spends one id after an object whose members
+    // refer back to a text written before; the ids that follow depend on it.
+    bool outerRepeatedText = repeatedText_;
+    repeatedText_ = false;
     for (size_t i = 0; i < o.values.size(); ++i) {
       const Value& v = o.values[i];
       if (meta.hasMemberTypes && meta.memberTypes[i].type == BinaryType::Primitive) {
@@ -169,6 +173,8 @@ class Writer {
         ValueRecord(v);
       }
     }
+    if (repeatedText_) ++next_;
+    repeatedText_ = outerRepeatedText;
   }
 
   void ValueRecord(const Value& v) {
@@ -192,9 +198,7 @@ class Writer {
     }
     auto it = ids_.find(o);
     if (it != ids_.end()) {
-      // The platform's writer spends an id on every repeated reference to a
-      // text; ids that follow depend on it.
-      if (o->kind == Object::Kind::String) ++next_;
+      if (o->kind == Object::Kind::String) repeatedText_ = true;
       U8(9);
       I32(it->second);
       return;
@@ -286,6 +290,7 @@ class Writer {
   const Graph& graph_;
   std::vector<uint8_t> out_;
   int32_t next_ = 1;
+  bool repeatedText_ = false;
   std::unordered_map<const Object*, int32_t> ids_;
   std::unordered_map<std::string, int32_t> libraries_;
   std::unordered_map<const ClassMeta*, int32_t> metaByPointer_;
