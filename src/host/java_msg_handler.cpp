@@ -47,7 +47,7 @@ bool JavaMsgHandler::InvokeByName(const std::string& method, const Text& argumen
   return true;
 }
 
-bool JavaMsgHandler::ReceiveMessage(const std::string& method, const Text& argument) {
+bool JavaMsgHandler::ReceiveMessage(const std::string& method, const std::string& argument) {
   return InvokeByName(method, argument);
 }
 

@@ -51,7 +51,7 @@ class JavaMsgHandler : public MyFramework::MonoAutoSingle<JavaMsgHandler>,
   void Start() override;
 
   // Delivery of a host message by method name (engine::android::SendMessage).
-  bool ReceiveMessage(const std::string& method, const Text& argument) override;
+  bool ReceiveMessage(const std::string& method, const std::string& argument) override;
 
   // Invokes the public one-text method of that exact name; false when there
   // is none.

@@ -112,10 +112,10 @@ TEST_F(JavaMsgHandlerTest, HostMessagesArriveOnALaterFrame) {
   JavaMsgHandler::Instance();
   SendMessage("JavaMsgHandler", "OnInstallDone", std::string("true"));
   SendMessage("JavaMsgHandler", "OnJavaCall", std::string("OnSelfUpdateDone:false"));
-  SendMessage("JavaMsgHandler", "OnBackFromMainApp", std::nullopt);
+  SendMessage("JavaMsgHandler", "OnBackFromMainApp", "");
   EXPECT_TRUE(received.empty());
   Frames(1);
-  EXPECT_EQ(received, (std::vector<std::string>{"install \"true\"", "self \"false\"", "back none"}));
+  EXPECT_EQ(received, (std::vector<std::string>{"install \"true\"", "self \"false\"", "back \"\""}));
 }
 
 TEST_F(JavaMsgHandlerTest, UndeliverableMessagesAreReported) {

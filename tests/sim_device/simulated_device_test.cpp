@@ -19,8 +19,8 @@ using engine::android::BridgeError;
 // Stands where the app's bridge object stands and writes down what reaches it.
 class Recorder : public engine::Component, public engine::android::MessageReceiver {
  public:
-  bool ReceiveMessage(const std::string& method, const std::optional<std::string>& argument) override {
-    events->push_back(method + "(" + argument.value_or("<none>") + ")@" +
+  bool ReceiveMessage(const std::string& method, const std::string& argument) override {
+    events->push_back(method + "(" + argument + ")@" +
                       std::to_string(engine::FrameLoop::Main().FrameCount()));
     return true;
   }

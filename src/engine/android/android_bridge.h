@@ -69,7 +69,7 @@ class MessageReceiver {
   virtual ~MessageReceiver() = default;
   // Invokes the method `method` with its one text argument. Returns false
   // when the component has no such method; errors of the method propagate.
-  virtual bool ReceiveMessage(const std::string& method, const std::optional<std::string>& argument) = 0;
+  virtual bool ReceiveMessage(const std::string& method, const std::string& argument) = 0;
 };
 
 // Sends a message from the platform to the scene object named `objectName`:
@@ -78,7 +78,7 @@ class MessageReceiver {
 // A message that finds no object or no receiver is reported as an error to
 // the console; an error of the method is reported as an exception and ends
 // only that message.
-void SendMessage(const std::string& objectName, const std::string& method, std::optional<std::string> argument);
+void SendMessage(const std::string& objectName, const std::string& method, std::string argument);
 
 // Android runtime permissions.
 class Permission {
