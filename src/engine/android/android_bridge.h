@@ -49,6 +49,13 @@ class Bridge {
   static HostValue CallRaw(const std::string& operation, const std::vector<std::string>& args);
 };
 
+template <typename T>
+T Bridge::Call(const std::string&, const std::vector<std::string>&) {
+  static_assert(sizeof(T) == 0,
+                "a host operation answers none (void), bool, std::string, std::optional<std::string> or "
+                "std::vector<std::string>");
+}
+
 template <>
 void Bridge::Call<void>(const std::string& operation, const std::vector<std::string>& args);
 template <>
