@@ -7,6 +7,7 @@
 #include "engine/io/zip_archive.h"
 #include "engine/loop/frame_loop.h"
 #include "engine/scene/scene_object.h"
+#include "host/host_activity.h"
 #include "sim/device/package_file.h"
 #include "support/device_test.h"
 
@@ -285,6 +286,31 @@ TEST_F(SimulatedDeviceTest, PermissionAnswersComeOnALaterFrame) {
     EXPECT_EQ(DeviceJson()["permission"], c.storedAfter);
   }
   EXPECT_FALSE(HostLogOf("RequestPermission").empty());
+}
+
+}  // namespace
+}  // namespace skyloft::testing
+
+namespace skyloft::testing {
+namespace {
+
+// Every operation the app may call is answered with the kind of result it
+// expects, and the answers that come later come once each.
+TEST_F(SimulatedDeviceTest, AnswersEveryOperationOfTheApp) {
+  OpenDevice(R"({"installSeconds": 0.1, "backSeconds": 0.1})");
+  const std::string apk = dataDir + "/forest.apk";
+  WritePackageFile(apk, "com.environment.forest", "3.0");
+  const char* kinds[] = {"none", "bool", "text", "text array"};
+  for (const auto& op : kHostOperations) {
+    SCOPED_TRACE(op.name);
+    std::vector<std::string> args(static_cast<size_t>(op.textArguments), apk);
+    auto value = Bridge::CallRaw(op.name, args);
+    EXPECT_STREQ(engine::android::HostValueKind(value), kinds[static_cast<int>(op.result)]);
+  }
+  engine::FrameLoop::Main().RunFor(0.5);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"paused", "OnInstallDone(true)", "OnSelfUpdateDone(true)", "resumed",
+                                               "OnBackFromMainApp()"}));
+  EXPECT_EQ(HostLog().size(), std::size(kHostOperations));
 }
 
 }  // namespace
