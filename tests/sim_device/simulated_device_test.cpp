@@ -235,7 +235,6 @@ TEST_F(SimulatedDeviceTest, TurnToMainAppPausesAndComesBackAfterTheBackTime) {
   OpenDevice(R"({"backSeconds": 3})");
   Frames(1);
   const int64_t called = engine::FrameLoop::Main().FrameCount();
-  const double calledAt = engine::FrameLoop::Main().Time();
   Bridge::Call("turnToMainApp");
   EXPECT_TRUE(events.empty());  // nothing inside the call
   engine::FrameLoop::Main().RunFor(3.2);
@@ -247,7 +246,6 @@ TEST_F(SimulatedDeviceTest, TurnToMainAppPausesAndComesBackAfterTheBackTime) {
   EXPECT_EQ(events[1], "resumed@" + std::to_string(back));
   EXPECT_GE((back - called) / engine::FrameLoop::Main().FrameRate(), 3.0 - 1e-9);
   EXPECT_LE((back - called) / engine::FrameLoop::Main().FrameRate(), 3.0 + 3.0 / 72);
-  (void)calledAt;
 }
 
 TEST_F(SimulatedDeviceTest, TurnToMainAppWithoutTheMainAppStaysHere) {
