@@ -45,8 +45,11 @@ TEST_F(JavaMsgHandlerTest, CallJavaReturnsTheHostsAnswerAndPassesItsErrorsOn) {
   EXPECT_FALSE(h->CallJava<std::optional<std::string>>("getSceneList").has_value());
   EXPECT_TRUE(h->CallJava<std::vector<std::string>>("getInstalledApplications").empty());
   EXPECT_NO_THROW(h->CallJava("turnToStore"));
+  // The bridge lets go of the activity also when a call fails.
+  const long handles = device.use_count();
   EXPECT_THROW(h->CallJava("turnToNowhere"), BridgeError);
   EXPECT_THROW(h->CallJava<bool>("getSceneList"), BridgeError);
+  EXPECT_EQ(device.use_count(), handles);
   engine::android::Player::SetCurrentActivity(nullptr);
   EXPECT_THROW(h->CallJava<bool>("mainAppExists"), BridgeError);
 }
