@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "engine/android/android_bridge.h"
@@ -309,6 +310,29 @@ TEST_F(SimulatedDeviceTest, AnswersEveryOperationOfTheApp) {
   EXPECT_EQ(Names(), (std::vector<std::string>{"paused", "OnInstallDone(true)", "OnSelfUpdateDone(true)", "resumed",
                                                "OnBackFromMainApp()"}));
   EXPECT_EQ(HostLog().size(), std::size(kHostOperations));
+}
+
+}  // namespace
+}  // namespace skyloft::testing
+
+namespace skyloft::testing {
+namespace {
+
+TEST_F(SimulatedDeviceTest, AnInstallIsAnsweredEvenWhenTheDeviceCannotSaveItsState) {
+  OpenDevice(R"({"installSeconds": 0.1})");
+  const std::string apk = dataDir + "/forest.apk";
+  WritePackageFile(apk, "com.environment.forest");
+  // device.json is replaced by renaming a new file over it; a folder in its
+  // place makes that fail.
+  std::filesystem::remove(deviceDir + "/device.json");
+  engine::fs::CreateDirectories(deviceDir + "/device.json/blocked");
+  Bridge::Call("installApk", {apk});
+  engine::FrameLoop::Main().RunFor(0.3);
+  ASSERT_EQ(Names().size(), 2u);
+  EXPECT_EQ(Names()[0].rfind("JavaLog(device: cannot save its state", 0), 0u) << Names()[0];
+  EXPECT_EQ(Names()[1], "OnInstallDone(true)");
+  EXPECT_EQ(Bridge::Call<std::vector<std::string>>("getInstalledApplications"),
+            std::vector<std::string>{"com.environment.forest"});
 }
 
 }  // namespace

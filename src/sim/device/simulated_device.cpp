@@ -144,7 +144,13 @@ void SimulatedDevice::Send(const std::string& method, const std::string& argumen
 void SimulatedDevice::Store(const std::string& member, nlohmann::ordered_json value) {
   doc_[member] = std::move(value);
   std::string text = doc_.dump(2) + "\n";
-  engine::fs::WriteAllBytesAtomic(SettingsFile(), text.data(), text.size());
+  try {
+    engine::fs::WriteAllBytesAtomic(SettingsFile(), text.data(), text.size());
+  } catch (const std::exception& e) {
+    // The device goes on with its state in memory; an answer it owes the app
+    // must still come.
+    Send("JavaLog", std::string("device: cannot save its state: ") + e.what());
+  }
 }
 
 HostValue SimulatedDevice::GetSceneList() {
