@@ -164,6 +164,9 @@ engine::Routine DownloadTask::WebRequestWrapper(std::shared_ptr<DownloadTask> se
           fail(error, error + " " + url);
           co_return;
         }
+        // Read before the body: a transfer seen ended here has handed over
+        // all its bytes to the snapshot below.
+        const bool transferEnded = request->IsDone();
         engine::ReceivedBody body = request->Body();
         if (body.Length() > index) {
           if (!placed) {
@@ -222,7 +225,7 @@ engine::Routine DownloadTask::WebRequestWrapper(std::shared_ptr<DownloadTask> se
           request.reset();
           break;
         }
-        if (request->IsDone()) {
+        if (transferEnded) {
           // Ended without an error but short of the announced length: the
           // bytes stay on disk for the next run to resume from.
           request.reset();

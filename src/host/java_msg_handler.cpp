@@ -1,7 +1,5 @@
 #include "host/java_msg_handler.h"
 
-#include <functional>
-#include <map>
 #include <stdexcept>
 
 #include "core/log_mgr.h"
@@ -12,21 +10,6 @@ namespace skyloft {
 using MyFramework::LogMgr;
 
 namespace {
-
-using Method = void (*)(JavaMsgHandler&, const JavaMsgHandler::Text&);
-
-// The public methods that take one text, by exact name.
-const std::map<std::string, Method>& OneTextMethods() {
-  static const std::map<std::string, Method> table = {
-      {"JavaLog", [](JavaMsgHandler& h, const JavaMsgHandler::Text& a) { h.JavaLog(a); }},
-      {"HasPermission", [](JavaMsgHandler& h, const JavaMsgHandler::Text& a) { h.HasPermission(a); }},
-      {"OnInstallDone", [](JavaMsgHandler& h, const JavaMsgHandler::Text& a) { h.OnInstallDone(a); }},
-      {"OnSelfUpdateDone", [](JavaMsgHandler& h, const JavaMsgHandler::Text& a) { h.OnSelfUpdateDone(a); }},
-      {"OnBackFromMainApp", [](JavaMsgHandler& h, const JavaMsgHandler::Text& a) { h.OnBackFromMainApp(a); }},
-      {"OnJavaCall", [](JavaMsgHandler& h, const JavaMsgHandler::Text& a) { h.OnJavaCall(a); }},
-  };
-  return table;
-}
 
 void Forward(const HostMessageRoutes::Route& route, const char* message, const JavaMsgHandler::Text& argument) {
   if (!route) {
@@ -39,15 +22,14 @@ void Forward(const HostMessageRoutes::Route& route, const char* message, const J
 
 }  // namespace
 
-bool JavaMsgHandler::InvokeByName(const std::string& method, const Text& argument) {
-  const auto& table = OneTextMethods();
-  auto it = table.find(method);
-  if (it == table.end()) return false;
-  it->second(*this, argument);
+bool JavaMsgHandler::InvokeByName(const std::string& method, const std::string& argument) {
+  const engine::reflect::Method* m = engine::reflect::InfoOf<JavaMsgHandler>().FindMethod(method);
+  if (!m) return false;
+  m->invoke(this, argument);
   return true;
 }
 
-bool JavaMsgHandler::ReceiveMessage(const std::string& method, const Text& argument) {
+bool JavaMsgHandler::ReceiveMessage(const std::string& method, const std::string& argument) {
   return InvokeByName(method, argument);
 }
 

@@ -19,6 +19,7 @@
 
 #include "core/mono_auto_single.h"
 #include "engine/android/android_bridge.h"
+#include "engine/reflect/reflect.h"
 
 namespace skyloft {
 
@@ -51,13 +52,24 @@ class JavaMsgHandler : public MyFramework::MonoAutoSingle<JavaMsgHandler>,
   void Start() override;
 
   // Delivery of a host message by method name (engine::android::SendMessage).
-  bool ReceiveMessage(const std::string& method, const Text& argument) override;
+  bool ReceiveMessage(const std::string& method, const std::string& argument) override;
 
-  // Invokes the public one-text method of that exact name; false when there
-  // is none.
-  bool InvokeByName(const std::string& method, const Text& argument);
+  // Invokes the public one-text method of that exact name (the method table
+  // below); false when there is none.
+  bool InvokeByName(const std::string& method, const std::string& argument);
 
   static constexpr const char* kCallLabel = "call from java : ";
 };
+
+// The public one-text methods, the names OnJavaCall and the host's messages
+// can reach.
+SKYLOFT_REFLECT_BEGIN(JavaMsgHandler, "skyloft.JavaMsgHandler")
+r.Method("JavaLog", &JavaMsgHandler::JavaLog);
+r.Method("HasPermission", &JavaMsgHandler::HasPermission);
+r.Method("OnInstallDone", &JavaMsgHandler::OnInstallDone);
+r.Method("OnSelfUpdateDone", &JavaMsgHandler::OnSelfUpdateDone);
+r.Method("OnBackFromMainApp", &JavaMsgHandler::OnBackFromMainApp);
+r.Method("OnJavaCall", &JavaMsgHandler::OnJavaCall);
+SKYLOFT_REFLECT_END()
 
 }  // namespace skyloft

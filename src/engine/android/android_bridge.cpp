@@ -81,7 +81,7 @@ std::vector<std::string> Bridge::Call<std::vector<std::string>>(const std::strin
   return Expect<std::vector<std::string>>(operation, CallRaw(operation, args), "text array");
 }
 
-void SendMessage(const std::string& objectName, const std::string& method, std::optional<std::string> argument) {
+void SendMessage(const std::string& objectName, const std::string& method, std::string argument) {
   FrameLoop::Main().Post([objectName, method, argument = std::move(argument)] {
     SceneObject* target = SceneObject::Find(objectName);
     if (!target) {

@@ -49,6 +49,13 @@ class Bridge {
   static HostValue CallRaw(const std::string& operation, const std::vector<std::string>& args);
 };
 
+template <typename T>
+T Bridge::Call(const std::string&, const std::vector<std::string>&) {
+  static_assert(sizeof(T) == 0,
+                "a host operation answers none (void), bool, std::string, std::optional<std::string> or "
+                "std::vector<std::string>");
+}
+
 template <>
 void Bridge::Call<void>(const std::string& operation, const std::vector<std::string>& args);
 template <>
@@ -69,7 +76,7 @@ class MessageReceiver {
   virtual ~MessageReceiver() = default;
   // Invokes the method `method` with its one text argument. Returns false
   // when the component has no such method; errors of the method propagate.
-  virtual bool ReceiveMessage(const std::string& method, const std::optional<std::string>& argument) = 0;
+  virtual bool ReceiveMessage(const std::string& method, const std::string& argument) = 0;
 };
 
 // Sends a message from the platform to the scene object named `objectName`:
@@ -78,7 +85,7 @@ class MessageReceiver {
 // A message that finds no object or no receiver is reported as an error to
 // the console; an error of the method is reported as an exception and ends
 // only that message.
-void SendMessage(const std::string& objectName, const std::string& method, std::optional<std::string> argument);
+void SendMessage(const std::string& objectName, const std::string& method, std::string argument);
 
 // Android runtime permissions.
 class Permission {

@@ -174,6 +174,9 @@ void ContentServer::Start() {
         });
   };
   impl->server.Get(R"(/.*)", handler);
+  // One request per connection: a stop never waits for idle keep-alive
+  // connections of the clients.
+  impl->server.set_keep_alive_max_count(1);
   if (options_.log) {
     auto log = options_.log;
     impl->server.set_logger([log](const httplib::Request& req, const httplib::Response& res) {

@@ -107,8 +107,8 @@ nlohmann::ordered_json DeviceSettings::FreshDocument() {
   doc["mainApp"] = d.mainApp;
   doc["storeApp"] = d.storeApp;
   doc["permission"] = PermissionAnswerName(d.permission);
-  doc["installSeconds"] = d.installSeconds;
-  doc["backSeconds"] = d.backSeconds;
+  doc["installSeconds"] = static_cast<int>(d.installSeconds);
+  doc["backSeconds"] = static_cast<int>(d.backSeconds);
   doc["installed"] = nlohmann::ordered_json::array();
   return doc;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "engine/android/android_bridge.h"
 #include "engine/io/file_system.h"
@@ -143,14 +144,28 @@ void SimulatedDevice::Send(const std::string& method, const std::string& argumen
 void SimulatedDevice::Store(const std::string& member, nlohmann::ordered_json value) {
   doc_[member] = std::move(value);
   std::string text = doc_.dump(2) + "\n";
-  engine::fs::WriteAllBytesAtomic(SettingsFile(), text.data(), text.size());
+  try {
+    engine::fs::WriteAllBytesAtomic(SettingsFile(), text.data(), text.size());
+  } catch (const std::exception& e) {
+    // The device goes on with its state in memory; an answer it owes the app
+    // must still come.
+    Send("JavaLog", std::string("device: cannot save its state: ") + e.what());
+  }
 }
 
 HostValue SimulatedDevice::GetSceneList() {
   if (!settings_.catalogue) return std::optional<std::string>{};
   const std::string path = folder_ + "/" + *settings_.catalogue;
   if (!engine::fs::FileExists(path)) return std::optional<std::string>{};
-  return std::optional<std::string>(engine::fs::ReadAllText(path));
+  // One sized read: the catalogue of a large collection is megabytes, and
+  // the installer reads it at every load.
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) throw std::runtime_error("cannot open the catalogue " + path);
+  std::string text(static_cast<size_t>(in.tellg()), '\0');
+  in.seekg(0);
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  if (!in) throw std::runtime_error("cannot read the catalogue " + path);
+  return std::optional<std::string>(std::move(text));
 }
 
 HostValue SimulatedDevice::InstallApk(const std::string& path) {

@@ -66,7 +66,8 @@ class SimulatedDevice : public engine::android::HostActivity {
   // Runs `answer` once `seconds` of frame-loop time have passed.
   void After(double seconds, std::function<void()> answer);
   void Send(const std::string& method, const std::string& argument);
-  // Writes the document back, with `member` set to `value`.
+  // Writes the document back, with `member` set to `value`. A failed write
+  // is reported to the app's log and does not stop the operation.
   void Store(const std::string& member, nlohmann::ordered_json value);
 
   engine::android::HostValue InstallApk(const std::string& path);
