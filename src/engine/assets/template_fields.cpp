@@ -157,6 +157,7 @@ const reflect_ns::TypeInfo* InfoOfComponent(const Component& c) {
 
 SceneObject* TemplateBuilder::MakeObjects(const TemplateNode& node, SceneObject* parent, const std::string& path) {
   SceneObject* obj = SceneObject::Create(node.name, parent);
+  if (!root_) root_ = obj;
   Made made{&node, obj, {}, path};
   for (auto& c : node.components) {
     const auto* info = reflect_ns::Registry::Find(c.type);
@@ -196,17 +197,18 @@ SceneObject* TemplateBuilder::Build(SceneObject* parent) { return Build(parent, 
 
 SceneObject* TemplateBuilder::Build(SceneObject* parent, std::vector<std::weak_ptr<SceneObject>> external) {
   made_.clear();
-  SceneObject* root = nullptr;
+  root_ = nullptr;
   try {
-    root = MakeObjects(tmpl_.Root(), parent, "");
-    {
-      TemplateScope scope(root, std::move(external));
-      for (auto& m : made_) ApplySettings(m);
-    }
+    MakeObjects(tmpl_.Root(), parent, "");
+    TemplateScope scope(root_, std::move(external));
+    for (auto& m : made_) ApplySettings(m);
   } catch (...) {
-    if (root) SceneObject::DestroyImmediate(root);
+    // No creation hook has run yet: the half-made tree goes at once.
+    if (root_) SceneObject::DestroyImmediate(root_);
+    root_ = nullptr;
     throw;
   }
+  SceneObject* root = root_;
   for (auto& m : made_) {
     if (!m.node->active) m.object->SetActive(false);
   }

@@ -36,7 +36,7 @@ class TemplateBuilder {
 
   const Template& tmpl_;
   std::vector<Made> made_;
-  std::map<std::string, SceneObject*> byPath_;
+  SceneObject* root_ = nullptr;
 };
 
 // The template node of a live tree (for copying it); run it inside a
