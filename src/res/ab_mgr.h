@@ -18,6 +18,7 @@
 #include "engine/assets/asset_package_manifest.h"
 #include "engine/assets/instantiation_rule.h"
 #include "engine/loop/routine.h"
+#include "engine/scene/scene_object.h"
 
 namespace MyFramework {
 

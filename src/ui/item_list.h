@@ -35,5 +35,7 @@ class ItemList : public BaseList {
 
 #include "engine/reflect/reflect.h"
 namespace MyFramework {
-SKYLOFT_REFLECT(ItemList, "MyFramework.ItemList", itemTemplate)
+SKYLOFT_REFLECT_BEGIN(ItemList, "MyFramework.ItemList")
+r.Field("itemTemplate", static_cast<engine::RectTransform* ItemList::*>(&BaseList::itemTemplate));
+SKYLOFT_REFLECT_END()
 }  // namespace MyFramework

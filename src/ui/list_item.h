@@ -23,11 +23,11 @@ class ListItem : public engine::UIBehaviour,
   ListItem() = default;
   ListItem(const ListItem& other) : engine::UIBehaviour(other) {}
 
-  Init onInit;
-  BtnClick onClick;
-  Select onSelect;
-  Hover onHover;
-  DisHover onDisHover;
+  MyFramework::Init onInit;
+  MyFramework::BtnClick onClick;
+  MyFramework::Select onSelect;
+  MyFramework::Hover onHover;
+  MyFramework::DisHover onDisHover;
   // Every button in the item, inactive ones included, the item's own first;
   // collected once, when the item is created.
   std::vector<engine::Button*> btns;

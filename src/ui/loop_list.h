@@ -107,6 +107,15 @@ SKYLOFT_REFLECT_ENUM(EDirection, "MyFramework.EDirection", TopToBottom, BottomTo
 SKYLOFT_REFLECT_ENUM(EAlignType, "MyFramework.EAlignType", UpperLeft, UpperCenter, MiddleLeft, MiddleRight, LowerLeft,
                      LowerCenter)
 SKYLOFT_REFLECT(RectOffset, "MyFramework.RectOffset", left, right, top, bottom)
-SKYLOFT_REFLECT(LoopList, "MyFramework.LoopList", itemTemplate, layout, direction, alignment, numPerRow, numPerCol,
-                verticalSpacing, horizontalSpacing, padding)
+SKYLOFT_REFLECT_BEGIN(LoopList, "MyFramework.LoopList")
+r.Field("itemTemplate", static_cast<engine::RectTransform* LoopList::*>(&BaseList::itemTemplate));
+r.Field("layout", &LoopList::layout);
+r.Field("direction", &LoopList::direction);
+r.Field("alignment", &LoopList::alignment);
+r.Field("numPerRow", &LoopList::numPerRow);
+r.Field("numPerCol", &LoopList::numPerCol);
+r.Field("verticalSpacing", &LoopList::verticalSpacing);
+r.Field("horizontalSpacing", &LoopList::horizontalSpacing);
+r.Field("padding", &LoopList::padding);
+SKYLOFT_REFLECT_END()
 }  // namespace MyFramework

@@ -80,7 +80,7 @@ void UIMgr::HidePanel(const std::string& name) {
 }
 
 void UIMgr::AddCustomEventListener(engine::UIBehaviour* ui, engine::EventTriggerType triggerType,
-                                   engine::EventTrigger::Callback callBack) {
+                                   engine::UIEvent<engine::PointerEventData&>::Handler callBack) {
   if (!ui) return;
   engine::SceneObject* obj = ui->GetSceneObject();
   auto* trigger = obj->GetComponent<engine::EventTrigger>();

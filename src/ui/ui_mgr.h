@@ -22,6 +22,7 @@
 #include "core/single_base.h"
 #include "core/type_name.h"
 #include "engine/scene/rect_transform.h"
+#include "engine/scene/scene_object.h"
 #include "engine/widgets/event_trigger.h"
 #include "res/ab_mgr.h"
 #include "ui/base_panel.h"
@@ -86,7 +87,7 @@ class UIMgr : public SingleBase<UIMgr> {
   // Adds one more entry for `triggerType` with `callBack` to the event
   // trigger of the control's object (adding the trigger when it has none).
   void AddCustomEventListener(engine::UIBehaviour* ui, engine::EventTriggerType triggerType,
-                              engine::EventTrigger::Callback callBack);
+                              engine::UIEvent<engine::PointerEventData&>::Handler callBack);
 
   // Whether a ShowAsync of the panel is waiting for its template.
   bool IsLoading(const std::string& panelName) const { return loading_.count(panelName) > 0; }

@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/assets/asset_package_manifest.h"
-#include "engine/assets/material.h"
+#include "engine/assets/text_asset.h"
+#include "engine/widgets/material.h"
 #include "engine/assets/template.h"
 #include "engine/scene/scene_object.h"
 #include "engine/io/file_system.h"
@@ -42,7 +43,7 @@ TEST_F(AssetPackageTest, SharedNameIsResolvedByTheTypeAsked) {
   auto pkg = AssetPackage::Open(assets->PackagePath("ui"));
   auto mat = pkg->Load("Back", typeid(engine::Material));
   ASSERT_TRUE(mat);
-  EXPECT_EQ(mat->As<engine::Material>()->shader, "UI/Overlay");
+  EXPECT_EQ(mat->As<engine::Material>()->name, "Back");
   auto text = pkg->Load("Back", typeid(engine::TextAsset));
   ASSERT_TRUE(text);
   EXPECT_EQ(text->As<engine::TextAsset>()->text, "back text");

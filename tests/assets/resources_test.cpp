@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/assets/material.h"
+#include "engine/assets/text_asset.h"
+#include "engine/widgets/material.h"
 #include "support/asset_fixture.h"
 #include "support/engine_test.h"
 
@@ -25,7 +26,7 @@ class ResourcesTest : public skyloft::testing::EngineTest {
 TEST_F(ResourcesTest, LoadsByPathWithoutExtensionAndShares) {
   auto a = Resources::Load("Materials/UIOverlay");
   ASSERT_TRUE(a);
-  EXPECT_EQ(a->As<engine::Material>()->shader, "UI/Overlay");
+  EXPECT_EQ(a->As<engine::Material>()->name, "UIOverlay");
   EXPECT_EQ(Resources::Load("Materials/UIOverlay", typeid(engine::Material)), a);
   EXPECT_FALSE(Resources::Load("Materials/UIOverlay", typeid(engine::TextAsset)));
 }

@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/assets/asset_package.h"
-#include "engine/assets/material.h"
+#include "engine/assets/text_asset.h"
+#include "engine/widgets/material.h"
 #include "engine/assets/template_references.h"
 #include "engine/reflect/reflect.h"
 #include "engine/scene/scene_object.h"

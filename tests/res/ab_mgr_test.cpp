@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/assets/material.h"
+#include "engine/assets/text_asset.h"
+#include "engine/widgets/material.h"
 #include "engine/io/file_system.h"
 #include "engine/scene/scene.h"
 #include "support/asset_fixture.h"

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/assets/material.h"
+#include "engine/assets/text_asset.h"
+#include "engine/widgets/material.h"
 #include "engine/scene/scene.h"
 #include "res/scene_mgr.h"
 #include "support/asset_fixture.h"
@@ -38,7 +39,7 @@ TEST_F(ResMgrTest, TemplateGivesANewObjectEachTimeAndMaterialTheSameAsset) {
   auto m2 = res.LoadRes<engine::Material>("Materials/UIOverlay");
   ASSERT_TRUE(m1);
   EXPECT_EQ(m1, m2);
-  EXPECT_EQ(m1->shader, "UI/Overlay");
+  EXPECT_EQ(m1->name, "UIOverlay");
   EXPECT_FALSE(res.LoadRes("Materials/Missing"));
   EXPECT_FALSE(res.LoadRes<engine::TextAsset>("Materials/UIOverlay"));
 }

@@ -130,12 +130,12 @@ TEST_F(BasePanelTest, FadeInTakesTenStepsAndFadeOutTenMore) {
   RecordingPanel* panel = MakePanel();
   panel->OnShow();
   EXPECT_FLOAT_EQ(Alpha(), 0);
-  std::vector<float> seen;
+  std::vector<float> seen{Alpha()};
   for (int i = 0; i < 12; ++i) {
     Frames(1);
     seen.push_back(Alpha());
   }
-  EXPECT_NEAR(seen[1], 0.1f, 1e-6);  // the task starts in the frame after the call
+  EXPECT_NEAR(seen[1], 0.1f, 1e-6);  // one step in each frame after the call
   EXPECT_NEAR(seen[10], 1.0f, 1e-6);
   EXPECT_FLOAT_EQ(seen[11], seen[10]);
   int steps = 0;
@@ -154,18 +154,18 @@ TEST_F(BasePanelTest, FadeInTakesTenStepsAndFadeOutTenMore) {
   }
   EXPECT_TRUE(done);
   EXPECT_LE(Alpha(), 0.0f);
-  EXPECT_EQ(frames, 11);  // one frame to start, ten steps, the callback after the last wait
+  EXPECT_EQ(frames, 11);  // ten steps, then the callback after the last wait
 }
 
 TEST_F(BasePanelTest, HidingDuringAFadeInJumpsToOneAndStopsTheFadeIn) {
   RecordingPanel* panel = MakePanel();
   panel->OnShow();
-  Frames(4);
+  Frames(3);
   EXPECT_NEAR(Alpha(), 0.3f, 1e-6);
   bool done = false;
   panel->OnHide([&] { done = true; });
   EXPECT_FLOAT_EQ(Alpha(), 1);
-  Frames(2);
+  Frames(1);
   EXPECT_FALSE(panel->fadeIn->Running());
   EXPECT_NEAR(Alpha(), 0.9f, 1e-6);
   Frames(10);

@@ -5,9 +5,12 @@
 #include <map>
 #include <stdexcept>
 
-#include "engine/assets/material.h"
+#include "engine/assets/text_asset.h"
 #include "engine/assets/template.h"
 #include "engine/scene/scene_object.h"
+#include "engine/widgets/material.h"
+
+#include <nlohmann/json.hpp>
 
 namespace engine {
 
@@ -26,8 +29,16 @@ std::map<std::string, Entry>& Table() {
     t.emplace(".json", Entry{typeid(Template), [](const std::string& name, const std::vector<uint8_t>& b) {
                                return Asset::Make(name, Template::Parse(name, Text(b)));
                              }});
+    // A material file is a JSON object ({"shader": "UI/Overlay"}); the
+    // renderer draws every graphic alike, so only its name is kept.
     t.emplace(".mat", Entry{typeid(Material), [](const std::string& name, const std::vector<uint8_t>& b) {
-                              return Asset::Make(name, Material::Parse(name, Text(b)));
+                              auto doc = nlohmann::json::parse(Text(b), nullptr, false);
+                              if (doc.is_discarded() || !doc.is_object()) {
+                                throw std::runtime_error("material " + name + " is not a JSON object");
+                              }
+                              auto m = std::make_shared<Material>();
+                              m->name = name;
+                              return Asset::Make(name, m);
                             }});
     auto text = [](const std::string& name, const std::vector<uint8_t>& b) {
       return Asset::Make(name, std::make_shared<TextAsset>(TextAsset{name, Text(b)}));
