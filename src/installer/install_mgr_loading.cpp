@@ -15,6 +15,9 @@
 
 namespace skyloft {
 
+using MyFramework::EUILayer;
+using MyFramework::UIMgr;
+
 using MyFramework::LogMgr;
 
 namespace {

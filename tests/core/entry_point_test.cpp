@@ -49,6 +49,8 @@ class EntryPointTest : public skyloft::testing::EngineTest {
     EngineTest::SetUp();
     // The update check of the first frame asks a port where nothing listens.
     engine::LaunchSettings::SetContentServer("http://127.0.0.1:9");
+    // The update panel comes from the app's own asset packages.
+    engine::Paths::SetStreamingAssetsPath(SKYLOFT_DEFAULT_ASSETS);
   }
   // The text the log file gains while `fn` runs.
   template <typename F>

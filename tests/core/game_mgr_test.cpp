@@ -27,7 +27,9 @@ class GameMgrTest : public skyloft::testing::EngineTest {
 };
 
 TEST_F(GameMgrTest, QuitDeletesExactlyTheApkFilesDirectlyInTheDataFolder) {
-  // The installer that Start begins asks the device about the main app.
+  // The installer that Start begins asks the device about the main app, and
+  // its panel comes from the app's own asset packages.
+  engine::Paths::SetStreamingAssetsPath(SKYLOFT_DEFAULT_ASSETS);
   engine::android::Player::SetCurrentActivity(skyloft::sim::SimulatedDevice::Open(dataDir + "/device"));
   GameMgr::Instance().Start();
   EXPECT_TRUE(GameMgr::Instance().running);
