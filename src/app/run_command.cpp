@@ -6,6 +6,7 @@
 #include "app/command.h"
 #include "app/launch_options.h"
 #include "core/entry_point.h"
+#include "core/singleton_registry.h"
 #include "engine/android/android_bridge.h"
 #include "engine/io/console.h"
 #include "engine/loop/clock.h"
@@ -44,6 +45,9 @@ int RunMain(const std::vector<std::string>& args) {
   engine::Console::Info("engine: frame loop stopped after " + std::to_string(ran) + " frames" +
                         (loop.QuitRequested() ? " (the app quit)" : ""));
   engine::Scene::Current().Clear();
+  // The app's managers go while the engine they hold is still whole, not in
+  // whatever order the process tears its statics down.
+  MyFramework::SingletonRegistry::ResetAll();
   engine::android::Player::SetCurrentActivity(nullptr);
   return 0;
 }
