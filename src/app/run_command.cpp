@@ -8,11 +8,13 @@
 #include "core/entry_point.h"
 #include "core/singleton_registry.h"
 #include "engine/android/android_bridge.h"
+#include "engine/audio/audio_device.h"
 #include "engine/io/console.h"
 #include "engine/loop/clock.h"
 #include "engine/loop/frame_loop.h"
 #include "engine/scene/scene.h"
 #include "sim/device/simulated_device.h"
+#include "engine/window/window.h"
 
 namespace skyloft::app {
 
@@ -20,6 +22,11 @@ namespace {
 
 int RunMain(const std::vector<std::string>& args) {
   LaunchOptions options = ParseLaunchOptions(args);
+  std::string screenshot;
+  if (options.rest.size() >= 2 && options.rest[0] == "--screenshot") {
+    screenshot = options.rest[1];
+    options.rest.erase(options.rest.begin(), options.rest.begin() + 2);
+  }
   if (!options.rest.empty()) throw UsageError("unknown option " + options.rest.front());
   PrepareDataDir(options.dataDir);
   ApplyLaunchOptions(options);
@@ -28,6 +35,19 @@ int RunMain(const std::vector<std::string>& args) {
 
   auto& loop = engine::FrameLoop::Main();
   loop.SetClock(std::make_shared<engine::RealClock>());
+  // A window where a display can be used; the same frame loop runs headless
+  // otherwise.
+  std::string why;
+  auto window = engine::OpenWindow(options.headless, "Skyloft installer", &why);
+  window->Attach(loop);
+  if (!window->IsHeadless()) {
+    std::string noAudio;
+    if (auto audio = engine::SdlAudioDevice::TryOpen(noAudio)) {
+      engine::AudioDevice::Use(std::move(audio));
+    } else {
+      engine::Console::Warning("engine: playing no sound (" + noAudio + ")");
+    }
+  }
   EntryPoint::RegisterStartupScene();
   engine::Scene::Current().Load(EntryPoint::kSceneName);
 
@@ -40,8 +60,18 @@ int RunMain(const std::vector<std::string>& args) {
     engine::Console::Info("engine: frame loop running at " + std::to_string(static_cast<int>(loop.FrameRate())) +
                           " frames per second");
   });
+  if (window->IsHeadless()) {
+    engine::Console::Info("engine: running headless (" + why + ")");
+  } else {
+    engine::Console::Info("engine: showing a " + window->Describe());
+  }
   int64_t ran = loop.Run(options.frames);
   loop.RemoveHook(hook);
+  if (!screenshot.empty()) {
+    window->SaveScreenshot(screenshot);
+    engine::Console::Info("engine: last frame saved to " + screenshot);
+  }
+  window->Detach();
   engine::Console::Info("engine: frame loop stopped after " + std::to_string(ran) + " frames" +
                         (loop.QuitRequested() ? " (the app quit)" : ""));
   engine::Scene::Current().Clear();
@@ -49,10 +79,12 @@ int RunMain(const std::vector<std::string>& args) {
   // whatever order the process tears its statics down.
   MyFramework::SingletonRegistry::ResetAll();
   engine::android::Player::SetCurrentActivity(nullptr);
+  engine::AudioDevice::Use(nullptr);
   return 0;
 }
 
-Registration reg({"run", "run [--headless] [--data DIR] [--assets DIR] [--server URL] [--device DIR] [--frames N]",
+Registration reg({"run", "run [--headless] [--data DIR] [--assets DIR] [--server URL] [--device DIR] [--frames N] "
+                  "[--screenshot FILE.png]",
                   "start the installer and run it until it quits (or for N frames)", RunMain});
 
 }  // namespace
