@@ -210,15 +210,16 @@ engine::Routine DownloadTask::WebRequestWrapper(std::shared_ptr<DownloadTask> se
             index += static_cast<int64_t>(n);
             fileLength += static_cast<int64_t>(n);
           });
-          failure = fs.Error();
-          // Only bytes already on disk are let go: what the request holds
-          // and the writer's queue share one bound.
-          request->DropBodyBefore(index - static_cast<int64_t>(fs.Pending()));
-          if (!failure.empty()) {
-            request.reset();
-            fail(failure, failure);
-            co_return;
-          }
+        }
+        // Only bytes already on disk are let go: what the request holds and
+        // the writer's queue share one bound. Done every step, also when
+        // nothing new arrived: a transfer that waits for room goes on once
+        // the writer has caught up.
+        request->DropBodyBefore(index - static_cast<int64_t>(fs.Pending()));
+        if (failure = fs.Error(); !failure.empty()) {
+          request.reset();
+          fail(failure, failure);
+          co_return;
         }
         if (fileLength >= requestLength) {
           success = true;
