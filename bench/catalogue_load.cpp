@@ -57,6 +57,8 @@ void BM_CatalogueLoad(benchmark::State& state) {
   engine::Console::SetEcho(false);
   const std::string root = MakeFolder();
   engine::Paths::SetPersistentDataPath(root + "/data");
+  // The canvas of the panel manager, which the load asks for the install panel.
+  engine::Paths::SetStreamingAssetsPath(SKYLOFT_DEFAULT_ASSETS);
   engine::fs::CreateDirectories(root + "/data");
   MakeDevice(root + "/device", count);
   engine::android::Player::SetCurrentActivity(skyloft::sim::SimulatedDevice::Open(root + "/device"));
