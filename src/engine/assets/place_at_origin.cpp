@@ -1,0 +1,7 @@
+#include "engine/assets/template.h"
+
+namespace engine {
+
+void PlaceAtOrigin(SceneObject*) {}
+
+}  // namespace engine

@@ -1,0 +1,212 @@
+// TypeOf<T>(): the ValueType of any describable C++ type, and the builder and
+// macros that describe records, components and enumerations (see reflect.h).
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/reflect/type_info.h"
+
+namespace engine::reflect {
+
+template <typename T>
+const ValueType& TypeOf();
+template <typename T>
+const TypeInfo& InfoOf();
+
+namespace detail {
+
+template <typename T>
+struct IsVector : std::false_type {};
+template <typename E, typename A>
+struct IsVector<std::vector<E, A>> : std::true_type {};
+
+template <typename T>
+concept MapLike = requires(T m, const T cm) {
+  typename T::key_type;
+  typename T::mapped_type;
+  m.emplace(std::declval<typename T::key_type>(), std::declval<typename T::mapped_type>());
+  cm.begin();
+  cm.size();
+};
+
+// A record is declared with SKYLOFT_REFLECT / SKYLOFT_REFLECT_BEGIN, which
+// define SkyloftReflectType(T*) next to T, found by argument-dependent lookup.
+template <typename T>
+concept DeclaredRecord = requires(T* p) {
+  { SkyloftReflectType(p) } -> std::same_as<const TypeInfo&>;
+};
+template <typename T>
+concept DeclaredEnum = requires(T* p) {
+  { SkyloftReflectEnum(p) } -> std::same_as<const EnumInfo&>;
+};
+template <typename T>
+concept JsonConvertible = requires(const T& v, const nlohmann::json& j, T& out) {
+  nlohmann::json(v);
+  j.get_to(out);
+};
+
+std::string SimpleNameOf(const std::string& fullName);
+std::string DemangledName(const std::type_info& type);
+// "A, B,C" -> {"A", "B", "C"}
+std::vector<std::string> SplitNames(const char* names);
+
+template <typename T>
+std::shared_ptr<void> Make() {
+  if constexpr (std::is_default_constructible_v<T>) {
+    return std::make_shared<T>();
+  } else {
+    return nullptr;
+  }
+}
+template <typename T>
+void Copy(void* to, const void* from) {
+  if constexpr (std::is_copy_assignable_v<T>) {
+    *static_cast<T*>(to) = *static_cast<const T*>(from);
+  }
+}
+
+template <typename T>
+ValueType Base(Kind kind, std::string shortName) {
+  ValueType v;
+  v.kind = kind;
+  v.cppType = typeid(T);
+  v.shortName = std::move(shortName);
+  v.make = &Make<T>;
+  v.copy = &Copy<T>;
+  return v;
+}
+
+template <typename E>
+const EnumInfo& EnumInfoOf() {
+  if constexpr (DeclaredEnum<E>) {
+    return SkyloftReflectEnum(static_cast<E*>(nullptr));
+  } else {
+    static const EnumInfo info = [] {
+      EnumInfo e;
+      e.fullName = DemangledName(typeid(E));
+      e.simpleName = SimpleNameOf(e.fullName);
+      return e;
+    }();
+    return info;
+  }
+}
+
+template <typename T>
+ValueType Build() {
+  if constexpr (std::is_same_v<T, bool>) {
+    return Base<T>(Kind::Bool, "Boolean");
+  } else if constexpr (std::is_same_v<T, int32_t>) {
+    return Base<T>(Kind::Int32, "Int32");
+  } else if constexpr (std::is_same_v<T, int64_t>) {
+    return Base<T>(Kind::Int64, "Int64");
+  } else if constexpr (std::is_same_v<T, float>) {
+    return Base<T>(Kind::Float, "Single");
+  } else if constexpr (std::is_same_v<T, double>) {
+    return Base<T>(Kind::Double, "Double");
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    return Base<T>(Kind::Text, "String");
+  } else if constexpr (std::is_same_v<T, std::optional<std::string>>) {
+    ValueType v = Base<T>(Kind::Text, "String");
+    v.optional = true;
+    return v;
+  } else if constexpr (std::is_enum_v<T>) {
+    ValueType v = Base<T>(Kind::Enum, EnumInfoOf<T>().simpleName);
+    v.enumInfo = &EnumInfoOf<T>;
+    v.getEnum = [](const void* p) { return static_cast<int64_t>(*static_cast<const T*>(p)); };
+    v.setEnum = [](void* p, int64_t n) { *static_cast<T*>(p) = static_cast<T>(n); };
+    return v;
+  } else if constexpr (IsVector<T>::value) {
+    using E = typename T::value_type;
+    ValueType v = Base<T>(Kind::List, "List`1");
+    v.elementType = &TypeOf<E>;
+    v.listSize = [](const void* p) { return static_cast<const T*>(p)->size(); };
+    v.listAt = [](void* p, size_t i) -> void* { return &(*static_cast<T*>(p))[i]; };
+    v.listAtConst = [](const void* p, size_t i) -> const void* { return &(*static_cast<const T*>(p))[i]; };
+    v.listClear = [](void* p) { static_cast<T*>(p)->clear(); };
+    v.listAppend = [](void* p) -> void* { return &static_cast<T*>(p)->emplace_back(); };
+    v.listReserve = [](void* p, size_t n) { static_cast<T*>(p)->reserve(n); };
+    return v;
+  } else if constexpr (MapLike<T>) {
+    using K = typename T::key_type;
+    using V = typename T::mapped_type;
+    ValueType v = Base<T>(Kind::Dict, "Dictionary`2");
+    v.keyType = &TypeOf<K>;
+    v.elementType = &TypeOf<V>;
+    v.dictSize = [](const void* p) { return static_cast<const T*>(p)->size(); };
+    v.dictClear = [](void* p) { static_cast<T*>(p)->clear(); };
+    v.dictForEach = [](const void* p, const std::function<void(const void*, const void*)>& fn) {
+      for (const auto& [k, val] : *static_cast<const T*>(p)) fn(&k, &val);
+    };
+    v.dictInsert = [](void* p, const void* k, const void* val) {
+      return static_cast<T*>(p)
+          ->emplace(*static_cast<const K*>(k), *static_cast<const V*>(val))
+          .second;
+    };
+    return v;
+  } else if constexpr (DeclaredRecord<T>) {
+    ValueType v = Base<T>(Kind::Record, SkyloftReflectType(static_cast<T*>(nullptr)).simpleName);
+    v.recordInfo = &InfoOf<T>;
+    return v;
+  } else if constexpr (JsonConvertible<T>) {
+    ValueType v = Base<T>(Kind::Other, SimpleNameOf(DemangledName(typeid(T))));
+    v.toJson = [](const void* p) { return nlohmann::json(*static_cast<const T*>(p)); };
+    v.fromJson = [](const nlohmann::json& j, void* p) { j.get_to(*static_cast<T*>(p)); };
+    return v;
+  } else {
+    static_assert(sizeof(T) == 0,
+                  "type cannot be described: declare it with SKYLOFT_REFLECT, or give it "
+                  "nlohmann to_json/from_json");
+  }
+}
+
+}  // namespace detail
+
+template <typename T>
+const ValueType& TypeOf() {
+  static const ValueType type = detail::Build<std::remove_cv_t<T>>();
+  return type;
+}
+
+template <typename T>
+const TypeInfo& InfoOf() {
+  static_assert(detail::DeclaredRecord<T>, "type is not declared with SKYLOFT_REFLECT");
+  return SkyloftReflectType(static_cast<T*>(nullptr));
+}
+
+// Collects the fields and methods of T, inside SKYLOFT_REFLECT_BEGIN/END.
+template <typename T>
+class TypeBuilder {
+ public:
+  explicit TypeBuilder(TypeInfo& info) : info_(info) {}
+
+  template <typename M>
+  TypeBuilder& Field(std::string name, M T::*member) {
+    reflect::Field f;
+    f.name = std::move(name);
+    f.type = &TypeOf<M>();
+    f.address = [member](void* object) -> void* { return &(static_cast<T*>(object)->*member); };
+    info_.fields.push_back(std::move(f));
+    return *this;
+  }
+
+  // Registers a public method taking one text, for dispatch by name.
+  template <typename R, typename Arg>
+  TypeBuilder& Method(std::string name, R (T::*method)(Arg)) {
+    info_.methods.push_back({std::move(name), [method](void* object, const std::string& argument) {
+                               (static_cast<T*>(object)->*method)(argument);
+                             }});
+    return *this;
+  }
+
+ private:
+  TypeInfo& info_;
+};
+
+}  // namespace engine::reflect
