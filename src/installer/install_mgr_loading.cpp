@@ -1,0 +1,149 @@
+// Init, the catalogue load and merge, and Save.
+#include <algorithm>
+#include <exception>
+
+#include "core/log_mgr.h"
+#include "core/task_mgr.h"
+#include "data/binary_data_mgr.h"
+#include "engine/android/android_bridge.h"
+#include "host/java_msg_handler.h"
+#include "installer/install_mgr.h"
+#include "installer/installer_data.h"
+#include "screens/guidence_main_panel.h"
+#include "screens/install_panel.h"
+#include "ui/ui_mgr.h"
+
+namespace skyloft {
+
+using MyFramework::LogMgr;
+
+namespace {
+
+// Reads one stored map; none when the file is missing. A file that cannot be
+// read is logged and counts as missing, so one damaged file does not stop
+// every later load.
+template <typename Map>
+std::optional<Map> LoadStored(const char* name) {
+  try {
+    return BinaryDataMgr::Instance().LoadData<Map>(name);
+  } catch (const std::exception& e) {
+    LogMgr::Error(std::string("stored file \"") + name + "\" cannot be read and is ignored: " + e.what());
+    return std::nullopt;
+  }
+}
+
+// The main app's catalogue, or none when the text is not one. The reader's
+// error is logged; the load then goes on as one without a catalogue.
+std::optional<InstallerData> ReadCatalogue(const std::string& text) {
+  try {
+    return InstallerData::FromJson(text);
+  } catch (const std::exception& e) {
+    LogMgr::Error(std::string("the main app's catalogue cannot be read and is ignored: ") + e.what());
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+void InstallMgr::Init() {
+  mainAppExists_ = JavaMsgHandler::Instance()->CallJava<bool>("mainAppExists");
+  dontShowAgainDic_ = LoadStored<DontShowAgainMap>(kDontAgainFile).value_or(DontShowAgainMap{});
+  listScenes_.clear();
+  if (engine::android::Permission::HasUserAuthorizedPermission(kStoragePermission)) {
+    InitData();
+  } else {
+    engine::android::Permission::Callbacks callbacks;
+    callbacks.granted = [](const std::string&) { InstallMgr::Instance().InitData(); };
+    engine::android::Permission::RequestUserPermission(kStoragePermission, std::move(callbacks));
+  }
+  MyFramework::TaskMgr::Run(AutoInstall());
+}
+
+void InstallMgr::GetInstalledScenes() {
+  localScenes.clear();
+  auto installed = JavaMsgHandler::Instance()->CallJava<std::vector<std::string>>("getInstalledApplications");
+  for (auto& id : installed) {
+    if (id.find("com.environment") != std::string::npos) localScenes.insert(std::move(id));
+  }
+}
+
+void InstallMgr::InitData() {
+  const std::optional<std::string> catalogue =
+      JavaMsgHandler::Instance()->CallJava<std::optional<std::string>>("getSceneList");
+  listJson = catalogue.value_or("");
+  GetInstalledScenes();
+
+  localSceneDic = LoadStored<SceneMap>(kSceneFile);
+  localStateDic = LoadStored<StateMap>(kStateFile);
+  listScenes_.clear();
+  // A stored map whose partner is missing is discarded too.
+  if (!localSceneDic || !localStateDic) {
+    localSceneDic = SceneMap{};
+    localStateDic = StateMap{};
+  }
+  // Records known from earlier loads of this run stay as they are.
+  for (const auto& [id, info] : *localSceneDic) sceneDic.try_emplace(id, info);
+  for (const auto& [id, state] : *localStateDic) stateDic.try_emplace(id, state);
+
+  sceneListMainApp.clear();
+  bool haveRecords = false;
+  if (!listJson.empty()) {
+    if (auto data = ReadCatalogue(listJson)) {
+      auto replacing = data->installDic.find(1);
+      auto adding = data->installDic.find(0);
+      if (replacing != data->installDic.end() && !replacing->second.empty()) {
+        // Kind 1 replaces every record known so far.
+        sceneDic.clear();
+        stateDic.clear();
+        for (const auto& [key, info] : replacing->second) sceneListMainApp.push_back(info);
+        haveRecords = true;
+      } else if (adding != data->installDic.end() && !adding->second.empty()) {
+        for (const auto& [key, info] : adding->second) sceneListMainApp.push_back(info);
+        haveRecords = true;
+      }
+    }
+  }
+  if (!haveRecords) UIMgr::Instance().ShowAsync<GuidenceMainPanel>(EUILayer::Top);
+
+  // The first record of an id wins; a known record is not replaced.
+  for (const auto& info : sceneListMainApp) {
+    if (sceneDic.try_emplace(info.id, info).second) stateDic[info.id] = StateInfo();
+  }
+
+  StateMap states;
+  for (const auto& [id, info] : sceneDic) {
+    auto known = stateDic.find(id);
+    if (info.type == 0 && info.packageName && localScenes.contains(*info.packageName)) {
+      StateInfo state = known != stateDic.end() ? known->second : StateInfo();
+      state.stateType = StateType::InstallDone;
+      states[id] = state;
+    } else {
+      states[id] = StateInfo();
+    }
+    listScenes_.push_back(info);
+  }
+  // Exactly one state per record.
+  stateDic = std::move(states);
+
+  std::sort(listScenes_.begin(), listScenes_.end(), [this](const InfoForInstaller& a, const InfoForInstaller& b) {
+    const bool aDone = stateDic[a.id].stateType == StateType::InstallDone;
+    const bool bDone = stateDic[b.id].stateType == StateType::InstallDone;
+    if (aDone != bDone) return !aDone;
+    return a.id < b.id;
+  });
+  RebuildIndexMap();
+
+  if (InstallPanel* panel = OpenPanel()) panel->UpdateList();
+  Save();
+}
+
+void InstallMgr::Save() {
+  // Before any load there are no maps read at a load to write back.
+  if (localSceneDic && localStateDic) {
+    BinaryDataMgr::Instance().SaveData(*localSceneDic, kSceneFile);
+    BinaryDataMgr::Instance().SaveData(*localStateDic, kStateFile);
+  }
+  if (!dontShowAgainDic_.empty()) BinaryDataMgr::Instance().SaveData(dontShowAgainDic_, kDontAgainFile);
+}
+
+}  // namespace skyloft
