@@ -80,6 +80,11 @@ ScriptAction ParseLine(int line, const std::string& text, const std::vector<std:
     Expect(line, w, 2, 2, "wait SECONDS");
     a.kind = ScriptActionKind::Wait;
     a.seconds = Seconds(line, w[1]);
+  } else if (verb == "wait-for") {
+    Expect(line, w, 2, 3, "wait-for NAME [SECONDS]");
+    a.kind = ScriptActionKind::WaitFor;
+    a.name = w[1];
+    a.seconds = w.size() == 3 ? Seconds(line, w[2]) : kDefaultWaitForSeconds;
   } else if (verb == "wait-until") {
     Expect(line, w, 3, 4, "wait-until ID STATE [SECONDS]");
     a.kind = ScriptActionKind::WaitUntil;
@@ -107,7 +112,7 @@ ScriptAction ParseLine(int line, const std::string& text, const std::vector<std:
     a.file = f;
   } else {
     throw ScriptError(line, "unknown action \"" + verb +
-                                "\" (actions: tap, tap-row, scroll, wait, wait-until, back, pause-app, resume-app, "
+                                "\" (actions: tap, tap-row, scroll, wait, wait-for, wait-until, back, pause-app, resume-app, "
                                 "screenshot, quit)");
   }
   return a;

@@ -8,6 +8,8 @@
 //                              scrolled into view first
 //   scroll LIST PIXELS         scroll LIST (positive: towards later rows)
 //   wait SECONDS               let SECONDS of frame-loop time pass
+//   wait-for NAME [SECONDS]    wait until a control named NAME shows on a
+//                              panel; gives up after SECONDS (30)
 //   wait-until ID STATE [SECONDS]
 //                              wait for package ID to reach STATE (a name
 //                              of StateType); gives up after SECONDS (300)
@@ -29,6 +31,7 @@ enum class ScriptActionKind {
   TapRow,
   Scroll,
   Wait,
+  WaitFor,
   WaitUntil,
   Back,
   PauseApp,
@@ -41,12 +44,12 @@ struct ScriptAction {
   ScriptActionKind kind = ScriptActionKind::Wait;
   int line = 0;          // 1-based line number in the script
   std::string text;      // the line as written, for messages
-  std::string name;      // Tap, TapRow: the button; Scroll, TapRow: see list
+  std::string name;      // Tap, TapRow: the button; WaitFor: the control
   std::string list;      // TapRow, Scroll: the list's object name
   int index = 0;         // TapRow: the row index
   int32_t packageId = 0; // WaitUntil
   int state = 0;         // WaitUntil: the StateType value
-  double seconds = 0;    // Wait; WaitUntil: the limit
+  double seconds = 0;    // Wait; WaitFor, WaitUntil: the limit
   double pixels = 0;     // Scroll
   std::string file;      // Screenshot
 };
@@ -63,6 +66,7 @@ class ScriptError : public std::runtime_error {
 };
 
 inline constexpr double kDefaultWaitUntilSeconds = 300;
+inline constexpr double kDefaultWaitForSeconds = 30;
 
 // Reads a whole script; throws ScriptError at the first bad line.
 std::vector<ScriptAction> ParseScript(const std::string& text);
