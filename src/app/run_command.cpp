@@ -1,15 +1,26 @@
 // `run`: starts the app through its start-up scene and runs the frame loop
 // until the app quits, or for a number of frames (then the run ends the way
 // the system closes an app: nothing is saved and no file is deleted).
+//
+// With --script FILE the run plays the script's actions (script_parser.h).
+// Headless, the run ends with the script; a line that cannot be carried out
+// ends it with the line number, the reason and exit status 1.
 #include <cstdio>
+#include <filesystem>
+#include <memory>
 
 #include "app/command.h"
 #include "app/launch_options.h"
+#include "app/script_parser.h"
+#include "app/script_player.h"
 #include "core/entry_point.h"
 #include "engine/android/android_bridge.h"
 #include "engine/io/console.h"
+#include "engine/io/file_system.h"
 #include "engine/loop/clock.h"
 #include "engine/loop/frame_loop.h"
+#include "engine/render/texture_io.h"
+#include "engine/render/ui_renderer.h"
 #include "engine/scene/scene.h"
 #include "sim/device/simulated_device.h"
 
@@ -17,9 +28,58 @@ namespace skyloft::app {
 
 namespace {
 
+// The options only `run` takes, out of those the launcher's parser left.
+struct RunOptions {
+  std::string script;
+};
+
+RunOptions ParseRunOptions(const std::vector<std::string>& rest) {
+  RunOptions o;
+  for (size_t i = 0; i < rest.size(); ++i) {
+    if (rest[i] == "--script") {
+      if (i + 1 >= rest.size() || rest[i + 1].empty()) throw UsageError("--script needs a file");
+      o.script = rest[++i];
+    } else {
+      throw UsageError("unknown option " + rest[i]);
+    }
+  }
+  return o;
+}
+
+ScriptServices MakeScriptServices(std::shared_ptr<engine::UIRenderer> renderer) {
+  ScriptServices services;
+  services.screenshot = [renderer](const std::string& path) {
+    const std::string folder = engine::fs::DirectoryName(path);
+    if (!folder.empty()) engine::fs::CreateDirectories(folder);
+    engine::SavePng(renderer->RenderScene(1280, 720), path);
+    engine::Console::Info("screenshot " + path);
+  };
+  services.back = [] {
+    // What the device does when the user leaves the main app: the app comes
+    // back to the foreground, then the host says so.
+    engine::Scene::Current().RaiseAppPause(false);
+    engine::android::SendMessage(sim::SimulatedDevice::kReceiverObject, "OnBackFromMainApp", "");
+  };
+  return services;
+}
+
 int RunMain(const std::vector<std::string>& args) {
   LaunchOptions options = ParseLaunchOptions(args);
-  if (!options.rest.empty()) throw UsageError("unknown option " + options.rest.front());
+  RunOptions runOptions = ParseRunOptions(options.rest);
+  // A bad script is reported before anything starts.
+  std::unique_ptr<ScriptPlayer> player;
+  std::shared_ptr<engine::UIRenderer> renderer;
+  if (!runOptions.script.empty()) {
+    std::vector<ScriptAction> actions;
+    try {
+      actions = LoadScript(runOptions.script);
+    } catch (const ScriptError& e) {
+      std::fprintf(stderr, "skyloft-installer: script %s: %s\n", runOptions.script.c_str(), e.what());
+      return 1;
+    }
+    renderer = std::make_shared<engine::UIRenderer>();
+    player = std::make_unique<ScriptPlayer>(std::move(actions), MakeScriptServices(renderer));
+  }
   PrepareDataDir(options.dataDir);
   ApplyLaunchOptions(options);
   // The headset's host activity: the simulated device, kept in its folder.
@@ -34,22 +94,34 @@ int RunMain(const std::vector<std::string>& args) {
   // log file listens) and its end.
   bool reported = false;
   int hook = loop.AddHook(engine::FramePhase::EndOfFrame, [&] {
-    if (reported) return;
-    reported = true;
-    engine::Console::Info("engine: frame loop running at " + std::to_string(static_cast<int>(loop.FrameRate())) +
-                          " frames per second");
+    if (!reported) {
+      reported = true;
+      engine::Console::Info("engine: frame loop running at " + std::to_string(static_cast<int>(loop.FrameRate())) +
+                            " frames per second");
+    }
+    if (player && (player->Failed() || (player->Finished() && options.headless))) loop.Quit();
   });
+  if (player) player->Start();
   int64_t ran = loop.Run(options.frames);
   loop.RemoveHook(hook);
+  if (player) player->Stop();
   engine::Console::Info("engine: frame loop stopped after " + std::to_string(ran) + " frames" +
                         (loop.QuitRequested() ? " (the app quit)" : ""));
   engine::Scene::Current().Clear();
   engine::android::Player::SetCurrentActivity(nullptr);
+  if (player && player->Failed()) {
+    std::fprintf(stderr, "skyloft-installer: script %s stopped at %s\n", runOptions.script.c_str(),
+                 player->Failure().c_str());
+    return 1;
+  }
   return 0;
 }
 
-Registration reg({"run", "run [--headless] [--data DIR] [--assets DIR] [--server URL] [--device DIR] [--frames N]",
-                  "start the installer and run it until it quits (or for N frames)", RunMain});
+Registration reg({"run",
+                  "run [--headless] [--data DIR] [--assets DIR] [--server URL] [--device DIR] [--frames N] "
+                  "[--script FILE]",
+                  "start the installer and run it until it quits (or for N frames, or to the end of a script)",
+                  RunMain});
 
 }  // namespace
 }  // namespace skyloft::app

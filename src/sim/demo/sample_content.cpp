@@ -101,7 +101,11 @@ std::string SampleReleaseNotes(const std::string& appVersion) {
          "<color=#9AA7B4>Fixed</color>  The list no longer shows a stale progress bar after scrolling.\n";
 }
 
-void WriteSampleContent(const std::string& dir, const std::string& appVersion) {
+bool WriteSampleContent(const std::string& dir, const std::string& appVersion) {
+  // Bump the generation whenever the content below changes.
+  const std::string stampFile = dir + "/.sample-content";
+  const std::string stamp = "sample content 1 for " + appVersion + "\n";
+  if (engine::fs::FileExists(stampFile) && engine::fs::ReadAllText(stampFile) == stamp) return false;
   const std::string server = dir + "/server";
   const std::string installer = server + "/assets/package_installer/";
   const std::string version = nlohmann::ordered_json{{"versionID", appVersion}, {"forceUpdate", false}}.dump() + "\n";
@@ -119,6 +123,8 @@ void WriteSampleContent(const std::string& dir, const std::string& appVersion) {
   }
   WriteText(dir + "/device/device.json", DeviceText());
   WriteText(dir + "/device/catalogue.json", CatalogueText());
+  WriteText(stampFile, stamp);
+  return true;
 }
 
 }  // namespace skyloft::sim::demo

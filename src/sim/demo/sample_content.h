@@ -41,8 +41,10 @@ inline constexpr const char* kOlderVersion = "0.9.0";
 
 // Writes the whole folder for an app of version `appVersion` (the version
 // the server offers). Files already there are replaced; nothing else in DIR
-// is touched. Throws std::runtime_error when a file cannot be written.
-void WriteSampleContent(const std::string& dir, const std::string& appVersion);
+// is touched. A folder already written for this version by this generator
+// (its stamp file says so) is left as it is: returns false then. Throws
+// std::runtime_error when a file cannot be written.
+bool WriteSampleContent(const std::string& dir, const std::string& appVersion);
 
 // The release notes the server offers (rich text).
 std::string SampleReleaseNotes(const std::string& appVersion);
