@@ -6,7 +6,6 @@
 // Headless, the run ends with the script; a line that cannot be carried out
 // ends it with the line number, the reason and exit status 1.
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 
 #include "app/command.h"
@@ -15,13 +14,13 @@
 #include "app/script_player.h"
 #include "core/entry_point.h"
 #include "engine/android/android_bridge.h"
+#include "engine/audio/audio_device.h"
 #include "engine/io/console.h"
 #include "engine/io/file_system.h"
 #include "engine/loop/clock.h"
 #include "engine/loop/frame_loop.h"
-#include "engine/render/texture_io.h"
-#include "engine/render/ui_renderer.h"
 #include "engine/scene/scene.h"
+#include "engine/window/window.h"
 #include "sim/device/simulated_device.h"
 
 namespace skyloft::app {
@@ -31,27 +30,29 @@ namespace {
 // The options only `run` takes, out of those the launcher's parser left.
 struct RunOptions {
   std::string script;
+  std::string screenshot;  // the last frame, saved when the run ends
 };
 
 RunOptions ParseRunOptions(const std::vector<std::string>& rest) {
   RunOptions o;
   for (size_t i = 0; i < rest.size(); ++i) {
-    if (rest[i] == "--script") {
-      if (i + 1 >= rest.size() || rest[i + 1].empty()) throw UsageError("--script needs a file");
-      o.script = rest[++i];
+    const std::string& a = rest[i];
+    if (a == "--script" || a == "--screenshot") {
+      if (i + 1 >= rest.size() || rest[i + 1].empty()) throw UsageError(a + " needs a file");
+      (a == "--script" ? o.script : o.screenshot) = rest[++i];
     } else {
-      throw UsageError("unknown option " + rest[i]);
+      throw UsageError("unknown option " + a);
     }
   }
   return o;
 }
 
-ScriptServices MakeScriptServices(std::shared_ptr<engine::UIRenderer> renderer) {
+ScriptServices MakeScriptServices(engine::Window* window) {
   ScriptServices services;
-  services.screenshot = [renderer](const std::string& path) {
+  services.screenshot = [window](const std::string& path) {
     const std::string folder = engine::fs::DirectoryName(path);
     if (!folder.empty()) engine::fs::CreateDirectories(folder);
-    engine::SavePng(renderer->RenderScene(1280, 720), path);
+    window->SaveScreenshot(path);
     engine::Console::Info("screenshot " + path);
   };
   services.back = [] {
@@ -67,18 +68,14 @@ int RunMain(const std::vector<std::string>& args) {
   LaunchOptions options = ParseLaunchOptions(args);
   RunOptions runOptions = ParseRunOptions(options.rest);
   // A bad script is reported before anything starts.
-  std::unique_ptr<ScriptPlayer> player;
-  std::shared_ptr<engine::UIRenderer> renderer;
+  std::vector<ScriptAction> actions;
   if (!runOptions.script.empty()) {
-    std::vector<ScriptAction> actions;
     try {
       actions = LoadScript(runOptions.script);
     } catch (const ScriptError& e) {
       std::fprintf(stderr, "skyloft-installer: script %s: %s\n", runOptions.script.c_str(), e.what());
       return 1;
     }
-    renderer = std::make_shared<engine::UIRenderer>();
-    player = std::make_unique<ScriptPlayer>(std::move(actions), MakeScriptServices(renderer));
   }
   PrepareDataDir(options.dataDir);
   ApplyLaunchOptions(options);
@@ -87,27 +84,56 @@ int RunMain(const std::vector<std::string>& args) {
 
   auto& loop = engine::FrameLoop::Main();
   loop.SetClock(std::make_shared<engine::RealClock>());
+  // A window where a display can be used; the same frame loop runs headless
+  // otherwise.
+  std::string why;
+  auto window = engine::OpenWindow(options.headless, "Skyloft installer", &why);
+  window->Attach(loop);
+  if (!window->IsHeadless()) {
+    std::string noAudio;
+    if (auto audio = engine::SdlAudioDevice::TryOpen(noAudio)) {
+      engine::AudioDevice::Use(std::move(audio));
+    } else {
+      engine::Console::Warning("engine: playing no sound (" + noAudio + ")");
+    }
+  }
+  std::unique_ptr<ScriptPlayer> player;
+  if (!runOptions.script.empty()) {
+    player = std::make_unique<ScriptPlayer>(std::move(actions), MakeScriptServices(window.get()));
+  }
   EntryPoint::RegisterStartupScene();
   engine::Scene::Current().Load(EntryPoint::kSceneName);
 
   // The engine reports its own start (after the first frame, once the app's
-  // log file listens) and its end.
+  // log file listens) and its end. A script that ends headless ends the run.
   bool reported = false;
+  const bool headless = window->IsHeadless();
   int hook = loop.AddHook(engine::FramePhase::EndOfFrame, [&] {
     if (!reported) {
       reported = true;
       engine::Console::Info("engine: frame loop running at " + std::to_string(static_cast<int>(loop.FrameRate())) +
                             " frames per second");
     }
-    if (player && (player->Failed() || (player->Finished() && options.headless))) loop.Quit();
+    if (player && (player->Failed() || (player->Finished() && headless))) loop.Quit();
   });
+  if (headless) {
+    engine::Console::Info("engine: running headless (" + why + ")");
+  } else {
+    engine::Console::Info("engine: showing a " + window->Describe());
+  }
   if (player) player->Start();
   int64_t ran = loop.Run(options.frames);
   loop.RemoveHook(hook);
   if (player) player->Stop();
+  if (!runOptions.screenshot.empty()) {
+    window->SaveScreenshot(runOptions.screenshot);
+    engine::Console::Info("engine: last frame saved to " + runOptions.screenshot);
+  }
+  window->Detach();
   engine::Console::Info("engine: frame loop stopped after " + std::to_string(ran) + " frames" +
                         (loop.QuitRequested() ? " (the app quit)" : ""));
   engine::Scene::Current().Clear();
+  engine::AudioDevice::Use(nullptr);
   engine::android::Player::SetCurrentActivity(nullptr);
   if (player && player->Failed()) {
     std::fprintf(stderr, "skyloft-installer: script %s stopped at %s\n", runOptions.script.c_str(),
@@ -119,7 +145,7 @@ int RunMain(const std::vector<std::string>& args) {
 
 Registration reg({"run",
                   "run [--headless] [--data DIR] [--assets DIR] [--server URL] [--device DIR] [--frames N] "
-                  "[--script FILE]",
+                  "[--script FILE] [--screenshot FILE.png]",
                   "start the installer and run it until it quits (or for N frames, or to the end of a script)",
                   RunMain});
 

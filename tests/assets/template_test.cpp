@@ -161,37 +161,6 @@ TEST_F(TemplateTest, AssetReferencesComeFromOpenPackages) {
   EXPECT_EQ(a->GetComponent<Probe>()->material, pkg->Load("Glass")->As<engine::Material>());
 }
 
-TEST_F(TemplateTest, CopyOfALiveTreePointsIntoTheCopy) {
-  SceneObject* original = Template::Parse("Row", kTree)->Instantiate();
-  SceneObject* outside = SceneObject::Create("Outside");
-  auto* probe = original->GetComponent<Probe>();
-  probe->speed = 9;
-  probe->label = "changed at run time";
-  probe->target = outside;  // outside the tree: the copy points at the same object
-  original->FindChild("Icon")->SetActive(false);
-
-  SceneObject* copy = engine::Instantiate(*original, nullptr);
-  ASSERT_NE(copy, original);
-  auto* copied = copy->GetComponent<Probe>();
-  EXPECT_FLOAT_EQ(copied->speed, 9);
-  EXPECT_EQ(copied->label, "changed at run time");
-  EXPECT_EQ(copied->target, outside);
-  EXPECT_EQ(copied->part, copy->FindChild("Icon")->GetComponent<Part>());
-  EXPECT_EQ(copied->parts[1], copy->GetComponent<Part>());
-  EXPECT_FALSE(copy->FindChild("Icon")->ActiveSelf());
-  EXPECT_EQ(copied->awakeCalls, 1);
-}
-
-TEST_F(TemplateTest, CopyOfAnInactiveTreeStaysInactiveUntilActivated) {
-  SceneObject* original = Template::Parse("Row", kTree)->Instantiate();
-  original->SetActive(false);
-  SceneObject* copy = engine::Instantiate(*original, nullptr);
-  EXPECT_FALSE(copy->ActiveSelf());
-  EXPECT_EQ(copy->GetComponent<Probe>()->awakeCalls, 0);
-  copy->SetActive(true);
-  EXPECT_EQ(copy->GetComponent<Probe>()->awakeCalls, 1);
-}
-
 TEST_F(TemplateTest, ToJsonReadsBackTheSameTree) {
   auto t = Template::Parse("Row", kTree);
   auto again = Template::FromJson("Row", t->ToJson());

@@ -1,7 +1,6 @@
 #include "engine/assets/template.h"
 
 #include "engine/assets/template_fields.h"
-#include "engine/assets/template_references.h"
 #include "engine/scene/scene_object.h"
 
 namespace engine {
@@ -93,26 +92,6 @@ SceneObject* Template::InstantiateAtOrigin() const {
   SceneObject* obj = Instantiate(nullptr);
   PlaceAtOrigin(obj);
   return obj;
-}
-
-std::shared_ptr<Template> Template::Capture(const SceneObject& root) {
-  auto t = std::make_shared<Template>();
-  t->name_ = root.Name();
-  TemplateScope scope(const_cast<SceneObject*>(&root));
-  t->root_ = CaptureTree(root);
-  return t;
-}
-
-SceneObject* Instantiate(const SceneObject& original, SceneObject* parent) {
-  Template copy;
-  std::vector<std::weak_ptr<SceneObject>> external;
-  {
-    TemplateScope scope(const_cast<SceneObject*>(&original));
-    copy.root_ = CaptureTree(original);
-    external = scope.TakeExternal();
-  }
-  copy.name_ = original.Name();
-  return TemplateBuilder(copy).Build(parent, std::move(external));
 }
 
 }  // namespace engine

@@ -12,7 +12,8 @@
 //   }
 //
 // Every key of a component other than "type" names a field of that component
-// type in the field registry and is set through it. A value may also refer to
+// type in the field registry and is set through it, or else a setting of the
+// widget layer (TemplateProperties). A value may also refer to
 //   {"ref": "Viewport/Content"}            a scene object of the same tree, by
 //                                          path of names from the root ("" is
 //                                          the root itself), or one of its
@@ -61,10 +62,6 @@ class Template {
   // Throws TemplateError for text that is not a template.
   static std::shared_ptr<Template> Parse(const std::string& name, const std::string& jsonText);
   static std::shared_ptr<Template> FromJson(const std::string& name, const nlohmann::json& doc);
-  // The template of a live tree: its objects, active flags, components and
-  // every registered field of them; references inside the tree become
-  // paths, references to assets and resources their names.
-  static std::shared_ptr<Template> Capture(const SceneObject& root);
 
   const std::string& Name() const { return name_; }
   const TemplateNode& Root() const { return root_; }
@@ -81,7 +78,6 @@ class Template {
   SceneObject* InstantiateAtOrigin() const;
 
  private:
-  friend SceneObject* Instantiate(const SceneObject& original, SceneObject* parent);
   std::string name_;
   TemplateNode root_;
 };
@@ -89,9 +85,5 @@ class Template {
 // Puts the root of a new tree at the world origin with no rotation (its
 // rectangle's local position, when it has one).
 void PlaceAtOrigin(SceneObject* obj);
-
-// A copy of a live tree under `parent`, the way templates are instantiated:
-// references inside the tree point into the copy.
-SceneObject* Instantiate(const SceneObject& original, SceneObject* parent = nullptr);
 
 }  // namespace engine

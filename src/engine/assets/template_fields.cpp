@@ -3,6 +3,7 @@
 #include <typeindex>
 #include <unordered_map>
 
+#include "engine/assets/template_properties.h"
 #include "engine/assets/template_references.h"
 #include "engine/reflect/registry.h"
 #include "engine/scene/scene_object.h"
@@ -99,47 +100,6 @@ void ReadValue(const ValueType& type, const nlohmann::json& j, void* p, const st
   }
 }
 
-nlohmann::json WriteValue(const ValueType& type, const void* p) {
-  switch (type.kind) {
-    case Kind::Bool:
-      return type.GetInteger(p) != 0;
-    case Kind::Int32:
-    case Kind::Int64:
-      return type.GetInteger(p);
-    case Kind::Float:
-      return static_cast<float>(type.GetNumber(p));
-    case Kind::Double:
-      return type.GetNumber(p);
-    case Kind::Text: {
-      auto t = type.GetText(p);
-      return t ? nlohmann::json(*t) : nlohmann::json(nullptr);
-    }
-    case Kind::Enum:
-      return type.getEnum(p);
-    case Kind::List: {
-      auto out = nlohmann::json::array();
-      for (size_t i = 0, n = type.listSize(p); i < n; ++i) out.push_back(WriteValue(type.Element(), type.listAtConst(p, i)));
-      return out;
-    }
-    case Kind::Record: {
-      auto out = nlohmann::json::object();
-      for (auto& f : type.Record().fields) out[f.name] = WriteValue(*f.type, f.Ptr(p));
-      return out;
-    }
-    case Kind::Dict: {
-      auto out = nlohmann::json::object();
-      if (type.Key().kind != Kind::Text) return out;
-      type.dictForEach(p, [&](const void* k, const void* v) {
-        out[type.Key().GetText(k).value_or("")] = WriteValue(type.Element(), v);
-      });
-      return out;
-    }
-    case Kind::Other:
-      return type.toJson(p);
-  }
-  return nullptr;
-}
-
 const reflect_ns::TypeInfo* InfoOfComponent(const Component& c) {
   static std::unordered_map<std::type_index, const reflect_ns::TypeInfo*> cache;
   std::type_index t(typeid(c));
@@ -183,24 +143,33 @@ void TemplateBuilder::ApplySettings(const Made& made) {
     std::string where = "template " + tmpl_.Name() + ", object " + (made.path.empty() ? made.node->name : made.path) +
                         ", " + spec.type;
     for (auto& [key, value] : spec.settings.items()) {
-      const auto* field = info->FindField(key);
-      if (!field) throw TemplateError(where + ": no field \"" + key + "\"");
-      // The field's storage inside the component: the descriptor's accessor
-      // takes the object as the described type.
-      void* object = dynamic_cast<void*>(comp);
-      ReadValue(*field->type, value, field->Ptr(object), where + "." + key);
+      if (const auto* field = info->FindField(key)) {
+        // The field's storage inside the component: the descriptor's
+        // accessor takes the object as the described type.
+        void* object = dynamic_cast<void*>(comp);
+        ReadValue(*field->type, value, field->Ptr(object), where + "." + key);
+      } else if (const auto* set = TemplateProperties::Find(*comp, key)) {
+        try {
+          (*set)(*comp, value);
+        } catch (const TemplateError& e) {
+          throw TemplateError(where + "." + key + ": " + e.what());
+        } catch (const std::exception& e) {
+          throw TemplateError(where + "." + key + ": " + e.what());
+        }
+      } else {
+        throw TemplateError(where + ": no field \"" + key + "\"");
+      }
     }
   }
 }
 
-SceneObject* TemplateBuilder::Build(SceneObject* parent) { return Build(parent, {}); }
-
-SceneObject* TemplateBuilder::Build(SceneObject* parent, std::vector<std::weak_ptr<SceneObject>> external) {
+SceneObject* TemplateBuilder::Build(SceneObject* parent) {
+  RegisterWidgetTemplateTypes();
   made_.clear();
   root_ = nullptr;
   try {
     MakeObjects(tmpl_.Root(), parent, "");
-    TemplateScope scope(root_, std::move(external));
+    TemplateScope scope(root_);
     for (auto& m : made_) ApplySettings(m);
   } catch (...) {
     // No creation hook has run yet: the half-made tree goes at once.
@@ -216,30 +185,5 @@ SceneObject* TemplateBuilder::Build(SceneObject* parent, std::vector<std::weak_p
   return root;
 }
 
-namespace {
-TemplateNode CaptureNode(const SceneObject& obj) {
-  TemplateNode node;
-  node.name = obj.Name();
-  node.active = obj.ActiveSelf();
-  for (auto& c : obj.Components()) {
-    if (c->IsDestroyed()) continue;
-    const auto* info = InfoOfComponent(*c);
-    if (!info) {
-      throw TemplateError("cannot copy " + obj.Name() + ": its component " + c->TypeName() +
-                          " is not in the field registry");
-    }
-    TemplateComponent tc{info->fullName, nlohmann::json::object()};
-    const void* object = dynamic_cast<const void*>(c.get());
-    for (auto& f : info->fields) tc.settings[f.name] = WriteValue(*f.type, f.Ptr(object));
-    node.components.push_back(std::move(tc));
-  }
-  for (auto& child : obj.Children()) {
-    if (!child->IsDestroyed()) node.children.push_back(CaptureNode(*child));
-  }
-  return node;
-}
-}  // namespace
-
-TemplateNode CaptureTree(const SceneObject& root) { return CaptureNode(root); }
 
 }  // namespace engine

@@ -1,6 +1,6 @@
 // The part of templates that talks to the field registry: creating
-// components by type name, setting their fields by name from a template's
-// settings and reading them back when a live tree is captured.
+// components by type name and setting their fields by name from a
+// template's settings.
 #pragma once
 
 #include <map>
@@ -20,9 +20,6 @@ class TemplateBuilder {
  public:
   explicit TemplateBuilder(const Template& tmpl) : tmpl_(tmpl) {}
   SceneObject* Build(SceneObject* parent);
-  // The same for a copy of a live tree: `external` are the objects outside
-  // the original that its fields pointed at (TemplateScope::TakeExternal).
-  SceneObject* Build(SceneObject* parent, std::vector<std::weak_ptr<SceneObject>> external);
 
  private:
   struct Made {
@@ -38,9 +35,5 @@ class TemplateBuilder {
   std::vector<Made> made_;
   SceneObject* root_ = nullptr;
 };
-
-// The template node of a live tree (for copying it); run it inside a
-// TemplateScope of `root`, so references inside the tree become paths.
-TemplateNode CaptureTree(const SceneObject& root);
 
 }  // namespace engine

@@ -32,10 +32,7 @@ bool IsUnder(const SceneObject* root, const SceneObject* obj) {
 }  // namespace
 
 TemplateScope::TemplateScope(SceneObject* root) : root_(root), previous_(current) { current = this; }
-TemplateScope::TemplateScope(SceneObject* root, std::vector<std::weak_ptr<SceneObject>> external)
-    : root_(root), previous_(current), external_(std::move(external)) {
-  current = this;
-}
+
 TemplateScope::~TemplateScope() { current = previous_; }
 TemplateScope* TemplateScope::Current() { return current; }
 
@@ -54,8 +51,7 @@ nlohmann::json TemplateScope::Reference(SceneObject* object) {
     for (SceneObject* o = object; o != root_; o = o->Parent()) path.insert(path.begin(), o->GetSiblingIndex());
     return {{"path", path}};
   }
-  external_.push_back(object->Weak());
-  return {{"external", external_.size() - 1}};
+  return nullptr;  // outside the tree: a template cannot name it
 }
 
 SceneObject* TemplateScope::Dereference(const nlohmann::json& ref) const {
@@ -70,10 +66,6 @@ SceneObject* TemplateScope::Dereference(const nlohmann::json& ref) const {
       o = o->GetChild(i.get<size_t>());
     }
     return o;
-  }
-  if (ref.is_object() && ref.contains("external") && ref["external"].is_number_unsigned()) {
-    size_t i = ref["external"].get<size_t>();
-    return i < external_.size() ? external_[i].lock().get() : nullptr;
   }
   throw TemplateError("a reference must be {\"ref\": \"names/of/objects\"} or null, not " + ref.dump());
 }

@@ -5,7 +5,7 @@
 //   SceneObject* / SomeComponent*     {"ref": "Viewport/Content"}  a path of
 //                                     names from the template's root ("" is
 //                                     the root), or {"path": [0, 2]} of
-//                                     child indexes (what a capture writes);
+//                                     child indexes;
 //                                     optionally "component": "TypeName" to
 //                                     pick one of several components of
 //                                     that kind
@@ -45,11 +45,8 @@ struct IsAssetValue : std::false_type {};
 
 class TemplateScope {
  public:
-  // Building: paths resolve under `root`. Capturing: objects under `root`
-  // become paths; others are kept as they are for the copy.
+  // References resolve under `root` while the scope lives.
   explicit TemplateScope(SceneObject* root);
-  // Building a copy: the objects outside the original that a capture kept.
-  TemplateScope(SceneObject* root, std::vector<std::weak_ptr<SceneObject>> external);
   ~TemplateScope();
   TemplateScope(const TemplateScope&) = delete;
   TemplateScope& operator=(const TemplateScope&) = delete;
@@ -65,12 +62,10 @@ class TemplateScope {
   // name when the object has more than one component of the field's kind.
   template <typename T>
   nlohmann::json ReferenceTo(T* component);
-  std::vector<std::weak_ptr<SceneObject>> TakeExternal() { return std::move(external_); }
 
  private:
   SceneObject* root_;
   TemplateScope* previous_;
-  std::vector<std::weak_ptr<SceneObject>> external_;
 };
 
 // Where an asset came from, so a capture can name it again.
