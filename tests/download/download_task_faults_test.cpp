@@ -239,12 +239,16 @@ TEST_F(DownloadTaskFaultTest, SecondTaskOnAFileBeingWrittenIsRefusedWhileSeparat
   first->Start();
   second->Start();
   separate->Start();
-  ASSERT_TRUE(RunFramesUntil([&] { return other.Ended(); }));
-  ASSERT_EQ(other.errors.size(), 1u);
-  EXPECT_NE(other.errors[0].find("being written by another download"), std::string::npos) << other.errors[0];
+  // Whichever of the two on one file opens it first holds it; the other is
+  // refused.
+  ASSERT_TRUE(RunFramesUntil([&] { return rec.Ended() || other.Ended(); }));
+  DownloadRecorder& refused = rec.Ended() ? rec : other;
+  DownloadRecorder& holder = rec.Ended() ? other : rec;
+  ASSERT_EQ(refused.errors.size(), 1u);
+  EXPECT_NE(refused.errors[0].find("being written by another download"), std::string::npos) << refused.errors[0];
   server.Release();
-  ASSERT_TRUE(RunFramesUntil([&] { return rec.Ended() && third.Ended(); }));
-  EXPECT_EQ(rec.completions, 1);
+  ASSERT_TRUE(RunFramesUntil([&] { return holder.Ended() && third.Ended(); }));
+  EXPECT_EQ(holder.completions, 1);
   EXPECT_EQ(third.completions, 1);
   EXPECT_EQ(ReadFile(Path()), kFile);
   EXPECT_EQ(ReadFile(Path("separate.apk")), kFile);

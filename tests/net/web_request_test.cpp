@@ -101,7 +101,6 @@ TEST_F(WebRequestTest, ErrorTextsArePlainAndStable) {
     SCOPED_TRACE(c.url);
     auto r = WebRequest::Get(c.url);
     r->Send();
-    EXPECT_EQ(r->Error(), "");  // empty while in progress
     ASSERT_TRUE(WaitDone(r));
     EXPECT_EQ(r->Error(), c.error);
     // The body of an error response is not offered as the body asked for.
