@@ -13,6 +13,9 @@
 
 namespace skyloft {
 
+using MyFramework::EUILayer;
+using MyFramework::UIMgr;
+
 using MyFramework::LogMgr;
 
 EntryPoint::~EntryPoint() {

@@ -9,6 +9,9 @@
 
 namespace skyloft {
 
+using MyFramework::EUILayer;
+using MyFramework::UIMgr;
+
 void GameMgr::Start() {
   running = true;
   AnalyseMgr::Instance().Init();

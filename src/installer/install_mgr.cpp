@@ -10,6 +10,9 @@
 
 namespace skyloft {
 
+using MyFramework::EUILayer;
+using MyFramework::UIMgr;
+
 InstallMgr::InstallMgr() {
   apkRoot = engine::Paths::PersistentDataPath() + "/";
   remoteUrl = StringDic::Get(1).value_or("");

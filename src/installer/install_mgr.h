@@ -99,9 +99,9 @@ class InstallMgr : public MyFramework::SingleBase<InstallMgr> {
   std::vector<InfoForInstaller> sceneListMainApp;
   // As read from "SceneDic" and "StateDic" at the last load; none before the
   // first load.
-  std::optional<SceneMap> localSceneDic;
+  std::optional<StoredSceneMap> localSceneDic;
   SceneMap sceneDic;
-  std::optional<StateMap> localStateDic;
+  std::optional<StoredStateMap> localStateDic;
   StateMap stateDic;
   std::map<int32_t, int32_t> idIndexMap;
   std::set<std::string> localScenes;

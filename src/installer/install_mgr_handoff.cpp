@@ -9,6 +9,9 @@
 
 namespace skyloft {
 
+using MyFramework::EUILayer;
+using MyFramework::UIMgr;
+
 void InstallMgr::TurnToMainApp() {
   auto* bridge = JavaMsgHandler::Instance();
   mainAppExists_ = bridge->CallJava<bool>("mainAppExists");

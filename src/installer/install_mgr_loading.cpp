@@ -15,6 +15,9 @@
 
 namespace skyloft {
 
+using MyFramework::EUILayer;
+using MyFramework::UIMgr;
+
 using MyFramework::LogMgr;
 
 namespace {
@@ -37,7 +40,7 @@ std::optional<Map> LoadStored(const char* name) {
 std::optional<InstallerData> ReadCatalogue(const std::string& text) {
   try {
     return InstallerData::FromJson(text);
-  } catch (const std::exception& e) {
+  } catch (const CatalogueError& e) {
     LogMgr::Error(std::string("the main app's catalogue cannot be read and is ignored: ") + e.what());
     return std::nullopt;
   }
@@ -73,13 +76,13 @@ void InstallMgr::InitData() {
   listJson = catalogue.value_or("");
   GetInstalledScenes();
 
-  localSceneDic = LoadStored<SceneMap>(kSceneFile);
-  localStateDic = LoadStored<StateMap>(kStateFile);
+  localSceneDic = LoadStored<StoredSceneMap>(kSceneFile);
+  localStateDic = LoadStored<StoredStateMap>(kStateFile);
   listScenes_.clear();
   // A stored map whose partner is missing is discarded too.
   if (!localSceneDic || !localStateDic) {
-    localSceneDic = SceneMap{};
-    localStateDic = StateMap{};
+    localSceneDic = StoredSceneMap{};
+    localStateDic = StoredStateMap{};
   }
   // Records known from earlier loads of this run stay as they are.
   for (const auto& [id, info] : *localSceneDic) sceneDic.try_emplace(id, info);

@@ -21,6 +21,9 @@
 
 namespace skyloft {
 
+using MyFramework::EUILayer;
+using MyFramework::UIMgr;
+
 using MyFramework::LogMgr;
 
 namespace {

@@ -88,6 +88,9 @@ class InstallerWorld : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
+    // The app's own asset packages, as the build packs them (the canvas and
+    // the panel templates).
+    engine::Paths::SetStreamingAssetsPath(SKYLOFT_DEFAULT_ASSETS);
     engine::AnalyticsClient::ResetForTests();
     HostMessageRoutes::ClearForTests();
     deviceDir = dataDir + "/device";
