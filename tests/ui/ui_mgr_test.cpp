@@ -25,6 +25,7 @@ class FadePanel : public MyFramework::BasePanel {
 class KeptPanel : public FadePanel {};
 class NoTemplatePanel : public FadePanel {};
 class WrongPanel : public FadePanel {};
+class BrokenPanel : public FadePanel {};
 
 SKYLOFT_REFLECT_PANEL(FadePanel, "uimgrtest.FadePanel")
 SKYLOFT_REFLECT_PANEL(KeptPanel, "uimgrtest.KeptPanel")
@@ -56,7 +57,8 @@ class UIMgrTest : public skyloft::testing::EngineTest {
     assets->AddPackage("ui", {{"Canvas.json", engine::fs::ReadAllText(std::string(SKYLOFT_SOURCE_DIR) + "/assets/ui/Canvas.json")},
                               {"FadePanel.json", PanelTemplate("FadePanel", "uimgrtest.FadePanel", true)},
                               {"KeptPanel.json", PanelTemplate("KeptPanel", "KeptPanel", false)},
-                              {"WrongPanel.json", PanelTemplate("WrongPanel", "KeptPanel", false)}});
+                              {"WrongPanel.json", PanelTemplate("WrongPanel", "KeptPanel", false)},
+                              {"BrokenPanel.json", R"({"name": "BrokenPanel", "components": [{"type": "Nope"}]})"}});
     assets->WriteManifest();
     assets->AddResource("Materials/UIOverlay.mat", "{}");
   }
@@ -207,6 +209,19 @@ TEST_F(UIMgrTest, MissingTemplateIsLoggedByNameAndNothingIsPlaced) {
   EXPECT_TRUE(ui().panelDic.empty());
   EXPECT_EQ(ui().top->GetSceneObject()->ChildCount(), 0u);
   EXPECT_FALSE(ui().IsLoading("WrongPanel"));
+}
+
+TEST_F(UIMgrTest, FailedAsyncLoadCanBeAskedForAgain) {
+  skyloft::testing::ConsoleCapture console;
+  ui().ShowAsync<uimgrtest::BrokenPanel>(EUILayer::Top);
+  EXPECT_TRUE(ui().IsLoading("BrokenPanel"));
+  Frames(2);
+  EXPECT_FALSE(ui().IsLoading("BrokenPanel"));
+  EXPECT_TRUE(console.Contains("Nope", engine::LogType::Exception));
+  ui().ShowAsync<uimgrtest::BrokenPanel>(EUILayer::Top);
+  EXPECT_TRUE(ui().IsLoading("BrokenPanel"));
+  Frames(2);
+  EXPECT_EQ(ui().GetPanel<uimgrtest::BrokenPanel>(), nullptr);
 }
 
 TEST_F(UIMgrTest, CustomEventListenersAddOneEntryPerCall) {
