@@ -15,7 +15,7 @@ exe="$build/skyloft-installer"
 nginx="$(command -v nginx || echo /usr/sbin/nginx)"
 [ -x "$exe" ] || { echo "build first: $exe is missing" >&2; exit 1; }
 [ -x "$nginx" ] || { echo "nginx is missing (scripts/install-deps installs nginx-light)" >&2; exit 1; }
-[ -x /usr/bin/time ] || { echo "/usr/bin/time is missing (Debian package time)" >&2; exit 1; }
+command -v curl >/dev/null || { echo "curl is missing (scripts/install-deps installs it)" >&2; exit 1; }
 
 work="$(mktemp -d /tmp/skyloft-bench-download-XXXXXX)"
 nginx_pid=""
@@ -28,8 +28,11 @@ trap cleanup EXIT
 mkdir -p "$work/root"
 head -c "$((size_mib * 1024 * 1024))" /dev/urandom > "$work/root/big.bin"
 
-port="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
-cat > "$work/nginx.conf" <<CONF
+# nginx as an ordinary process on a free loopback port: one process, no
+# workers that change user, everything under the temporary folder.
+start_nginx() {
+  local port=$1
+  cat > "$work/nginx.conf" <<CONF
 daemon off;
 master_process off;
 worker_processes 1;
@@ -47,43 +50,60 @@ http {
   server { listen 127.0.0.1:$port; root $work/root; location / { } }
 }
 CONF
-"$nginx" -p "$work" -e "$work/error.log" -c "$work/nginx.conf" &
-nginx_pid=$!
-for _ in $(seq 100); do
-  if curl -s -o /dev/null "http://127.0.0.1:$port/"; then break; fi
-  sleep 0.05
+  "$nginx" -p "$work" -e "$work/error.log" -c "$work/nginx.conf" &
+  nginx_pid=$!
+  for _ in $(seq 100); do
+    if curl -s -o /dev/null "http://127.0.0.1:$port/"; then return 0; fi
+    kill -0 "$nginx_pid" 2>/dev/null || { nginx_pid=""; return 1; }
+    sleep 0.05
+  done
+  return 1
+}
+port=""
+for _ in $(seq 10); do
+  candidate=$((20000 + RANDOM % 40000))
+  if (exec 3<>"/dev/tcp/127.0.0.1/$candidate") 2>/dev/null; then continue; fi
+  if start_nginx "$candidate"; then port=$candidate; break; fi
 done
+[ -n "$port" ] || { echo "nginx did not start:" >&2; cat "$work/error.log" >&2; exit 1; }
 url="http://127.0.0.1:$port/big.bin"
 
-ours=(); theirs=(); rss=(); frames=()
+now() { date +%s.%N; }
+results="$work/results"
+: > "$results"
 for i in $(seq "$runs"); do
   rm -f "$work/out.bin"
-  /usr/bin/time -f "%e %M" -o "$work/time" "$exe" fetch "$url" "$work/out.bin" --stats >/dev/null 2>"$work/stats"
+  t0=$(now)
+  "$exe" fetch "$url" "$work/out.bin" --stats >/dev/null 2>"$work/stats"
+  t1=$(now)
   cmp -s "$work/out.bin" "$work/root/big.bin" || { echo "run $i: our file differs" >&2; exit 1; }
-  read -r secs kib < "$work/time"
-  ours+=("$secs"); rss+=("$kib")
-  frames+=("$(grep '^frames' "$work/stats")")
+  stats="$(grep '^frames' "$work/stats")"
   rm -f "$work/out.bin"
-  /usr/bin/time -f "%e %M" -o "$work/time" curl -s -o "$work/out.bin" "$url"
-  read -r csecs _ < "$work/time"
-  theirs+=("$csecs")
-  echo "run $i: fetch ${secs} s (peak RSS $((kib / 1024)) MiB), curl -o ${csecs} s; ${frames[-1]}"
+  t2=$(now)
+  curl -s -o "$work/out.bin" "$url"
+  t3=$(now)
+  theirs=$(awk "BEGIN { print $t3 - $t2 }")
+  ours=$(awk "BEGIN { print $t1 - $t0 }")
+  median=$(sed -E 's/.*median ([0-9.]+) ms.*/\1/' <<<"$stats")
+  p99=$(sed -E 's/.*p99 ([0-9.]+) ms.*/\1/' <<<"$stats")
+  rss=$(sed -E 's/.*peak RSS ([0-9.]+) MiB.*/\1/' <<<"$stats")
+  printf 'run %d: fetch %.2f s, curl -o %.2f s; %s\n' "$i" "$ours" "$theirs" "$stats"
+  echo "$ours $theirs $median $p99 $rss" >> "$results"
 done
 rm -f "$work/out.bin"
 
-python3 - "$size_mib" "${ours[*]}" "${theirs[*]}" "${rss[*]}" "${frames[@]}" <<'PY'
-import re, statistics, sys
-size = float(sys.argv[1])
-ours = [float(x) for x in sys.argv[2].split()]
-theirs = [float(x) for x in sys.argv[3].split()]
-rss = [int(x) for x in sys.argv[4].split()]
-med = [float(re.search(r"median ([\d.]+)", f).group(1)) for f in sys.argv[5:]]
-p99 = [float(re.search(r"p99 ([\d.]+)", f).group(1)) for f in sys.argv[5:]]
-o, t = statistics.median(ours), statistics.median(theirs)
-print(f"download of {size:.0f} MiB from nginx on loopback, {len(ours)} alternating runs (medians):")
-print(f"  fetch  {o:.2f} s  {size / o:.0f} MiB/s")
-print(f"  curl   {t:.2f} s  {size / t:.0f} MiB/s")
-print(f"  throughput ratio fetch/curl: {t / o:.2f} (goal >= 0.90)")
-print(f"  peak RSS of fetch: {max(rss) / 1024:.1f} MiB (goal < 64 MiB)")
-print(f"  frame time: median {statistics.median(med):.2f} ms, p99 {max(p99):.2f} ms worst run (budget {1000/72:.2f} ms)")
-PY
+med() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+ours=$(awk '{ print $1 }' "$results" | med)
+theirs=$(awk '{ print $2 }' "$results" | med)
+frame_median=$(awk '{ print $3 }' "$results" | med)
+worst_p99=$(awk '{ print $4 }' "$results" | sort -g | tail -1)
+peak_rss=$(awk '{ print $5 }' "$results" | sort -g | tail -1)
+awk -v size="$size_mib" -v o="$ours" -v t="$theirs" -v fm="$frame_median" -v p="$worst_p99" -v r="$peak_rss" \
+    -v n="$runs" 'BEGIN {
+  printf "download of %d MiB from nginx on loopback, %d alternating runs (medians):\n", size, n
+  printf "  fetch  %.2f s  %.0f MiB/s\n", o, size / o
+  printf "  curl   %.2f s  %.0f MiB/s\n", t, size / t
+  printf "  throughput ratio fetch/curl: %.2f (goal >= 0.90)\n", t / o
+  printf "  peak RSS of fetch: %.1f MiB (goal < 64 MiB)\n", r
+  printf "  frame time: median %.2f ms, p99 %.2f ms worst run (budget %.2f ms)\n", fm, p, 1000 / 72
+}'

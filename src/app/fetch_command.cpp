@@ -3,6 +3,7 @@
 // and the command exits with 130; running it again resumes from the bytes on
 // disk.
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -195,9 +196,13 @@ int FetchMain(const std::vector<std::string>& args) {
   view.Tick(true);
   view.Finish();
   if (stats) {
-    std::fprintf(stderr, "frames %zu, frame time median %.3f ms, p99 %.3f ms, max %.3f ms (budget %.3f ms)\n",
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    std::fprintf(stderr,
+                 "frames %zu, frame time median %.3f ms, p99 %.3f ms, max %.3f ms (budget %.3f ms), "
+                 "peak RSS %.1f MiB\n",
                  frameTimes.size(), Percentile(frameTimes, 0.5) * 1e3, Percentile(frameTimes, 0.99) * 1e3,
-                 Percentile(frameTimes, 1.0) * 1e3, loop.FrameInterval() * 1e3);
+                 Percentile(frameTimes, 1.0) * 1e3, loop.FrameInterval() * 1e3, usage.ru_maxrss / 1024.0);
   }
   switch (outcome) {
     case Outcome::Done:

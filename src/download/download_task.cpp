@@ -168,8 +168,9 @@ engine::Routine DownloadTask::WebRequestWrapper(std::shared_ptr<DownloadTask> se
         // Read before the body: a transfer seen ended here has handed over
         // all its bytes to the snapshot below.
         const bool transferEnded = request->IsDone();
-        engine::ReceivedBody body = request->Body();
-        if (body.Length() > index) {
+        // The snapshot lives only while the bytes are handed over, so the
+        // blocks dropped below can go back to the transfer for reuse.
+        if (engine::ReceivedBody body = request->Body(); body.Length() > index) {
           if (!placed) {
             // A reply that does not start where it was asked to would be
             // written at the wrong place: move to where its bytes belong.
