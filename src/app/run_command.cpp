@@ -13,6 +13,7 @@
 #include "app/script_parser.h"
 #include "app/script_player.h"
 #include "core/entry_point.h"
+#include "core/singleton_registry.h"
 #include "engine/android/android_bridge.h"
 #include "engine/audio/audio_device.h"
 #include "engine/io/console.h"
@@ -133,6 +134,9 @@ int RunMain(const std::vector<std::string>& args) {
   engine::Console::Info("engine: frame loop stopped after " + std::to_string(ran) + " frames" +
                         (loop.QuitRequested() ? " (the app quit)" : ""));
   engine::Scene::Current().Clear();
+  // The app's managers go while the engine they hold is still whole, not in
+  // whatever order the process tears its statics down.
+  MyFramework::SingletonRegistry::ResetAll();
   engine::AudioDevice::Use(nullptr);
   engine::android::Player::SetCurrentActivity(nullptr);
   if (player && player->Failed()) {
