@@ -18,6 +18,7 @@ namespace skyloft {
 using MyFramework::EUILayer;
 using MyFramework::UIMgr;
 
+using MyFramework::BinaryDataMgr;
 using MyFramework::LogMgr;
 
 namespace {
