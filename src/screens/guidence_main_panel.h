@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "engine/reflect/reflect.h"
 #include "ui/base_panel.h"
 
 namespace skyloft {
@@ -14,5 +15,8 @@ class GuidenceMainPanel : public MyFramework::BasePanel {
 
   void OnClick(const std::string& btnName) override;
 };
+
+// Found by templates under its type name.
+SKYLOFT_REFLECT_PANEL(GuidenceMainPanel, "skyloft.GuidenceMainPanel")
 
 }  // namespace skyloft

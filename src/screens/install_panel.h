@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "engine/reflect/reflect.h"
 #include "ui/base_panel.h"
 
 namespace engine {
@@ -81,5 +82,8 @@ class InstallPanel : public MyFramework::BasePanel {
   std::string downloadQueueContent = "Donwload Queued...";
   std::string installQueueContent = "Installation Queued...";
 };
+
+// Found by templates under its type name.
+SKYLOFT_REFLECT_PANEL(InstallPanel, "skyloft.InstallPanel")
 
 }  // namespace skyloft

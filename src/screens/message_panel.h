@@ -11,6 +11,7 @@
 #include <string>
 
 #include "screens/msg_open_type.h"
+#include "engine/reflect/reflect.h"
 #include "ui/base_panel.h"
 
 namespace engine {
@@ -40,5 +41,8 @@ class MessagePanel : public MyFramework::BasePanel {
   MsgOpenType openType = MsgOpenType::TurnToSidequest;
   std::weak_ptr<engine::SceneObject> curFrame;
 };
+
+// Found by templates under its type name.
+SKYLOFT_REFLECT_PANEL(MessagePanel, "skyloft.MessagePanel")
 
 }  // namespace skyloft

@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "engine/reflect/reflect.h"
 #include "ui/base_panel.h"
 
 namespace engine {
@@ -57,5 +58,8 @@ class UpdatePanel : public MyFramework::BasePanel {
   engine::Button* btnCancel = nullptr;
   engine::Image* imgInstall = nullptr;
 };
+
+// Found by templates under its type name.
+SKYLOFT_REFLECT_PANEL(UpdatePanel, "skyloft.UpdatePanel")
 
 }  // namespace skyloft

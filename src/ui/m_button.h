@@ -40,3 +40,9 @@ class MButton : public engine::Button {
 };
 
 }  // namespace MyFramework
+
+#include "engine/reflect/reflect.h"
+namespace MyFramework {
+SKYLOFT_REFLECT_BEGIN(MButton, "MyFramework.MButton")
+SKYLOFT_REFLECT_END()
+}  // namespace MyFramework
