@@ -1,0 +1,180 @@
+#include "data/stored_file_json.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <stdexcept>
+#include <unordered_set>
+
+#include "core/ordered_map.h"
+#include "engine/io/binary_serializer.h"
+#include "engine/reflect/json_value.h"
+#include "installer/info_for_installer.h"
+#include "installer/state_info.h"
+
+namespace MyFramework {
+namespace stored {
+
+// The message kinds of the "DontAgain" file, as stored.
+enum class MsgKind : int32_t { TurnToSidequest = 0, Guidence = 1 };
+SKYLOFT_REFLECT_ENUM(MsgKind, "MsgOpenType", TurnToSidequest, Guidence)
+
+}  // namespace stored
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+using engine::nrbf::Object;
+using engine::nrbf::PrimitiveType;
+using engine::nrbf::Value;
+
+constexpr int kMaxDepth = 200;
+
+// The shortest decimal that reads back to the same float, as a JSON number.
+Json ShortestFloat(float f) {
+  char buf[32];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, f);
+  if (ec != std::errc()) return static_cast<double>(f);
+  std::string text(buf, end);
+  if (text == "nan" || text == "inf" || text == "-inf" || text == "-nan") return nullptr;
+  return std::strtod(text.c_str(), nullptr);
+}
+
+Json PrimitiveJson(const engine::nrbf::Primitive& p) {
+  switch (p.type) {
+    case PrimitiveType::Boolean: return p.AsBool();
+    case PrimitiveType::Single: return ShortestFloat(p.AsSingle());
+    case PrimitiveType::Double: return p.AsDouble();
+    case PrimitiveType::Byte:
+    case PrimitiveType::UInt16:
+    case PrimitiveType::UInt32:
+    case PrimitiveType::UInt64: return p.AsUInt64();
+    case PrimitiveType::Char:
+    case PrimitiveType::Decimal:
+    case PrimitiveType::String: return p.text;
+    case PrimitiveType::Null: return nullptr;
+    default: return p.AsInt64();
+  }
+}
+
+bool IsEnumLike(const Object& o) {
+  return o.kind == Object::Kind::Class && o.meta->memberNames.size() == 1 && o.meta->memberNames[0] == "value__" &&
+         o.values[0].kind == Value::Kind::Primitive;
+}
+
+bool IsDictionary(const Object& o) {
+  return o.kind == Object::Kind::Class && o.meta->name.rfind("System.Collections.Generic.Dictionary`2", 0) == 0;
+}
+
+class Printer {
+ public:
+  explicit Printer(bool plainRecords) : plain_(plainRecords) {}
+
+  Json Print(const Value& v, int depth) {
+    if (depth > kMaxDepth) throw std::runtime_error("the stored objects nest too deeply to print");
+    switch (v.kind) {
+      case Value::Kind::Null: return nullptr;
+      case Value::Kind::Primitive: return PrimitiveJson(v.primitive);
+      case Value::Kind::Object: break;
+    }
+    const Object* o = v.object;
+    if (!o) return nullptr;
+    if (o->kind == Object::Kind::String) return o->text;
+    if (onPath_.count(o)) return Json{{"ref", o->id}};  // a cycle back to an enclosing object
+    onPath_.insert(o);
+    Json out;
+    if (o->kind == Object::Kind::Array) {
+      out = Json::array();
+      for (const Value& e : o->values) out.push_back(Print(e, depth + 1));
+    } else if (IsEnumLike(*o)) {
+      out = PrimitiveJson(o->values[0].primitive);
+    } else if (plain_ && IsDictionary(*o)) {
+      out = Entries(*o, depth);
+    } else {
+      Json members = Json::object();
+      for (size_t i = 0; i < o->values.size(); ++i) members[o->meta->memberNames[i]] = Print(o->values[i], depth + 1);
+      if (plain_) {
+        out = std::move(members);
+      } else {
+        out = Json{{"class", o->meta->name}, {"members", std::move(members)}};
+      }
+    }
+    onPath_.erase(o);
+    return out;
+  }
+
+  Json Entries(const Object& dict, int depth) {
+    Json entries = Json::array();
+    const Value* pairs = dict.Member("KeyValuePairs");
+    if (pairs && pairs->kind == Value::Kind::Object && pairs->object && pairs->object->kind == Object::Kind::Array) {
+      for (const Value& pv : pairs->object->values) {
+        const Object* pair = pv.kind == Value::Kind::Object ? pv.object : nullptr;
+        const Value* key = pair ? pair->Member("key") : nullptr;
+        const Value* value = pair ? pair->Member("value") : nullptr;
+        if (!key || !value) throw std::runtime_error("a dictionary entry without a key and a value");
+        entries.push_back(Json::array({Print(*key, depth + 2), Print(*value, depth + 2)}));
+      }
+    }
+    return Json{{"entries", std::move(entries)}};
+  }
+
+ private:
+  bool plain_;
+  std::unordered_set<const Object*> onPath_;
+};
+
+template <typename K, typename V>
+std::vector<uint8_t> WriteEntries(const Json& json) {
+  if (!json.is_object() || !json.contains("entries") || !json["entries"].is_array())
+    throw std::runtime_error("expected {\"entries\": [[key, value], ...]}");
+  std::vector<std::pair<K, V>> entries;
+  std::unordered_set<int64_t> seen;
+  size_t i = 0;
+  for (const Json& e : json["entries"]) {
+    std::string at = "entries[" + std::to_string(i++) + "]";
+    if (!e.is_array() || e.size() != 2) throw std::runtime_error(at + ": expected a [key, value] pair");
+    K key{};
+    V value{};
+    try {
+      engine::reflect::FromJson(e[0], key);
+      engine::reflect::FromJson(e[1], value);
+    } catch (const engine::reflect::JsonValueError& err) {
+      throw std::runtime_error(at + ": " + err.what());
+    }
+    if (!seen.insert(static_cast<int64_t>(key)).second) throw std::runtime_error(at + ": repeated key");
+    entries.emplace_back(std::move(key), std::move(value));
+  }
+  std::vector<std::pair<const void*, const void*>> refs;
+  refs.reserve(entries.size());
+  for (const auto& [k, v] : entries) refs.emplace_back(&k, &v);
+  const auto& dictType = engine::reflect::TypeOf<OrderedMap<K, V>>();
+  return engine::nrbf::Write(engine::BinarySerializer::DictionaryGraph(dictType, refs));
+}
+
+}  // namespace
+
+Json StoredGraphToJson(const engine::nrbf::Graph& graph) {
+  const Value& root = graph.root;
+  if (root.kind == Value::Kind::Object && root.object && IsDictionary(*root.object)) {
+    return Printer(true).Entries(*root.object, 0);
+  }
+  return Json{{"root", Printer(false).Print(root, 0)}};
+}
+
+bool ParseStoredFileKind(const std::string& name, StoredFileKind& kind) {
+  if (name == "scenes") kind = StoredFileKind::Scenes;
+  else if (name == "states") kind = StoredFileKind::States;
+  else if (name == "dontagain") kind = StoredFileKind::DontAgain;
+  else return false;
+  return true;
+}
+
+std::vector<uint8_t> StoredFileFromJson(StoredFileKind kind, const Json& json) {
+  switch (kind) {
+    case StoredFileKind::Scenes: return WriteEntries<int32_t, skyloft::InfoForInstaller>(json);
+    case StoredFileKind::States: return WriteEntries<int32_t, skyloft::StateInfo>(json);
+    case StoredFileKind::DontAgain: return WriteEntries<stored::MsgKind, bool>(json);
+  }
+  return {};
+}
+
+}  // namespace MyFramework

@@ -1,0 +1,183 @@
+// The object graph of an MS-NRBF stream (the .NET binary serialization
+// format): the untyped model the reader produces and the writer consumes.
+// A Graph owns every object; values point at objects of their own graph, so
+// shared and cyclic references need no reference counting.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine::nrbf {
+
+// A malformed or unsupported stream. The message says what and at which byte.
+class FormatError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+enum class PrimitiveType : uint8_t {
+  Boolean = 1,
+  Byte = 2,
+  Char = 3,
+  Decimal = 5,
+  Double = 6,
+  Int16 = 7,
+  Int32 = 8,
+  Int64 = 9,
+  SByte = 10,
+  Single = 11,
+  TimeSpan = 12,
+  DateTime = 13,
+  UInt16 = 14,
+  UInt32 = 15,
+  UInt64 = 16,
+  Null = 17,
+  String = 18,
+};
+const char* PrimitiveTypeName(PrimitiveType type);  // "Int32", "Single", ...
+bool IsKnownPrimitive(uint8_t code);
+
+enum class BinaryType : uint8_t {
+  Primitive = 0,
+  String = 1,
+  Object = 2,
+  SystemClass = 3,
+  Class = 4,
+  ObjectArray = 5,
+  StringArray = 6,
+  PrimitiveArray = 7,
+};
+
+// A primitive value, kept as its exact bits so a value read is written back
+// unchanged. Char and Decimal keep their text form.
+struct Primitive {
+  PrimitiveType type = PrimitiveType::Int32;
+  uint64_t bits = 0;
+  std::string text;
+
+  static Primitive Bool(bool v) { return {PrimitiveType::Boolean, v ? 1u : 0u, {}}; }
+  static Primitive Int32(int32_t v) { return {PrimitiveType::Int32, static_cast<uint32_t>(v), {}}; }
+  static Primitive Int64(int64_t v) { return {PrimitiveType::Int64, static_cast<uint64_t>(v), {}}; }
+  static Primitive Single(float v);
+  static Primitive Double(double v);
+
+  bool IsInteger() const;  // Byte, SByte, Int16..UInt64
+  bool IsFloating() const { return type == PrimitiveType::Single || type == PrimitiveType::Double; }
+  int64_t AsInt64() const;    // integers and Boolean, sign-extended as stored
+  uint64_t AsUInt64() const;  // unsigned integers
+  double AsDouble() const;    // any number
+  float AsSingle() const;     // Single bits as float
+  bool AsBool() const { return bits != 0; }
+  bool operator==(const Primitive&) const = default;
+};
+
+// The declared type of a class member or an array element.
+struct MemberType {
+  BinaryType type = BinaryType::Object;
+  PrimitiveType primitive = PrimitiveType::Int32;  // Primitive, PrimitiveArray
+  std::string className;                           // SystemClass, Class
+  std::string library;                             // Class: its library name
+  bool operator==(const MemberType&) const = default;
+
+  static MemberType Of(PrimitiveType p) { return {BinaryType::Primitive, p, {}, {}}; }
+  static MemberType String() { return {BinaryType::String, PrimitiveType::Int32, {}, {}}; }
+  static MemberType System(std::string name) {
+    return {BinaryType::SystemClass, PrimitiveType::Int32, std::move(name), {}};
+  }
+  static MemberType Class(std::string name, std::string library) {
+    return {BinaryType::Class, PrimitiveType::Int32, std::move(name), std::move(library)};
+  }
+};
+
+// What objects of one class share: names, library and member layout.
+struct ClassMeta {
+  std::string name;     // full type name, generic arguments assembly-qualified
+  std::string library;  // empty for a system class (mscorlib)
+  std::vector<std::string> memberNames;
+  bool hasMemberTypes = true;  // written with member types (the usual form)
+  std::vector<MemberType> memberTypes;  // one per member when hasMemberTypes
+
+  bool IsSystem() const { return library.empty(); }
+  std::optional<size_t> IndexOf(std::string_view member) const;
+  bool operator==(const ClassMeta&) const = default;
+};
+
+struct Object;
+
+struct Value {
+  enum class Kind : uint8_t { Null, Primitive, Object };
+  Kind kind = Kind::Null;
+  Primitive primitive;
+  Object* object = nullptr;
+
+  static Value Null() { return {}; }
+  static Value Of(Primitive p) { return {Kind::Primitive, std::move(p), nullptr}; }
+  static Value Ref(Object* o) { return {Kind::Object, {}, o}; }
+  bool IsNull() const { return kind == Kind::Null; }
+};
+
+// How an array was recorded.
+enum class ArrayForm : uint8_t {
+  Binary,           // BinaryArray: any rank and element type
+  SinglePrimitive,  // ArraySinglePrimitive
+  SingleObject,     // ArraySingleObject (object[])
+  SingleString,     // ArraySingleString (string[])
+};
+
+enum class BinaryArrayType : uint8_t {
+  Single = 0,
+  Jagged = 1,
+  Rectangular = 2,
+  SingleOffset = 3,
+  JaggedOffset = 4,
+  RectangularOffset = 5,
+};
+
+struct Object {
+  enum class Kind : uint8_t { String, Class, Array };
+  Kind kind = Kind::Class;
+  int32_t id = 0;  // as read; the writer assigns its own
+
+  // String
+  std::string text;
+
+  // Class
+  std::shared_ptr<const ClassMeta> meta;
+  bool valueType = false;  // a struct or enum: written inline, not referenced
+
+  // Array
+  ArrayForm form = ArrayForm::Binary;
+  BinaryArrayType arrayType = BinaryArrayType::Single;
+  std::vector<int32_t> lengths;
+  std::vector<int32_t> lowerBounds;
+  MemberType elementType;
+
+  // Class members (in meta's order) or array elements (row-major).
+  std::vector<Value> values;
+
+  // Class helpers: the member value by name, or null when absent.
+  const Value* Member(std::string_view name) const;
+};
+
+struct Graph {
+  std::vector<std::unique_ptr<Object>> objects;
+  Value root;
+
+  Object* NewString(std::string text);
+  Object* NewClass(std::shared_ptr<const ClassMeta> meta, bool valueType = false);
+  Object* NewArray(MemberType element, size_t length);
+};
+
+// Type names. Generic arguments are assembly-qualified in stored names
+// ("Dictionary`2[[System.Int32, mscorlib, ...],[StateInfo, SkyloftInstaller,
+// ...]]"); the same type stored by another build names another library, so
+// types are compared by their names with every library part taken out.
+std::string StripAssemblies(std::string_view typeName);
+bool SameTypeName(std::string_view a, std::string_view b);
+
+}  // namespace engine::nrbf

@@ -1,0 +1,37 @@
+// The main app's catalogue document and its reader.
+//
+// The text is an object whose member "installDic" maps a catalogue kind
+// ("0" adds to the installer's records, "1" replaces them) to an object that
+// maps a key to a package record. Kinds and keys are decimal texts of 32-bit
+// integers; records keep the order of the text; record members are matched
+// by exact name, unknown ones skipped, absent ones left at their defaults.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
+
+#include "core/ordered_map.h"
+#include "engine/reflect/reflect.h"
+#include "installer/info_for_installer.h"
+
+namespace skyloft {
+
+// The catalogue text is not JSON, or not JSON of the catalogue's shape.
+class CatalogueError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct InstallerData {
+  using Records = MyFramework::OrderedMap<int32_t, InfoForInstaller>;
+  MyFramework::OrderedMap<int32_t, Records> installDic;
+
+  // None for the JSON text null; a document without records for {}.
+  // Throws CatalogueError for anything else that is not a catalogue.
+  static std::optional<InstallerData> FromJson(std::string_view text);
+};
+SKYLOFT_REFLECT(InstallerData, "InstallerData", installDic)
+
+}  // namespace skyloft

@@ -1,0 +1,85 @@
+// The stored files of the platform's serializer read back to their entries,
+// and writing those entries gives the same bytes.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/ordered_map.h"
+#include "data/stored_file_json.h"
+#include "engine/io/binary_serializer.h"
+#include "engine/io/file_system.h"
+#include "installer/info_for_installer.h"
+#include "installer/state_info.h"
+
+namespace {
+
+using MyFramework::StoredFileKind;
+using Json = nlohmann::ordered_json;
+
+std::string Fixture(const std::string& name) { return std::string(SKYLOFT_TEST_FIXTURES) + "/stored-files/" + name; }
+
+struct Case {
+  const char* name;
+  StoredFileKind kind;
+};
+
+const Case kCases[] = {
+    {"scenes-empty", StoredFileKind::Scenes}, {"scenes-3", StoredFileKind::Scenes},
+    {"states-empty", StoredFileKind::States}, {"states-4", StoredFileKind::States},
+    {"dontagain-1", StoredFileKind::DontAgain}, {"dontagain-2", StoredFileKind::DontAgain},
+};
+
+class StoredFileFixtureTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(StoredFileFixtureTest, ReadsBackToItsEntries) {
+  auto bytes = engine::fs::ReadAllBytes(Fixture(std::string(GetParam().name) + ".data"));
+  auto expected = Json::parse(engine::fs::ReadAllText(Fixture(std::string(GetParam().name) + ".json")));
+  auto read = engine::nrbf::Read(bytes);
+  EXPECT_EQ(read.bytesRead, bytes.size());
+  EXPECT_EQ(MyFramework::StoredGraphToJson(read.graph), expected);
+}
+
+TEST_P(StoredFileFixtureTest, WritingItsEntriesGivesTheSameBytes) {
+  auto bytes = engine::fs::ReadAllBytes(Fixture(std::string(GetParam().name) + ".data"));
+  auto entries = Json::parse(engine::fs::ReadAllText(Fixture(std::string(GetParam().name) + ".json")));
+  std::vector<uint8_t> written = MyFramework::StoredFileFromJson(GetParam().kind, entries);
+  ASSERT_EQ(written.size(), bytes.size());
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    ASSERT_EQ(int(written[i]), int(bytes[i])) << "first difference at byte " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, StoredFileFixtureTest, ::testing::ValuesIn(kCases),
+                         [](const auto& info) {
+                           std::string n = info.param.name;
+                           for (char& c : n)
+                             if (c == '-') c = '_';
+                           return n;
+                         });
+
+TEST(StoredFileTypedTest, FixturesLoadIntoTheAppsRecords) {
+  using Scenes = MyFramework::OrderedMap<int32_t, skyloft::InfoForInstaller>;
+  using States = std::map<int32_t, skyloft::StateInfo>;
+  auto scenes = engine::BinarySerializer::Deserialize<Scenes>(engine::fs::ReadAllBytes(Fixture("scenes-3.data")));
+  ASSERT_TRUE(scenes.has_value());
+  ASSERT_EQ(scenes->size(), 3u);
+  EXPECT_EQ(scenes->begin()->first, 12);  // stored order
+  EXPECT_EQ(scenes->at(3).name, "Désert Étoilé");
+  EXPECT_EQ(scenes->at(3).uid_md5, std::nullopt);
+  EXPECT_EQ(scenes->at(7).uid_md5, "");
+  EXPECT_EQ(scenes->at(12).url, std::nullopt);
+
+  auto states = engine::BinarySerializer::Deserialize<States>(engine::fs::ReadAllBytes(Fixture("states-4.data")));
+  ASSERT_TRUE(states.has_value());
+  EXPECT_EQ(states->at(3).stateType, skyloft::StateType::DownloadError);
+  EXPECT_EQ(states->at(3).downloadingProgress, 0.5f);
+  EXPECT_EQ(states->at(3).downloadErrorMsg, "HTTP/1.1 404 Not Found");
+  EXPECT_EQ(states->at(12).stateType, skyloft::StateType::InstallDone);
+
+  // A root of another type is not a T.
+  EXPECT_FALSE(engine::BinarySerializer::Deserialize<States>(engine::fs::ReadAllBytes(Fixture("scenes-3.data"))));
+}
+
+}  // namespace
