@@ -5,6 +5,7 @@
 
 #include "engine/io/file_system.h"
 #include "engine/render/texture_io.h"
+#include "engine/render/ui_renderer.h"
 #include "engine/widgets/event_system.h"
 #include "engine/widgets/scroll_rect.h"
 #include "engine/widgets/text.h"
@@ -183,6 +184,20 @@ TEST_F(PanelTemplateTest, MButtonInTheTemplateTintsItsGraphicsWhenDisabled) {
   Frames(10);
   auto* img = panel->GetUI<engine::Image>("BtnQuit");
   EXPECT_TRUE(engine::NearlyEqual(img->TintColor(), *engine::Color::FromHex("#5B6672")));
+}
+
+TEST_F(PanelTemplateTest, RowsShowInsideTheViewportOnly) {
+  panel->list->ListRect()->anchoredPosition = {0, 50};
+  Frames(1);
+  engine::UIRenderer renderer;
+  engine::Texture frame = renderer.RenderScene(1280, 720);
+  if (std::getenv("SKYLOFT_KEEP_FRAMES")) engine::SavePng(frame, std::string(std::getenv("SKYLOFT_KEEP_FRAMES")) + "/list-panel.png");
+  // The viewport spans x 40..1240 and y 120..420 from the top; row 4 (index
+  // 3 scrolled up by 50) covers 370..465 of which 420..465 lies outside.
+  const uint32_t row = 0x1F2630FF, surface = 0x171C23FF;
+  EXPECT_EQ(frame.PixelAt(600, 400), row);      // row 4, inside the viewport
+  EXPECT_EQ(frame.PixelAt(600, 440), surface);  // its clipped part: the panel shows
+  EXPECT_EQ(frame.PixelAt(20, 200), surface);   // left of the viewport
 }
 
 }  // namespace
