@@ -6,12 +6,14 @@
 #include "app/command.h"
 #include "app/launch_options.h"
 #include "core/entry_point.h"
+#include "engine/android/android_bridge.h"
 #include "engine/audio/audio_device.h"
 #include "engine/io/console.h"
 #include "engine/loop/clock.h"
 #include "engine/loop/frame_loop.h"
 #include "engine/scene/scene.h"
 #include "engine/window/window.h"
+#include "sim/device/simulated_device.h"
 
 namespace skyloft::app {
 
@@ -27,6 +29,8 @@ int RunMain(const std::vector<std::string>& args) {
   if (!options.rest.empty()) throw UsageError("unknown option " + options.rest.front());
   PrepareDataDir(options.dataDir);
   ApplyLaunchOptions(options);
+  // The headset's host activity: the simulated device, kept in its folder.
+  engine::android::Player::SetCurrentActivity(sim::SimulatedDevice::Open(DeviceDir(options)));
 
   auto& loop = engine::FrameLoop::Main();
   loop.SetClock(std::make_shared<engine::RealClock>());
@@ -71,10 +75,13 @@ int RunMain(const std::vector<std::string>& args) {
                         (loop.QuitRequested() ? " (the app quit)" : ""));
   engine::Scene::Current().Clear();
   engine::AudioDevice::Use(nullptr);
+  engine::android::Player::SetCurrentActivity(nullptr);
   return 0;
 }
 
-Registration reg({"run", "run [--headless] [--data DIR] [--assets DIR] [--server URL] [--frames N] [--screenshot FILE.png]",
+Registration reg({"run",
+                  "run [--headless] [--data DIR] [--assets DIR] [--server URL] [--device DIR] [--frames N] "
+                  "[--screenshot FILE.png]",
                   "start the installer and run it until it quits (or for N frames)", RunMain});
 
 }  // namespace
