@@ -34,3 +34,8 @@ class Canvas : public Component {
 };
 
 }  // namespace engine
+
+#include "engine/widgets/widget_reflect.h"
+namespace engine {
+SKYLOFT_REFLECT(Canvas, "engine.Canvas", sortingOrder)
+}  // namespace engine

@@ -18,3 +18,6 @@ struct Font {
 };
 
 }  // namespace engine
+
+#include "engine/assets/template_references.h"
+SKYLOFT_ASSET_TYPE(engine::Font);

@@ -4,6 +4,8 @@
 
 namespace engine {
 
-void Image::SetFillAmount(float amount) { fillAmount_ = std::clamp(amount, 0.0f, 1.0f); }
+float Image::FillAmount() const { return std::clamp(fillAmount, 0.0f, 1.0f); }
+
+void Image::SetFillAmount(float amount) { fillAmount = std::clamp(amount, 0.0f, 1.0f); }
 
 }  // namespace engine

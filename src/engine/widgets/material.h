@@ -13,3 +13,6 @@ struct Material {
 };
 
 }  // namespace engine
+
+#include "engine/assets/template_references.h"
+SKYLOFT_ASSET_TYPE(engine::Material);

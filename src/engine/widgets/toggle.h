@@ -17,14 +17,16 @@ class Toggle : public Selectable, public IPointerClickHandler {
  public:
   Toggle() = default;
   Toggle(const Toggle& o)
-      : IEventSystemHandler(), Selectable(o), IPointerClickHandler(), graphic(o.graphic), group(o.group), isOn_(o.isOn_) {}
+      : IEventSystemHandler(), Selectable(o), IPointerClickHandler(), graphic(o.graphic), group(o.group), isOn(o.isOn) {}
 
   // The check mark, shown while the toggle is on.
   Graphic* graphic = nullptr;
   ToggleGroup* group = nullptr;
+  // Set by templates; at run time SetIsOn also tells the listeners.
+  bool isOn = true;
   UIEvent<bool> onValueChanged;
 
-  bool IsOn() const { return isOn_; }
+  bool IsOn() const { return isOn; }
   void SetIsOn(bool value);
   void SetIsOnWithoutNotify(bool value);
 
@@ -39,7 +41,6 @@ class Toggle : public Selectable, public IPointerClickHandler {
  private:
   void Set(bool value, bool notify);
   void ShowCheck(bool instant);
-  bool isOn_ = true;
 };
 
 class ToggleGroup : public UIBehaviour {
@@ -63,4 +64,15 @@ class ToggleGroup : public UIBehaviour {
   std::vector<Toggle*> toggles_;
 };
 
+}  // namespace engine
+
+#include "engine/widgets/widget_reflect.h"
+namespace engine {
+SKYLOFT_REFLECT_BEGIN(Toggle, "engine.Toggle")
+SKYLOFT_REFLECT_SELECTABLE_FIELDS(Toggle)
+r.Field("graphic", &Toggle::graphic);
+r.Field("group", &Toggle::group);
+r.Field("isOn", &Toggle::isOn);
+SKYLOFT_REFLECT_END()
+SKYLOFT_REFLECT(ToggleGroup, "engine.ToggleGroup", allowSwitchOff)
 }  // namespace engine
