@@ -11,6 +11,8 @@
 #include "support/asset_fixture.h"
 #include "support/engine_test.h"
 
+SKYLOFT_ASSET_TYPE(engine::Material);
+
 namespace tmpltest {
 
 enum class Mode : int32_t { Idle = 0, Busy = 1 };

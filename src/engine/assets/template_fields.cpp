@@ -6,7 +6,6 @@
 #include "engine/assets/template_references.h"
 #include "engine/reflect/registry.h"
 #include "engine/scene/scene_object.h"
-#include "engine/widgets/widget_types.h"
 
 namespace engine {
 
@@ -154,7 +153,6 @@ void TemplateBuilder::ApplySettings(const Made& made) {
 }
 
 SceneObject* TemplateBuilder::Build(SceneObject* parent) {
-  RegisterWidgetTypes();
   made_.clear();
   root_ = nullptr;
   try {

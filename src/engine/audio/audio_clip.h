@@ -33,6 +33,3 @@ struct AudioClip {
 std::vector<uint8_t> EncodeWav16(const std::vector<int16_t>& samples, int channels, int frequency);
 
 }  // namespace engine
-
-#include "engine/assets/template_references.h"
-SKYLOFT_ASSET_TYPE(engine::AudioClip);

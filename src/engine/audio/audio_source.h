@@ -19,7 +19,7 @@ class AudioSource : public Component {
   AudioSource(const AudioSource& o)
       : Component(o), clip(o.clip), volume_(o.volume_), loop_(o.loop_), mute_(o.mute_) {}
 
-  std::shared_ptr<AudioClip> clip;
+  std::shared_ptr<const AudioClip> clip;
 
   float Volume() const { return volume_; }
   void SetVolume(float v);
@@ -48,9 +48,4 @@ class AudioSource : public Component {
   double startTime_ = 0;
 };
 
-}  // namespace engine
-
-#include "engine/reflect/reflect.h"
-namespace engine {
-SKYLOFT_REFLECT(AudioSource, "engine.AudioSource", clip)
 }  // namespace engine

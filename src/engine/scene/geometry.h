@@ -4,9 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <stdexcept>
-
-#include <nlohmann/json.hpp>
 
 namespace engine {
 
@@ -69,24 +66,5 @@ struct Rect {
   }
   friend constexpr bool operator==(const Rect& a, const Rect& b) = default;
 };
-
-// In templates a vector is a list of numbers: [x, y] or [x, y, z].
-inline void to_json(nlohmann::json& j, const Vector2& v) { j = nlohmann::json::array({v.x, v.y}); }
-inline void from_json(const nlohmann::json& j, Vector2& v) {
-  if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number()) {
-    throw std::invalid_argument("not a 2D vector: " + j.dump() + " (expected [x, y])");
-  }
-  v = {j[0].get<float>(), j[1].get<float>()};
-}
-inline void to_json(nlohmann::json& j, const Vector3& v) { j = nlohmann::json::array({v.x, v.y, v.z}); }
-inline void from_json(const nlohmann::json& j, Vector3& v) {
-  if (!j.is_array() || (j.size() != 2 && j.size() != 3)) {
-    throw std::invalid_argument("not a 3D vector: " + j.dump() + " (expected [x, y, z])");
-  }
-  for (auto& n : j) {
-    if (!n.is_number()) throw std::invalid_argument("not a 3D vector: " + j.dump());
-  }
-  v = {j[0].get<float>(), j[1].get<float>(), j.size() == 3 ? j[2].get<float>() : 0.0f};
-}
 
 }  // namespace engine

@@ -73,10 +73,3 @@ class RectTransform : public Component {
 RectTransform* GetRectTransform(const class SceneObject* obj);
 
 }  // namespace engine
-
-#include "engine/assets/template_references.h"
-#include "engine/reflect/reflect.h"
-namespace engine {
-SKYLOFT_REFLECT(RectTransform, "engine.RectTransform", anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta,
-                positionZ, localScale)
-}  // namespace engine

@@ -64,9 +64,3 @@ class Animator : public Component {
 };
 
 }  // namespace engine
-
-#include "engine/widgets/widget_reflect.h"
-SKYLOFT_ASSET_TYPE(engine::AnimatorController);
-namespace engine {
-SKYLOFT_REFLECT(Animator, "engine.Animator", enabled, controller)
-}  // namespace engine

@@ -26,10 +26,3 @@ class Button : public Selectable, public IPointerClickHandler {
 };
 
 }  // namespace engine
-
-#include "engine/widgets/widget_reflect.h"
-namespace engine {
-SKYLOFT_REFLECT_BEGIN(Button, "engine.Button")
-SKYLOFT_REFLECT_BUTTON_FIELDS(Button)
-SKYLOFT_REFLECT_END()
-}  // namespace engine

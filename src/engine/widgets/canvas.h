@@ -34,8 +34,3 @@ class Canvas : public Component {
 };
 
 }  // namespace engine
-
-#include "engine/widgets/widget_reflect.h"
-namespace engine {
-SKYLOFT_REFLECT(Canvas, "engine.Canvas", sortingOrder)
-}  // namespace engine

@@ -36,8 +36,3 @@ float GroupAlpha(const SceneObject* obj);
 bool GroupsAllowInteraction(const SceneObject* obj);
 
 }  // namespace engine
-
-#include "engine/widgets/widget_reflect.h"
-namespace engine {
-SKYLOFT_REFLECT(CanvasGroup, "engine.CanvasGroup", alpha, interactable, blocksRaycasts, ignoreParentGroups)
-}  // namespace engine

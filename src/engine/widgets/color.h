@@ -6,8 +6,6 @@
 #include <optional>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
 namespace engine {
 
 struct Color {
@@ -45,10 +43,5 @@ inline bool NearlyEqual(Color x, Color y, float eps = 1.0f / 512) {
   auto close = [eps](float p, float q) { return p - q < eps && q - p < eps; };
   return close(x.r, y.r) && close(x.g, y.g) && close(x.b, y.b) && close(x.a, y.a);
 }
-
-// In templates a colour is "#RRGGBB", "#RRGGBBAA" or [r, g, b] / [r, g, b, a]
-// with channels from 0 to 1.
-void to_json(nlohmann::json& j, const Color& c);
-void from_json(const nlohmann::json& j, Color& c);
 
 }  // namespace engine

@@ -67,14 +67,3 @@ class EventTrigger : public Component,
 };
 
 }  // namespace engine
-
-#include "engine/widgets/widget_reflect.h"
-namespace engine {
-SKYLOFT_REFLECT_ENUM(EventTriggerType, "engine.EventTriggerType", PointerEnter, PointerExit, PointerDown, PointerUp,
-                     PointerClick, Drag, Drop, Scroll, UpdateSelected, Select, Deselect, Move, InitializePotentialDrag,
-                     BeginDrag, EndDrag, Submit, Cancel)
-// The entries' handlers are added at run time; templates only create the
-// component.
-SKYLOFT_REFLECT_BEGIN(EventTrigger, "engine.EventTrigger")
-SKYLOFT_REFLECT_END()
-}  // namespace engine

@@ -18,6 +18,3 @@ struct Font {
 };
 
 }  // namespace engine
-
-#include "engine/assets/template_references.h"
-SKYLOFT_ASSET_TYPE(engine::Font);

@@ -4,8 +4,6 @@
 
 namespace engine {
 
-float Image::FillAmount() const { return std::clamp(fillAmount, 0.0f, 1.0f); }
-
-void Image::SetFillAmount(float amount) { fillAmount = std::clamp(amount, 0.0f, 1.0f); }
+void Image::SetFillAmount(float amount) { fillAmount_ = std::clamp(amount, 0.0f, 1.0f); }
 
 }  // namespace engine

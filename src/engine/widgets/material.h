@@ -13,6 +13,3 @@ struct Material {
 };
 
 }  // namespace engine
-
-#include "engine/assets/template_references.h"
-SKYLOFT_ASSET_TYPE(engine::Material);

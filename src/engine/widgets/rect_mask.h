@@ -24,9 +24,3 @@ class SceneObject;
 bool ClipsChildren(const SceneObject* obj);
 
 }  // namespace engine
-
-#include "engine/widgets/widget_reflect.h"
-namespace engine {
-SKYLOFT_REFLECT_BEGIN(RectMask2D, "engine.RectMask2D")
-SKYLOFT_REFLECT_END()
-}  // namespace engine

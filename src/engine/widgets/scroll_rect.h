@@ -17,8 +17,6 @@
 
 namespace engine {
 
-enum class ScrollMovementType { Unrestricted = 0, Elastic = 1, Clamped = 2 };
-
 class ScrollRect : public UIBehaviour,
                    public IInitializePotentialDragHandler,
                    public IBeginDragHandler,
@@ -26,7 +24,7 @@ class ScrollRect : public UIBehaviour,
                    public IEndDragHandler,
                    public IScrollHandler {
  public:
-  using MovementType = ScrollMovementType;
+  enum class MovementType { Unrestricted = 0, Elastic = 1, Clamped = 2 };
 
   ScrollRect() = default;
   ScrollRect(const ScrollRect& o)
@@ -98,11 +96,4 @@ class ScrollRect : public UIBehaviour,
   bool dragging_ = false;
 };
 
-}  // namespace engine
-
-#include "engine/widgets/widget_reflect.h"
-namespace engine {
-SKYLOFT_REFLECT_ENUM(ScrollMovementType, "engine.ScrollMovementType", Unrestricted, Elastic, Clamped)
-SKYLOFT_REFLECT(ScrollRect, "engine.ScrollRect", content, viewport, horizontal, vertical, movementType, elasticity,
-                inertia, decelerationRate, scrollSensitivity)
 }  // namespace engine

@@ -8,15 +8,15 @@
 namespace engine {
 
 void Selectable::SetInteractable(bool value) {
-  if (interactable == value) return;
-  interactable = value;
-  if (!interactable && hasSelection_ && EventSystem::Current().CurrentSelected() == GetSceneObject()) {
+  if (interactable_ == value) return;
+  interactable_ = value;
+  if (!interactable_ && hasSelection_ && EventSystem::Current().CurrentSelected() == GetSceneObject()) {
     EventSystem::Current().SetSelected(nullptr);
   }
   EvaluateAndTransition(false);
 }
 
-bool Selectable::IsInteractable() const { return interactable && GroupsAllowInteraction(GetSceneObject()); }
+bool Selectable::IsInteractable() const { return interactable_ && GroupsAllowInteraction(GetSceneObject()); }
 
 Animator* Selectable::animator() const { return GetComponent<Animator>(); }
 

@@ -42,8 +42,6 @@ struct AnimationTriggers {
   std::string disabledTrigger = "Disabled";
 };
 
-enum class SelectableTransition { None = 0, ColorTint = 1, SpriteSwap = 2, Animation = 3 };
-
 class Selectable : public UIBehaviour,
                    public IPointerEnterHandler,
                    public IPointerExitHandler,
@@ -52,7 +50,7 @@ class Selectable : public UIBehaviour,
                    public ISelectHandler,
                    public IDeselectHandler {
  public:
-  using Transition = SelectableTransition;
+  enum class Transition { None = 0, ColorTint = 1, SpriteSwap = 2, Animation = 3 };
   enum class SelectionState { Normal = 0, Highlighted = 1, Pressed = 2, Selected = 3, Disabled = 4 };
 
   Selectable() = default;
@@ -64,10 +62,8 @@ class Selectable : public UIBehaviour,
   // The graphic the transition acts on; the object's own graphic when the
   // template leaves it empty.
   Graphic* targetGraphic = nullptr;
-  // Set by templates; at run time SetInteractable also shows the change.
-  bool interactable = true;
 
-  bool Interactable() const { return interactable; }
+  bool Interactable() const { return interactable_; }
   void SetInteractable(bool value);
   // The flag and the canvas groups above.
   bool IsInteractable() const;
@@ -109,7 +105,7 @@ class Selectable : public UIBehaviour,
         spriteState(o.spriteState),
         animationTriggers(o.animationTriggers),
         targetGraphic(o.targetGraphic),
-        interactable(o.interactable) {}
+        interactable_(o.interactable_) {}
 
   // Shows `state`; `instant` asks for no fade. Called whenever the state
   // changes.
@@ -124,19 +120,10 @@ class Selectable : public UIBehaviour,
   void TriggerAnimation(const std::string& trigger);
   void InstantClearState();
 
+  bool interactable_ = true;
   bool pointerInside_ = false;
   bool pointerDown_ = false;
   bool hasSelection_ = false;
 };
 
-}  // namespace engine
-
-#include "engine/widgets/widget_reflect.h"
-namespace engine {
-SKYLOFT_REFLECT_ENUM(SelectableTransition, "engine.SelectableTransition", None, ColorTint, SpriteSwap, Animation)
-SKYLOFT_REFLECT(ColorBlock, "engine.ColorBlock", normalColor, highlightedColor, pressedColor, selectedColor,
-                disabledColor, colorMultiplier, fadeDuration)
-SKYLOFT_REFLECT(SpriteState, "engine.SpriteState", highlightedSprite, pressedSprite, selectedSprite, disabledSprite)
-SKYLOFT_REFLECT(AnimationTriggers, "engine.AnimationTriggers", normalTrigger, highlightedTrigger, pressedTrigger,
-                selectedTrigger, disabledTrigger)
 }  // namespace engine

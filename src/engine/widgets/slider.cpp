@@ -10,10 +10,7 @@ namespace engine {
 
 void Slider::Awake() {
   Selectable::Awake();
-  // A template's value may lie outside the range: bring it in.
-  float v = value;
-  value = std::nanf("");
-  Set(v, false);
+  Set(value_, false);
   UpdateVisuals();
 }
 
@@ -23,27 +20,27 @@ void Slider::RemapReferences(const CloneMap& map) {
   handleRect = map.Map(handleRect);
 }
 
-void Slider::SetValue(float newValue) { Set(newValue, true); }
-void Slider::SetValueWithoutNotify(float newValue) { Set(newValue, false); }
+void Slider::SetValue(float value) { Set(value, true); }
+void Slider::SetValueWithoutNotify(float value) { Set(value, false); }
 
 float Slider::NormalizedValue() const {
   if (maxValue == minValue) return 0;
-  return std::clamp((value - minValue) / (maxValue - minValue), 0.0f, 1.0f);
+  return std::clamp((value_ - minValue) / (maxValue - minValue), 0.0f, 1.0f);
 }
 
 void Slider::SetNormalizedValue(float t) { SetValue(minValue + (maxValue - minValue) * std::clamp(t, 0.0f, 1.0f)); }
 
-void Slider::Set(float newValue, bool notify) {
+void Slider::Set(float value, bool notify) {
   float lo = std::min(minValue, maxValue), hi = std::max(minValue, maxValue);
-  float v = std::clamp(newValue, lo, hi);
+  float v = std::clamp(value, lo, hi);
   if (wholeNumbers) v = std::round(v);
-  if (v == value) {
+  if (v == value_) {
     UpdateVisuals();
     return;
   }
-  value = v;
+  value_ = v;
   UpdateVisuals();
-  if (notify) onValueChanged.Invoke(value);
+  if (notify) onValueChanged.Invoke(value_);
 }
 
 void Slider::UpdateVisuals() {

@@ -11,11 +11,9 @@
 
 namespace engine {
 
-enum class SliderDirection { LeftToRight = 0, RightToLeft = 1, BottomToTop = 2, TopToBottom = 3 };
-
 class Slider : public Selectable, public IDragHandler, public IInitializePotentialDragHandler {
  public:
-  using Direction = SliderDirection;
+  enum class Direction { LeftToRight = 0, RightToLeft = 1, BottomToTop = 2, TopToBottom = 3 };
 
   Slider() = default;
   Slider(const Slider& o)
@@ -29,7 +27,7 @@ class Slider : public Selectable, public IDragHandler, public IInitializePotenti
         minValue(o.minValue),
         maxValue(o.maxValue),
         wholeNumbers(o.wholeNumbers),
-        value(o.value) {}
+        value_(o.value_) {}
 
   RectTransform* fillRect = nullptr;
   RectTransform* handleRect = nullptr;
@@ -37,15 +35,12 @@ class Slider : public Selectable, public IDragHandler, public IInitializePotenti
   float minValue = 0;
   float maxValue = 1;
   bool wholeNumbers = false;
-  // Set by templates (kept in range from the creation hook on); at run time
-  // SetValue also tells the listeners.
-  float value = 0;
   UIEvent<float> onValueChanged;
 
-  float Value() const { return value; }
+  float Value() const { return value_; }
   // Clamped to the range (and rounded with wholeNumbers).
-  void SetValue(float newValue);
-  void SetValueWithoutNotify(float newValue);
+  void SetValue(float value);
+  void SetValueWithoutNotify(float value);
   float NormalizedValue() const;
   void SetNormalizedValue(float t);
 
@@ -59,24 +54,10 @@ class Slider : public Selectable, public IDragHandler, public IInitializePotenti
   std::shared_ptr<Component> Clone() const override { return std::make_shared<Slider>(*this); }
 
  private:
-  void Set(float newValue, bool notify);
+  void Set(float value, bool notify);
   void UpdateVisuals();
   void UpdateFromPointer(Vector2 canvasPoint);
+  float value_ = 0;
 };
 
-}  // namespace engine
-
-#include "engine/widgets/widget_reflect.h"
-namespace engine {
-SKYLOFT_REFLECT_ENUM(SliderDirection, "engine.SliderDirection", LeftToRight, RightToLeft, BottomToTop, TopToBottom)
-SKYLOFT_REFLECT_BEGIN(Slider, "engine.Slider")
-SKYLOFT_REFLECT_SELECTABLE_FIELDS(Slider)
-r.Field("fillRect", &Slider::fillRect);
-r.Field("handleRect", &Slider::handleRect);
-r.Field("direction", &Slider::direction);
-r.Field("minValue", &Slider::minValue);
-r.Field("maxValue", &Slider::maxValue);
-r.Field("wholeNumbers", &Slider::wholeNumbers);
-r.Field("value", &Slider::value);
-SKYLOFT_REFLECT_END()
 }  // namespace engine

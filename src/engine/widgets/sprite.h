@@ -29,6 +29,3 @@ struct Sprite {
 };
 
 }  // namespace engine
-
-#include "engine/assets/template_references.h"
-SKYLOFT_ASSET_TYPE(engine::Sprite);

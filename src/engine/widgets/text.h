@@ -67,19 +67,3 @@ class RichText : public TextBase {
 };
 
 }  // namespace engine
-
-#include "engine/widgets/widget_reflect.h"
-namespace engine {
-SKYLOFT_REFLECT_ENUM(FontStyle, "engine.FontStyle", Normal, Bold, Italic, BoldAndItalic)
-SKYLOFT_REFLECT_ENUM(TextAnchor, "engine.TextAnchor", UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter,
-                     MiddleRight, LowerLeft, LowerCenter, LowerRight)
-SKYLOFT_REFLECT_ENUM(HorizontalWrapMode, "engine.HorizontalWrapMode", Wrap, Overflow)
-SKYLOFT_REFLECT_ENUM(VerticalWrapMode, "engine.VerticalWrapMode", Truncate, Overflow)
-SKYLOFT_REFLECT_BEGIN(Text, "engine.Text")
-SKYLOFT_REFLECT_TEXT_FIELDS(Text)
-r.Field("supportRichText", &Text::supportRichText);
-SKYLOFT_REFLECT_END()
-SKYLOFT_REFLECT_BEGIN(RichText, "engine.RichText")
-SKYLOFT_REFLECT_TEXT_FIELDS(RichText)
-SKYLOFT_REFLECT_END()
-}  // namespace engine

@@ -26,23 +26,23 @@ void Toggle::SetIsOn(bool value) { Set(value, true); }
 void Toggle::SetIsOnWithoutNotify(bool value) { Set(value, false); }
 
 void Toggle::Set(bool value, bool notify) {
-  if (isOn == value) return;
+  if (isOn_ == value) return;
   // In a group that needs one toggle on, the only one that is on stays on.
   if (!value && group && !group->allowSwitchOff && IsActive() && !group->AnyOtherOn(this)) return;
-  isOn = value;
-  if (isOn && group && IsActive()) group->NotifyToggleOn(this);
+  isOn_ = value;
+  if (isOn_ && group && IsActive()) group->NotifyToggleOn(this);
   ShowCheck(false);
-  if (notify) onValueChanged.Invoke(isOn);
+  if (notify) onValueChanged.Invoke(isOn_);
 }
 
 void Toggle::ShowCheck(bool instant) {
   if (!graphic) return;
-  graphic->CrossFadeAlpha(isOn ? 1.0f : 0.0f, instant ? 0.0f : 0.1f, true);
+  graphic->CrossFadeAlpha(isOn_ ? 1.0f : 0.0f, instant ? 0.0f : 0.1f, true);
 }
 
 void Toggle::OnPointerClick(PointerEventData& e) {
   if (e.button != PointerButton::Left || !IsActive() || !IsInteractable()) return;
-  SetIsOn(!isOn);
+  SetIsOn(!isOn_);
 }
 
 void ToggleGroup::Register(Toggle* t) {

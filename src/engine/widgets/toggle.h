@@ -17,16 +17,14 @@ class Toggle : public Selectable, public IPointerClickHandler {
  public:
   Toggle() = default;
   Toggle(const Toggle& o)
-      : IEventSystemHandler(), Selectable(o), IPointerClickHandler(), graphic(o.graphic), group(o.group), isOn(o.isOn) {}
+      : IEventSystemHandler(), Selectable(o), IPointerClickHandler(), graphic(o.graphic), group(o.group), isOn_(o.isOn_) {}
 
   // The check mark, shown while the toggle is on.
   Graphic* graphic = nullptr;
   ToggleGroup* group = nullptr;
-  // Set by templates; at run time SetIsOn also tells the listeners.
-  bool isOn = true;
   UIEvent<bool> onValueChanged;
 
-  bool IsOn() const { return isOn; }
+  bool IsOn() const { return isOn_; }
   void SetIsOn(bool value);
   void SetIsOnWithoutNotify(bool value);
 
@@ -41,6 +39,7 @@ class Toggle : public Selectable, public IPointerClickHandler {
  private:
   void Set(bool value, bool notify);
   void ShowCheck(bool instant);
+  bool isOn_ = true;
 };
 
 class ToggleGroup : public UIBehaviour {
@@ -64,15 +63,4 @@ class ToggleGroup : public UIBehaviour {
   std::vector<Toggle*> toggles_;
 };
 
-}  // namespace engine
-
-#include "engine/widgets/widget_reflect.h"
-namespace engine {
-SKYLOFT_REFLECT_BEGIN(Toggle, "engine.Toggle")
-SKYLOFT_REFLECT_SELECTABLE_FIELDS(Toggle)
-r.Field("graphic", &Toggle::graphic);
-r.Field("group", &Toggle::group);
-r.Field("isOn", &Toggle::isOn);
-SKYLOFT_REFLECT_END()
-SKYLOFT_REFLECT(ToggleGroup, "engine.ToggleGroup", allowSwitchOff)
 }  // namespace engine
