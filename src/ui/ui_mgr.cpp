@@ -21,10 +21,10 @@ UIMgr::UIMgr() {
 BasePanel* UIMgr::Find(const std::string& name) {
   auto it = panelDic.find(name);
   if (it == panelDic.end()) return nullptr;
-  auto alive = alive_.find(name);
-  if (alive == alive_.end() || alive->second.expired()) {
+  auto alive = panelAlive_.find(name);
+  if (alive == panelAlive_.end() || alive->second.expired()) {
     panelDic.erase(it);
-    alive_.erase(name);
+    panelAlive_.erase(name);
     return nullptr;
   }
   return it->second;
@@ -32,7 +32,7 @@ BasePanel* UIMgr::Find(const std::string& name) {
 
 void UIMgr::Register(const std::string& name, BasePanel* panel) {
   panelDic[name] = panel;
-  alive_[name] = panel->AliveToken();
+  panelAlive_[name] = panel->AliveToken();
 }
 
 void UIMgr::PlaceOnLayer(BasePanel* panel, EUILayer layer) {
@@ -68,7 +68,7 @@ void UIMgr::HidePanel(const std::string& name) {
       if (BasePanel* p = Find(name)) {
         engine::SceneObject::Destroy(p->GetSceneObject());
         panelDic.erase(name);
-        alive_.erase(name);
+        panelAlive_.erase(name);
       }
     });
   } else {

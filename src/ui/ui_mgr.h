@@ -54,16 +54,14 @@ class UIMgr : public SingleBase<UIMgr> {
     const std::string name = SimpleTypeName<T>();
     if (ShowRegistered<T>(name, callBack)) return;
     if (!loading_.insert(name).second) return;  // a load of it is in flight
-    try {
-      ABMgr::Instance().LoadResAsync<engine::SceneObject>(
-          "ui/" + name, [this, name, layer, callBack](engine::SceneObject* obj) {
-            loading_.erase(name);
-            if (T* panel = TakePanel<T>(name, obj)) Place<T>(name, panel, layer, callBack);
-          });
-    } catch (...) {
-      loading_.erase(name);
-      throw;
-    }
+    // The mark goes when the load ends, also when the loader fails and the
+    // callback never comes, so a later ShowAsync can try again.
+    auto mark = std::make_shared<LoadingMark>(name, alive_);
+    ABMgr::Instance().LoadResAsync<engine::SceneObject>(
+        "ui/" + name, [this, mark, name, layer, callBack](engine::SceneObject* obj) {
+          loading_.erase(name);
+          if (T* panel = TakePanel<T>(name, obj)) Place<T>(name, panel, layer, callBack);
+        });
   }
 
   template <typename T>
@@ -137,8 +135,20 @@ class UIMgr : public SingleBase<UIMgr> {
     if (callBack) callBack(panel);
   }
 
-  std::map<std::string, std::weak_ptr<void>> alive_;
+  // Forgets a name in loading_ when the load it marks has ended, if the
+  // manager is still there.
+  struct LoadingMark {
+    LoadingMark(std::string n, std::weak_ptr<char> m) : name(std::move(n)), mgr(std::move(m)) {}
+    ~LoadingMark() {
+      if (!mgr.expired()) UIMgr::Instance().loading_.erase(name);
+    }
+    std::string name;
+    std::weak_ptr<char> mgr;
+  };
+
+  std::map<std::string, std::weak_ptr<void>> panelAlive_;
   std::set<std::string> loading_;
+  std::shared_ptr<char> alive_ = std::make_shared<char>();
 };
 
 }  // namespace MyFramework

@@ -7,6 +7,9 @@
 
 #include "engine/assets/text_asset.h"
 #include "engine/assets/template.h"
+#include "engine/audio/audio_clip.h"
+#include "engine/render/texture_io.h"
+#include "engine/widgets/sprite.h"
 #include "engine/scene/scene_object.h"
 #include "engine/widgets/material.h"
 
@@ -44,6 +47,14 @@ std::map<std::string, Entry>& Table() {
       return Asset::Make(name, std::make_shared<TextAsset>(TextAsset{name, Text(b)}));
     };
     t.emplace(".txt", Entry{typeid(TextAsset), text});
+    // Pictures are sprites over their whole texture; sounds are clips.
+    t.emplace(".png", Entry{typeid(Sprite), [](const std::string& name, const std::vector<uint8_t>& b) {
+                              auto texture = std::make_shared<const Texture>(LoadTextureFromPng(b));
+                              return Asset::Make(name, Sprite::Create(texture, name));
+                            }});
+    t.emplace(".wav", Entry{typeid(AudioClip), [](const std::string& name, const std::vector<uint8_t>& b) {
+                              return Asset::Make(name, AudioClip::FromWav(b.data(), b.size(), name));
+                            }});
     t.emplace(".bytes", Entry{typeid(TextAsset), text});
     return t;
   }();

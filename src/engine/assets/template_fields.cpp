@@ -3,6 +3,7 @@
 #include <typeindex>
 #include <unordered_map>
 
+#include "engine/assets/template_properties.h"
 #include "engine/assets/template_references.h"
 #include "engine/reflect/registry.h"
 #include "engine/scene/scene_object.h"
@@ -142,17 +143,28 @@ void TemplateBuilder::ApplySettings(const Made& made) {
     std::string where = "template " + tmpl_.Name() + ", object " + (made.path.empty() ? made.node->name : made.path) +
                         ", " + spec.type;
     for (auto& [key, value] : spec.settings.items()) {
-      const auto* field = info->FindField(key);
-      if (!field) throw TemplateError(where + ": no field \"" + key + "\"");
-      // The field's storage inside the component: the descriptor's accessor
-      // takes the object as the described type.
-      void* object = dynamic_cast<void*>(comp);
-      ReadValue(*field->type, value, field->Ptr(object), where + "." + key);
+      if (const auto* field = info->FindField(key)) {
+        // The field's storage inside the component: the descriptor's
+        // accessor takes the object as the described type.
+        void* object = dynamic_cast<void*>(comp);
+        ReadValue(*field->type, value, field->Ptr(object), where + "." + key);
+      } else if (const auto* set = TemplateProperties::Find(*comp, key)) {
+        try {
+          (*set)(*comp, value);
+        } catch (const TemplateError& e) {
+          throw TemplateError(where + "." + key + ": " + e.what());
+        } catch (const std::exception& e) {
+          throw TemplateError(where + "." + key + ": " + e.what());
+        }
+      } else {
+        throw TemplateError(where + ": no field \"" + key + "\"");
+      }
     }
   }
 }
 
 SceneObject* TemplateBuilder::Build(SceneObject* parent) {
+  RegisterWidgetTemplateTypes();
   made_.clear();
   root_ = nullptr;
   try {

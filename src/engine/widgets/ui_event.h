@@ -17,6 +17,13 @@ class UIEvent : public MyFramework::MulticastEvent<Args...> {
   UIEvent() = default;
   UIEvent(const UIEvent&) : Base() {}
   UIEvent& operator=(const UIEvent&) { return *this; }
+  // A move is no copy of a widget: the handlers go with it (an entry of an
+  // event trigger moved inside its list keeps them).
+  UIEvent(UIEvent&& o) noexcept : Base(std::move(o)) {}
+  UIEvent& operator=(UIEvent&& o) noexcept {
+    Base::operator=(std::move(o));
+    return *this;
+  }
 
   void AddListener(Handler h) { this->Add(std::move(h)); }
   void RemoveListener(const Handler& h) { this->Remove(h); }
