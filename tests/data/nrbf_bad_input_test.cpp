@@ -132,17 +132,17 @@ TEST(NrbfBadInputTest, TheAppsTypesAreRecognisedUnderAnyLibraryName) {
     return s;
   };
   for (auto& o : graph.objects) {
-    o->elementType.className = rename(o->elementType.className);
-    o->elementType.library = rename(o->elementType.library);
-    if (!o->meta) continue;
-    auto meta = std::make_shared<engine::nrbf::ClassMeta>(*o->meta);
+    o.elementType.className = rename(o.elementType.className);
+    o.elementType.library = rename(o.elementType.library);
+    if (!o.meta) continue;
+    auto meta = std::make_shared<engine::nrbf::ClassMeta>(*o.meta);
     meta->name = rename(meta->name);
     meta->library = rename(meta->library);
     for (auto& t : meta->memberTypes) {
       t.className = rename(t.className);
       t.library = rename(t.library);
     }
-    o->meta = meta;
+    o.meta = meta;
   }
   Bytes bytes = engine::nrbf::Write(graph);
   std::string text(bytes.begin(), bytes.end());
@@ -150,6 +150,19 @@ TEST(NrbfBadInputTest, TheAppsTypesAreRecognisedUnderAnyLibraryName) {
   auto back = engine::BinarySerializer::Deserialize<decltype(states)>(bytes);
   ASSERT_TRUE(back);
   EXPECT_EQ(*back, states);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(NrbfBadInputTest, AValueTypeHoldingItselfCannotBeWrittenBack) {
+  // Found by fuzzing: a damaged stream whose value type refers to itself
+  // reads into a cyclic graph; writing it back is an error, not a stack
+  // overflow.
+  Bytes bytes = S().Header(1).U8(16).I32(1).I32(1).U8(9).I32(-2).U8(2).I32(-2).Str("V").I32(1).Str("self").U8(9).I32(-2).U8(11).b;
+  auto read = engine::nrbf::Read(bytes);
+  EXPECT_THROW(engine::nrbf::Write(read.graph), engine::nrbf::FormatError);
 }
 
 }  // namespace

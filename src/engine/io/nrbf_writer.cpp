@@ -8,10 +8,12 @@
 namespace engine::nrbf {
 namespace {
 
+constexpr int kMaxInlineDepth = 100;
+
 class Writer {
  public:
   explicit Writer(const Graph& graph) : graph_(graph) {
-    ids_.reserve(graph.objects.size() * 2);
+    ids_.assign(graph.objects.size(), 0);
     out_.reserve(256 + graph.objects.size() * 48);
   }
 
@@ -25,7 +27,7 @@ class Writer {
     I32(0);
     const Object* root = graph_.root.object;
     int32_t rootId = next_++;
-    ids_[root] = rootId;
+    IdOf(root) = rootId;
     queue_.push_back({root, rootId});
     while (!queue_.empty()) {
       auto [object, id] = queue_.front();
@@ -56,7 +58,8 @@ class Writer {
     out_.insert(out_.end(), s.begin(), s.end());
   }
 
-  void PrimitiveBits(const Primitive& v) {
+  void PrimitiveBits(const Value& value) {
+    const Primitive& v = value.primitive;
     switch (v.type) {
       case PrimitiveType::Boolean:
       case PrimitiveType::Byte:
@@ -71,9 +74,18 @@ class Writer {
       case PrimitiveType::Double:
       case PrimitiveType::TimeSpan:
       case PrimitiveType::DateTime: Raw(v.bits); break;
-      case PrimitiveType::Char: out_.insert(out_.end(), v.text.begin(), v.text.end()); break;
+      case PrimitiveType::Char: {
+        std::string c = v.CharText();
+        if (c.empty()) throw FormatError("cannot store an empty character");
+        out_.insert(out_.end(), c.begin(), c.end());
+        break;
+      }
       case PrimitiveType::Decimal:
-      case PrimitiveType::String: String(v.text); break;
+      case PrimitiveType::String:
+        if (!value.object || value.object->kind != Object::Kind::String)
+          throw FormatError("cannot store a decimal without its text");
+        String(value.object->Text());
+        break;
       case PrimitiveType::Null: break;
     }
   }
@@ -107,7 +119,7 @@ class Writer {
       case Object::Kind::String:
         U8(6);
         I32(id);
-        String(o.text);
+        String(o.Text());
         break;
       case Object::Kind::Class: WriteClass(o, id); break;
       case Object::Kind::Array: WriteArray(o, id); break;
@@ -168,7 +180,7 @@ class Writer {
         if (v.kind != Value::Kind::Primitive || v.primitive.type != meta.memberTypes[i].primitive)
           throw FormatError("cannot store " + meta.name + "." + meta.memberNames[i] + ": expected a " +
                             PrimitiveTypeName(meta.memberTypes[i].primitive));
-        PrimitiveBits(v.primitive);
+        PrimitiveBits(v);
       } else {
         ValueRecord(v);
       }
@@ -183,7 +195,7 @@ class Writer {
       case Value::Kind::Primitive:
         U8(8);
         U8(static_cast<uint8_t>(v.primitive.type));
-        PrimitiveBits(v.primitive);
+        PrimitiveBits(v);
         return;
       case Value::Kind::Object: break;
     }
@@ -193,22 +205,26 @@ class Writer {
       return;
     }
     if (o->kind == Object::Kind::Class && o->valueType) {
+      // Value types are written inside their holder; a graph read from a
+      // damaged stream may make one hold itself.
+      if (++inlineDepth_ > kMaxInlineDepth) throw FormatError("cannot store: value types nest too deeply");
       WriteClass(*o, -(next_++));
+      --inlineDepth_;
       return;
     }
-    auto it = ids_.find(o);
-    if (it != ids_.end()) {
+    int32_t& known = IdOf(o);
+    if (known != 0) {
       if (o->kind == Object::Kind::String) repeatedText_ = true;
       U8(9);
-      I32(it->second);
+      I32(known);
       return;
     }
     int32_t id = next_++;
-    ids_.emplace(o, id);
+    known = id;
     if (o->kind == Object::Kind::String) {
       U8(6);
       I32(id);
-      String(o->text);
+      String(o->Text());
       return;
     }
     queue_.push_back({o, id});
@@ -268,7 +284,7 @@ class Writer {
         if (v.kind != Value::Kind::Primitive || v.primitive.type != o.elementType.primitive)
           throw FormatError(std::string("cannot store an array element: expected a ") +
                             PrimitiveTypeName(o.elementType.primitive));
-        PrimitiveBits(v.primitive);
+        PrimitiveBits(v);
       }
       return;
     }
@@ -290,8 +306,15 @@ class Writer {
   const Graph& graph_;
   std::vector<uint8_t> out_;
   int32_t next_ = 1;
+  int inlineDepth_ = 0;
   bool repeatedText_ = false;
-  std::unordered_map<const Object*, int32_t> ids_;
+  // Ids given so far, by object index; 0 for none yet.
+  std::vector<int32_t> ids_;
+  int32_t& IdOf(const Object* o) {
+    if (o->index >= ids_.size() || &graph_.objects[o->index] != o)
+      throw FormatError("cannot store: an object of another graph");
+    return ids_[o->index];
+  }
   std::unordered_map<std::string, int32_t> libraries_;
   std::unordered_map<const ClassMeta*, int32_t> metaByPointer_;
   std::unordered_map<std::string, std::pair<int32_t, const ClassMeta*>> metaByName_;
