@@ -9,7 +9,7 @@
 #include "core/log_mgr.h"
 #include "core/mono_mgr.h"
 #include "engine/io/file_system.h"
-#include "engine/io/write_locked_file.h"
+#include "engine/io/background_file_writer.h"
 #include "engine/net/web_request.h"
 
 namespace MyFramework {
@@ -88,7 +88,8 @@ engine::Routine DownloadTask::WebRequestWrapper(std::shared_ptr<DownloadTask> se
                                                 DownloadErrorHandler errorHandler, DownloadAction pauseHandler,
                                                 DownloadAction callback) {
   RunScope scope(*self);
-  engine::WriteLockedFile fs;
+  // Written on a thread of its own: a frame hands the bytes over and goes on.
+  engine::BackgroundFileWriter fs;
   std::string failure;  // set: the run ends through errorHandler
 
   // Ends the run through errorHandler: file closed first, the text logged.
@@ -167,8 +168,9 @@ engine::Routine DownloadTask::WebRequestWrapper(std::shared_ptr<DownloadTask> se
         // Read before the body: a transfer seen ended here has handed over
         // all its bytes to the snapshot below.
         const bool transferEnded = request->IsDone();
-        engine::ReceivedBody body = request->Body();
-        if (body.Length() > index) {
+        // The snapshot lives only while the bytes are handed over, so the
+        // blocks dropped below can go back to the transfer for reuse.
+        if (engine::ReceivedBody body = request->Body(); body.Length() > index) {
           if (!placed) {
             // A reply that does not start where it was asked to would be
             // written at the wrong place: move to where its bytes belong.
@@ -204,21 +206,21 @@ engine::Routine DownloadTask::WebRequestWrapper(std::shared_ptr<DownloadTask> se
               co_return;
             }
           }
-          try {
-            body.ForEachFrom(index, [&](const uint8_t* p, size_t n) {
-              fs.Write(p, n);
-              index += static_cast<int64_t>(n);
-              fileLength += static_cast<int64_t>(n);
-            });
-          } catch (const std::exception& ex) {
-            failure = ex.what();
-          }
-          request->DropBodyBefore(index);
-          if (!failure.empty()) {
-            request.reset();
-            fail(failure, failure);
-            co_return;
-          }
+          body.ForEachOwnedFrom(index, [&](std::shared_ptr<const void> owner, const uint8_t* p, size_t n) {
+            fs.Write(std::move(owner), p, n);
+            index += static_cast<int64_t>(n);
+            fileLength += static_cast<int64_t>(n);
+          });
+        }
+        // Only bytes already on disk are let go: what the request holds and
+        // the writer's queue share one bound. Done every step, also when
+        // nothing new arrived: a transfer that waits for room goes on once
+        // the writer has caught up.
+        request->DropBodyBefore(index - static_cast<int64_t>(fs.Pending()));
+        if (failure = fs.Error(); !failure.empty()) {
+          request.reset();
+          fail(failure, failure);
+          co_return;
         }
         if (fileLength >= requestLength) {
           success = true;
@@ -248,7 +250,13 @@ engine::Routine DownloadTask::WebRequestWrapper(std::shared_ptr<DownloadTask> se
     }
   }
 
+  // The last bytes reach the disk over the next frames, then the file closes.
+  while (fs.Pending() > kBlockingFlushBytes) co_yield engine::NextFrame{};
   fs.Close();
+  if (std::string error = fs.Error(); !error.empty()) {
+    fail(error, error);
+    co_return;
+  }
   scope.End();
   if (success && callback) callback();
 }

@@ -52,6 +52,9 @@ class DownloadTask : public std::enable_shared_from_this<DownloadTask> {
   // How many bytes of a range reply a run lets the network hold before it has
   // written them: bounds the memory of a download, whatever the file's size.
   static constexpr size_t kHeldBodyLimit = 32u << 20;
+  // At the end of a run, bytes still queued for the disk beyond this are
+  // waited for over frames; the rest is flushed at once.
+  static constexpr size_t kBlockingFlushBytes = 1u << 20;
 
  private:
   struct RunScope;

@@ -61,36 +61,51 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
-  size_t n = size * count;
-  std::lock_guard lock(t->mu);
-  // The body of an error response is no part of what was asked for.
-  if (t->responseCode >= 400) return n;
-  if (t->heldLimit > 0 && static_cast<size_t>(t->HeldBytes()) >= t->heldLimit) {
-    t->waitingForReader = true;
-    return CURL_WRITEFUNC_PAUSE;
+  const size_t n = size * count;
+  std::shared_ptr<BodyBlock> fresh;
+  {
+    std::lock_guard lock(t->mu);
+    // The body of an error response is no part of what was asked for.
+    if (t->responseCode >= 400) return n;
+    if (t->heldLimit > 0 && static_cast<size_t>(t->HeldBytes()) >= t->heldLimit) {
+      t->waitingForReader = true;
+      return CURL_WRITEFUNC_PAUSE;
+    }
   }
+  // Bytes are copied outside the lock: only this thread writes a block past
+  // its `size`, and readers see no byte before `size` covers it.
   const char* p = data;
   size_t left = n;
   while (left > 0) {
-    if (t->blocks.empty() || t->blocks.back()->size == BodyBlock::kCapacity) {
-      std::shared_ptr<BodyBlock> b;
-      if (!t->spare.empty()) {
-        b = std::move(t->spare.back());
-        t->spare.pop_back();
-        b->size = 0;
+    BodyBlock* target = nullptr;
+    {
+      std::lock_guard lock(t->mu);
+      if (t->blocks.empty() || t->blocks.back()->size == BodyBlock::kCapacity) {
+        if (!t->spare.empty()) {
+          fresh = std::move(t->spare.back());
+          t->spare.pop_back();
+          fresh->size = 0;
+        }
       } else {
-        b = std::make_shared<BodyBlock>();
+        target = t->blocks.back().get();
       }
-      t->blocks.push_back(std::move(b));
     }
-    BodyBlock& b = *t->blocks.back();
-    size_t take = std::min(left, BodyBlock::kCapacity - b.size);
-    std::copy(p, p + take, b.data.get() + b.size);
-    b.size += take;
+    if (!target) {
+      if (!fresh) fresh = std::make_shared<BodyBlock>();
+      target = fresh.get();
+    }
+    const size_t take = std::min(left, BodyBlock::kCapacity - target->size);
+    std::copy(p, p + take, target->data.get() + target->size);
+    {
+      std::lock_guard lock(t->mu);
+      if (fresh) t->blocks.push_back(std::move(fresh));
+      fresh.reset();
+      target->size += take;
+      t->receivedBytes += static_cast<int64_t>(take);
+    }
     p += take;
     left -= take;
   }
-  t->receivedBytes += static_cast<int64_t>(n);
   return n;
 }
 

@@ -40,6 +40,21 @@ class ReceivedBody {
     }
   }
 
+  // As ForEachFrom, with an owner that keeps each piece's bytes alive after
+  // this snapshot is gone: fn(owner, data, size).
+  template <typename F>
+  void ForEachOwnedFrom(int64_t offset, F&& fn) const {
+    int64_t pos = begin_;
+    for (const auto& piece : pieces_) {
+      const int64_t pieceEnd = pos + static_cast<int64_t>(piece.size);
+      if (pieceEnd > offset) {
+        const size_t skip = offset > pos ? static_cast<size_t>(offset - pos) : 0;
+        fn(std::shared_ptr<const void>(piece.block), piece.block->data.get() + piece.from + skip, piece.size - skip);
+      }
+      pos = pieceEnd;
+    }
+  }
+
   // The held bytes from `offset` on, copied.
   std::vector<uint8_t> CopyFrom(int64_t offset) const {
     std::vector<uint8_t> out;

@@ -138,7 +138,8 @@ void WebRequest::DropBodyBefore(int64_t offset) {
       if (offset - t.droppedBytes >= inFirst && (full || t.done.load(std::memory_order_acquire))) {
         t.droppedBytes += inFirst;
         // Reused by the network thread unless a snapshot still shows it.
-        if (first.use_count() == 1 && t.spare.size() < 64 && !t.done.load(std::memory_order_acquire)) {
+        if (first.use_count() == 1 && !t.done.load(std::memory_order_acquire) &&
+            (t.heldLimit > 0 ? t.spare.size() * BodyBlock::kCapacity <= t.heldLimit : t.spare.size() < 4)) {
           t.spare.push_back(std::move(first));
         }
         t.blocks.pop_front();
