@@ -6,10 +6,12 @@
 #include "app/command.h"
 #include "app/launch_options.h"
 #include "core/entry_point.h"
+#include "engine/android/android_bridge.h"
 #include "engine/io/console.h"
 #include "engine/loop/clock.h"
 #include "engine/loop/frame_loop.h"
 #include "engine/scene/scene.h"
+#include "sim/device/simulated_device.h"
 
 namespace skyloft::app {
 
@@ -20,6 +22,8 @@ int RunMain(const std::vector<std::string>& args) {
   if (!options.rest.empty()) throw UsageError("unknown option " + options.rest.front());
   PrepareDataDir(options.dataDir);
   ApplyLaunchOptions(options);
+  // The headset's host activity: the simulated device, kept in its folder.
+  engine::android::Player::SetCurrentActivity(sim::SimulatedDevice::Open(DeviceDir(options)));
 
   auto& loop = engine::FrameLoop::Main();
   loop.SetClock(std::make_shared<engine::RealClock>());
@@ -40,10 +44,11 @@ int RunMain(const std::vector<std::string>& args) {
   engine::Console::Info("engine: frame loop stopped after " + std::to_string(ran) + " frames" +
                         (loop.QuitRequested() ? " (the app quit)" : ""));
   engine::Scene::Current().Clear();
+  engine::android::Player::SetCurrentActivity(nullptr);
   return 0;
 }
 
-Registration reg({"run", "run [--headless] [--data DIR] [--assets DIR] [--server URL] [--frames N]",
+Registration reg({"run", "run [--headless] [--data DIR] [--assets DIR] [--server URL] [--device DIR] [--frames N]",
                   "start the installer and run it until it quits (or for N frames)", RunMain});
 
 }  // namespace
