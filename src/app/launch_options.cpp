@@ -34,6 +34,9 @@ LaunchOptions ParseLaunchOptions(const std::vector<std::string>& args) {
       if (o.server.rfind("http://", 0) != 0 && o.server.rfind("https://", 0) != 0) {
         throw UsageError("--server must be an http:// or https:// address, not \"" + o.server + "\"");
       }
+    } else if (a == "--device") {
+      o.deviceDir = Value(args, i);
+      if (o.deviceDir.empty()) throw UsageError("--device needs a folder");
     } else if (a == "--frames") {
       std::string v = Value(args, i);
       char* end = nullptr;
@@ -68,6 +71,10 @@ void PrepareDataDir(const std::string& dir) {
   if (::access(dir.c_str(), W_OK | X_OK) != 0) {
     throw std::runtime_error("unusable data folder " + dir + ": not writable");
   }
+}
+
+std::string DeviceDir(const LaunchOptions& o) {
+  return o.deviceDir.empty() ? o.dataDir + "/device" : o.deviceDir;
 }
 
 void ApplyLaunchOptions(const LaunchOptions& o) {

@@ -14,6 +14,7 @@ struct LaunchOptions {
   std::string dataDir;    // persistent data folder
   std::string assetsDir;  // streaming assets folder
   std::string server;     // content server base address
+  std::string deviceDir;  // the simulated device's folder; empty: device/ in the data folder
   int64_t frames = 0;     // 0: until the app quits
   // Options this parser does not know, left for the command that uses them.
   std::vector<std::string> rest;
@@ -28,6 +29,9 @@ std::string DefaultDataDir();
 // Creates the data folder when missing and checks that it can be written;
 // throws with a clear message when it cannot.
 void PrepareDataDir(const std::string& dir);
+
+// The simulated device's folder: --device, or device/ in the data folder.
+std::string DeviceDir(const LaunchOptions& options);
 
 // Sets the engine's folders and settings from the options.
 void ApplyLaunchOptions(const LaunchOptions& options);

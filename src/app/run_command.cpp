@@ -6,12 +6,14 @@
 #include "app/command.h"
 #include "app/launch_options.h"
 #include "core/entry_point.h"
+#include "engine/android/android_bridge.h"
 #include "engine/audio/audio_device.h"
 #include "engine/io/console.h"
 #include "engine/loop/clock.h"
 #include "engine/loop/frame_loop.h"
 #include "engine/scene/scene.h"
 #include "engine/window/window.h"
+#include "sim/device/simulated_device.h"
 
 namespace skyloft::app {
 
@@ -19,14 +21,20 @@ namespace {
 
 int RunMain(const std::vector<std::string>& args) {
   LaunchOptions options = ParseLaunchOptions(args);
-  std::string screenshot;
-  if (options.rest.size() >= 2 && options.rest[0] == "--screenshot") {
-    screenshot = options.rest[1];
-    options.rest.erase(options.rest.begin(), options.rest.begin() + 2);
+  std::string screenshot;  // where the last frame goes, when asked for
+  for (size_t i = 0; i < options.rest.size(); ++i) {
+    if (options.rest[i] != "--screenshot") continue;
+    if (i + 1 >= options.rest.size()) throw UsageError("--screenshot needs a file name");
+    screenshot = options.rest[i + 1];
+    options.rest.erase(options.rest.begin() + static_cast<std::ptrdiff_t>(i),
+                       options.rest.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+    break;
   }
   if (!options.rest.empty()) throw UsageError("unknown option " + options.rest.front());
   PrepareDataDir(options.dataDir);
   ApplyLaunchOptions(options);
+  // The headset's host activity: the simulated device, kept in its folder.
+  engine::android::Player::SetCurrentActivity(sim::SimulatedDevice::Open(DeviceDir(options)));
 
   auto& loop = engine::FrameLoop::Main();
   loop.SetClock(std::make_shared<engine::RealClock>());
@@ -71,10 +79,13 @@ int RunMain(const std::vector<std::string>& args) {
                         (loop.QuitRequested() ? " (the app quit)" : ""));
   engine::Scene::Current().Clear();
   engine::AudioDevice::Use(nullptr);
+  engine::android::Player::SetCurrentActivity(nullptr);
   return 0;
 }
 
-Registration reg({"run", "run [--headless] [--data DIR] [--assets DIR] [--server URL] [--frames N] [--screenshot FILE.png]",
+Registration reg({"run",
+                  "run [--headless] [--data DIR] [--assets DIR] [--server URL] [--device DIR] [--frames N] "
+                  "[--screenshot FILE.png]",
                   "start the installer and run it until it quits (or for N frames)", RunMain});
 
 }  // namespace

@@ -4,13 +4,15 @@
 #include "core/log_mgr.h"
 #include "engine/io/paths.h"
 #include "engine/loop/frame_loop.h"
+#include "installer/analyse_mgr.h"
 
 namespace skyloft {
 
 void GameMgr::Start() {
   running = true;
-  // Analytics, the installer's catalogue load and the install panel start
-  // here once they are in place.
+  AnalyseMgr::Instance().Init();
+  // The installer's catalogue load and the install panel start here once
+  // they are in place.
 }
 
 void GameMgr::Quit() {

@@ -153,3 +153,16 @@ TEST(NrbfBadInputTest, TheAppsTypesAreRecognisedUnderAnyLibraryName) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(NrbfBadInputTest, AValueTypeHoldingItselfCannotBeWrittenBack) {
+  // Found by fuzzing: a damaged stream whose value type refers to itself
+  // reads into a cyclic graph; writing it back is an error, not a stack
+  // overflow.
+  Bytes bytes = S().Header(1).U8(16).I32(1).I32(1).U8(9).I32(-2).U8(2).I32(-2).Str("V").I32(1).Str("self").U8(9).I32(-2).U8(11).b;
+  auto read = engine::nrbf::Read(bytes);
+  EXPECT_THROW(engine::nrbf::Write(read.graph), engine::nrbf::FormatError);
+}
+
+}  // namespace

@@ -6,6 +6,8 @@
 #include <filesystem>
 
 #include "core/singleton_registry.h"
+#include "engine/analytics/analytics_client.h"
+#include "engine/android/android_bridge.h"
 #include "engine/io/paths.h"
 #include "engine/loop/frame_loop.h"
 #include "engine/scene/scene.h"
@@ -37,6 +39,9 @@ void ResetEngine() {
   MyFramework::SingletonRegistry::ResetAll();
   engine::FrameLoop::Main().ResetForTests();
   engine::Console::ClearListeners();
+  // Platform state of the last test: its device and its analytics file.
+  engine::android::Player::SetCurrentActivity(nullptr);
+  engine::AnalyticsClient::ResetForTests();
 }
 
 std::string MakeTempDir(const std::string& prefix) {

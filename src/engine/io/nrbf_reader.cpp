@@ -57,7 +57,7 @@ class Reader {
   }
 
   ReadResult Run() {
-    if (U8() != kHeader) Fail("the stream does not begin with a header record");
+    if (U8() != kHeader) Fail("the stream does not begin with a header record", 0);
     int32_t rootId = I32();
     I32();  // header id
     int32_t major = I32();

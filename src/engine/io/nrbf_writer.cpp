@@ -8,6 +8,8 @@
 namespace engine::nrbf {
 namespace {
 
+constexpr int kMaxInlineDepth = 100;
+
 class Writer {
  public:
   explicit Writer(const Graph& graph) : graph_(graph) {
@@ -193,7 +195,11 @@ class Writer {
       return;
     }
     if (o->kind == Object::Kind::Class && o->valueType) {
+      // Value types are written inside their holder; a graph read from a
+      // damaged stream may make one hold itself.
+      if (++inlineDepth_ > kMaxInlineDepth) throw FormatError("cannot store: value types nest too deeply");
       WriteClass(*o, -(next_++));
+      --inlineDepth_;
       return;
     }
     auto it = ids_.find(o);
@@ -290,6 +296,7 @@ class Writer {
   const Graph& graph_;
   std::vector<uint8_t> out_;
   int32_t next_ = 1;
+  int inlineDepth_ = 0;
   bool repeatedText_ = false;
   std::unordered_map<const Object*, int32_t> ids_;
   std::unordered_map<std::string, int32_t> libraries_;

@@ -73,8 +73,9 @@ class FrameLoop {
 
   RoutineScheduler& Routines() { return routines_; }
 
-  // Drops all routines, messages and hooks and starts time over on a fresh
-  // manual clock. For tests.
+  // Drops all routines and messages and starts time over on a fresh manual
+  // clock at frame 0. Hooks stay: the scene and engine services register
+  // theirs once per process. For tests.
   void ResetForTests();
 
  private:

@@ -1,0 +1,264 @@
+#include "download/download_task.h"
+
+#include <charconv>
+#include <cmath>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
+
+#include "core/log_mgr.h"
+#include "core/mono_mgr.h"
+#include "engine/io/file_system.h"
+#include "engine/io/background_file_writer.h"
+#include "engine/net/web_request.h"
+
+namespace MyFramework {
+
+namespace {
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+// A whole, non-negative decimal number and nothing else.
+std::optional<int64_t> ParseLength(std::string_view s) {
+  s = Trim(s);
+  int64_t v = 0;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (s.empty() || ec != std::errc() || end != s.data() + s.size() || v < 0) return std::nullopt;
+  return v;
+}
+
+// The first byte of "bytes FIRST-LAST/TOTAL" (TOTAL may be "*").
+std::optional<int64_t> ParseContentRangeStart(std::string_view s) {
+  s = Trim(s);
+  if (s.substr(0, 6) != "bytes ") return std::nullopt;
+  s.remove_prefix(6);
+  auto dash = s.find('-');
+  if (dash == std::string_view::npos) return std::nullopt;
+  return ParseLength(s.substr(0, dash));
+}
+
+// The fraction on disk as a single-precision division. Past 16 MiB that
+// division can round up to 1 before the file is complete; a run never
+// reports 1, so that becomes the largest float below it.
+float Fraction(int64_t fileLength, int64_t requestLength) {
+  float f = static_cast<float>(fileLength) / static_cast<float>(requestLength);
+  if (f >= 1.0f) f = std::nextafter(1.0f, 0.0f);
+  return f;
+}
+
+}  // namespace
+
+// Marks the task's run active for as long as the run's frame lives, also when
+// the run is discarded by its host while it waits.
+struct DownloadTask::RunScope {
+  explicit RunScope(DownloadTask& t) : task(t) { task.running_ = true; }
+  ~RunScope() { End(); }
+  void End() { task.running_ = false; }
+  DownloadTask& task;
+};
+
+DownloadTask::DownloadTask(std::string url, std::string savePath, DownloadProgressHandler progressHandler,
+                           DownloadErrorHandler errorHandler, DownloadAction pauseHandler, DownloadAction callBack)
+    : url(std::move(url)),
+      savePath(std::move(savePath)),
+      progressHandler(std::move(progressHandler)),
+      errorHandler(std::move(errorHandler)),
+      pauseHandler(std::move(pauseHandler)),
+      callback(std::move(callBack)) {}
+
+void DownloadTask::Start() {
+  if (running_) return;
+  auto self = weak_from_this().lock();
+  if (!self) throw std::logic_error("a DownloadTask must be owned by a std::shared_ptr to start: " + url);
+  MonoMgr::Instance()->StartCoroutine(
+      WebRequestWrapper(self, url, savePath, progressHandler, errorHandler, pauseHandler, callback));
+}
+
+void DownloadTask::Continue() {
+  paused = false;
+  Start();
+}
+
+engine::Routine DownloadTask::WebRequestWrapper(std::shared_ptr<DownloadTask> self, std::string url,
+                                                std::string savePath, DownloadProgressHandler progressHandler,
+                                                DownloadErrorHandler errorHandler, DownloadAction pauseHandler,
+                                                DownloadAction callback) {
+  RunScope scope(*self);
+  // Written on a thread of its own: a frame hands the bytes over and goes on.
+  engine::BackgroundFileWriter fs;
+  std::string failure;  // set: the run ends through errorHandler
+
+  // Ends the run through errorHandler: file closed first, the text logged.
+  auto fail = [&](const std::string& text, const std::string& logText) {
+    fs.Close();
+    scope.End();
+    LogMgr::Error(logText);
+    if (errorHandler) errorHandler(text);
+  };
+
+  bool success = false;
+  auto headRequest = engine::WebRequest::Head(url);
+  co_yield headRequest->Send();
+
+  if (std::string error = headRequest->Error(); !error.empty()) {
+    fail(error, error);
+    co_return;
+  }
+
+  int64_t requestLength = 0;
+  {
+    auto header = headRequest->GetResponseHeader("Content-Length");
+    auto length = header ? ParseLength(*header) : std::nullopt;
+    if (!length) {
+      std::string text = header ? "the server gave an unusable Content-Length \"" + *header + "\" for " + url
+                                : "the server gave no Content-Length for " + url;
+      fail(text, text);
+      co_return;
+    }
+    requestLength = *length;
+  }
+  headRequest.reset();
+
+  int64_t fileLength = 0;
+  try {
+    std::string dir = engine::fs::DirectoryName(savePath);
+    if (!dir.empty() && !engine::fs::DirectoryExists(dir)) engine::fs::CreateDirectories(dir);
+    fs.Open(savePath);
+    fileLength = fs.Length();
+  } catch (const std::exception& ex) {
+    failure = ex.what();
+  }
+  if (!failure.empty()) {
+    fail(failure, failure);
+    co_return;
+  }
+
+  if (fileLength >= requestLength) {
+    success = true;
+  } else {
+    std::shared_ptr<engine::WebRequest> request;
+    try {
+      fs.Seek(fileLength);
+    } catch (const std::exception& ex) {
+      failure = ex.what();
+    }
+    if (!failure.empty()) {
+      fail(failure, failure);
+      co_return;
+    }
+    request = engine::WebRequest::Get(url);
+    request->SetRequestHeader("Range", "bytes=" + std::to_string(fileLength) + "-" + std::to_string(requestLength));
+    request->SetHeldBodyLimit(kHeldBodyLimit);
+    request->Send();
+    int64_t index = 0;
+    // Whether the place of the reply's first byte in the file is settled.
+    bool placed = false;
+
+    for (bool firstPass = true;; firstPass = false) {
+      if (!firstPass) {
+        if (std::string error = request->Error(); !error.empty()) {
+          request.reset();
+          fail(error, error + " " + url);
+          co_return;
+        }
+        // Read before the body: a transfer seen ended here has handed over
+        // all its bytes to the snapshot below.
+        const bool transferEnded = request->IsDone();
+        // The snapshot lives only while the bytes are handed over, so the
+        // blocks dropped below can go back to the transfer for reuse.
+        if (engine::ReceivedBody body = request->Body(); body.Length() > index) {
+          if (!placed) {
+            // A reply that does not start where it was asked to would be
+            // written at the wrong place: move to where its bytes belong.
+            placed = true;
+            const long code = request->ResponseCode();
+            int64_t start = 0;
+            if (code == 206) {
+              auto range = request->GetResponseHeader("Content-Range");
+              auto first = range ? ParseContentRangeStart(*range) : std::nullopt;
+              if (!first) {
+                failure = "the server answered the range request for " + url + " with an unusable Content-Range \"" +
+                          range.value_or("") + "\"";
+              } else {
+                start = *first;
+              }
+            }
+            // Any other success status carries the whole file, from byte 0.
+            if (failure.empty() && start > fileLength) {
+              failure = "the server answered the range request for " + url + " from byte " + std::to_string(start) +
+                        ", past the " + std::to_string(fileLength) + " bytes on disk";
+            }
+            if (failure.empty() && start != fileLength) {
+              try {
+                fs.Seek(start);
+                fileLength = start;
+              } catch (const std::exception& ex) {
+                failure = ex.what();
+              }
+            }
+            if (!failure.empty()) {
+              request.reset();
+              fail(failure, failure);
+              co_return;
+            }
+          }
+          body.ForEachOwnedFrom(index, [&](std::shared_ptr<const void> owner, const uint8_t* p, size_t n) {
+            fs.Write(std::move(owner), p, n);
+            index += static_cast<int64_t>(n);
+            fileLength += static_cast<int64_t>(n);
+          });
+        }
+        // Only bytes already on disk are let go: what the request holds and
+        // the writer's queue share one bound. Done every step, also when
+        // nothing new arrived: a transfer that waits for room goes on once
+        // the writer has caught up.
+        request->DropBodyBefore(index - static_cast<int64_t>(fs.Pending()));
+        if (failure = fs.Error(); !failure.empty()) {
+          request.reset();
+          fail(failure, failure);
+          co_return;
+        }
+        if (fileLength >= requestLength) {
+          success = true;
+          request.reset();
+          break;
+        }
+        if (transferEnded) {
+          // Ended without an error but short of the announced length: the
+          // bytes stay on disk for the next run to resume from.
+          request.reset();
+          std::string text = "the download of " + url + " ended after " + std::to_string(fileLength) + " of " +
+                             std::to_string(requestLength) + " bytes";
+          fail(text, text);
+          co_return;
+        }
+      }
+
+      if (self->paused) {
+        request.reset();  // stops the transfer; nothing more of it is written
+        fs.Close();
+        scope.End();
+        if (pauseHandler) pauseHandler();
+        co_return;
+      }
+      if (progressHandler) progressHandler(Fraction(fileLength, requestLength));
+      co_yield engine::NextFrame{};
+    }
+  }
+
+  // The last bytes reach the disk over the next frames, then the file closes.
+  while (fs.Pending() > kBlockingFlushBytes) co_yield engine::NextFrame{};
+  fs.Close();
+  if (std::string error = fs.Error(); !error.empty()) {
+    fail(error, error);
+    co_return;
+  }
+  scope.End();
+  if (success && callback) callback();
+}
+
+}  // namespace MyFramework

@@ -1,0 +1,70 @@
+// A resumable download of one URL into one file. Each Start begins a run on
+// the MonoMgr host: a HEAD request for the length, then a range request for
+// what the file still lacks; once per frame the bytes that arrived are
+// appended and the fraction on disk is reported. A run ends with exactly one
+// of callback (complete), errorHandler (failed) or pauseHandler (paused),
+// never inside Start, and always after the file is closed. The partial file
+// is never truncated or deleted: the next run resumes from its length.
+//
+// Tasks are shared: make them with std::make_shared (DownloadMgr does). A
+// run keeps its task alive until it ends.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "download/download_handlers.h"
+#include "engine/loop/routine.h"
+
+namespace MyFramework {
+
+class DownloadTask : public std::enable_shared_from_this<DownloadTask> {
+ public:
+  DownloadTask(std::string url, std::string savePath, DownloadProgressHandler progressHandler,
+               DownloadErrorHandler errorHandler, DownloadAction pauseHandler, DownloadAction callBack);
+
+  // Starts a run, unless a run of this task is still active: that run goes
+  // on (it reads `paused` at its next poll), so one file never has two runs.
+  void Start();
+  // The running run notices the flag at its next poll and ends with
+  // pauseHandler (or with callback when the bytes of that step complete the
+  // file).
+  void Pause() { paused = true; }
+  // Clears the flag and starts a run that resumes from the bytes on disk.
+  void Continue();
+  // Does nothing: no caller needs a cancelled download yet.
+  void Cancel() {}
+
+  bool IsPausing() const { return paused; }
+  // Whether a run of this task has begun and not yet ended.
+  bool IsRunning() const { return running_; }
+
+  std::string url;
+  std::string savePath;
+  DownloadProgressHandler progressHandler;
+  DownloadErrorHandler errorHandler;
+  DownloadAction pauseHandler;
+  DownloadAction callback;
+  // The pause request; callers may set and clear it directly.
+  bool paused = false;
+
+  // How many bytes of a range reply a run lets the network hold before it has
+  // written them: bounds the memory of a download, whatever the file's size.
+  static constexpr size_t kHeldBodyLimit = 32u << 20;
+  // At the end of a run, bytes still queued for the disk beyond this are
+  // waited for over frames; the rest is flushed at once.
+  static constexpr size_t kBlockingFlushBytes = 1u << 20;
+
+ private:
+  struct RunScope;
+  static engine::Routine WebRequestWrapper(std::shared_ptr<DownloadTask> self, std::string url,
+                                           std::string savePath, DownloadProgressHandler progressHandler,
+                                           DownloadErrorHandler errorHandler, DownloadAction pauseHandler,
+                                           DownloadAction callback);
+  bool running_ = false;
+};
+
+using DownloadTaskPtr = std::shared_ptr<DownloadTask>;
+
+}  // namespace MyFramework

@@ -1,0 +1,36 @@
+// A file opened for writing that no one else may open for writing while it is
+// open (others may still read it). Opening creates a missing file and keeps
+// the content of an existing one. Failures are std::runtime_error with the
+// path and the system's reason. The file is closed when the object goes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace engine {
+
+class WriteLockedFile {
+ public:
+  WriteLockedFile() = default;
+  ~WriteLockedFile() { Close(); }
+  WriteLockedFile(const WriteLockedFile&) = delete;
+  WriteLockedFile& operator=(const WriteLockedFile&) = delete;
+
+  void Open(const std::string& path);
+  bool IsOpen() const { return fd_ >= 0; }
+  int64_t Length() const;
+  void Seek(int64_t offset);
+  int64_t Position() const { return position_; }
+  // Writes everything at the current position and moves past it.
+  void Write(const void* data, size_t size);
+  void Close();
+  const std::string& Path() const { return path_; }
+
+ private:
+  int fd_ = -1;
+  int64_t position_ = 0;
+  std::string path_;
+};
+
+}  // namespace engine

@@ -1,0 +1,317 @@
+#include "engine/net/network_thread.h"
+
+#include <algorithm>
+#include <cctype>
+#include <stdexcept>
+#include <thread>
+
+#include "engine/net/image_decoder.h"
+
+namespace engine {
+
+namespace {
+
+std::string Trim(std::string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
+  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+  return std::string(s.substr(b, e - b));
+}
+
+bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  const size_t n = size * count;
+  std::string_view line(data, n);
+  std::lock_guard lock(t->mu);
+  if (line.rfind("HTTP/", 0) == 0) {
+    // A new response (after a redirect or an interim 1xx): its headers replace
+    // those of the previous one.
+    t->statusLine = Trim(line);
+    t->responseHeaders.clear();
+    t->expectedLength = -1;
+    long code = 0;
+    curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &code);
+    if (code == 0) {
+      // Parse "HTTP/x.y NNN reason" ourselves when curl has not set it yet.
+      auto sp = t->statusLine.find(' ');
+      if (sp != std::string::npos) code = std::strtol(t->statusLine.c_str() + sp + 1, nullptr, 10);
+    }
+    t->responseCode = code;
+    return n;
+  }
+  auto colon = line.find(':');
+  if (colon != std::string_view::npos) {
+    std::string name = Trim(line.substr(0, colon));
+    std::string value = Trim(line.substr(colon + 1));
+    if (EqualsIgnoreCase(name, "Content-Length")) {
+      char* end = nullptr;
+      long long v = std::strtoll(value.c_str(), &end, 10);
+      if (end && *end == '\0' && !value.empty() && v >= 0) t->expectedLength = v;
+    }
+    t->responseHeaders.emplace_back(std::move(name), std::move(value));
+  }
+  return n;
+}
+
+size_t OnBody(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  const size_t n = size * count;
+  std::shared_ptr<BodyBlock> fresh;
+  {
+    std::lock_guard lock(t->mu);
+    // The body of an error response is no part of what was asked for.
+    if (t->responseCode >= 400) return n;
+    if (t->heldLimit > 0 && static_cast<size_t>(t->HeldBytes()) >= t->heldLimit) {
+      t->waitingForReader = true;
+      return CURL_WRITEFUNC_PAUSE;
+    }
+  }
+  // Bytes are copied outside the lock: only this thread writes a block past
+  // its `size`, and readers see no byte before `size` covers it.
+  const char* p = data;
+  size_t left = n;
+  while (left > 0) {
+    BodyBlock* target = nullptr;
+    {
+      std::lock_guard lock(t->mu);
+      if (t->blocks.empty() || t->blocks.back()->size == BodyBlock::kCapacity) {
+        if (!t->spare.empty()) {
+          fresh = std::move(t->spare.back());
+          t->spare.pop_back();
+          fresh->size = 0;
+        }
+      } else {
+        target = t->blocks.back().get();
+      }
+    }
+    if (!target) {
+      if (!fresh) fresh = std::make_shared<BodyBlock>();
+      target = fresh.get();
+    }
+    const size_t take = std::min(left, BodyBlock::kCapacity - target->size);
+    std::copy(p, p + take, target->data.get() + target->size);
+    {
+      std::lock_guard lock(t->mu);
+      if (fresh) t->blocks.push_back(std::move(fresh));
+      fresh.reset();
+      target->size += take;
+      t->receivedBytes += static_cast<int64_t>(take);
+    }
+    p += take;
+    left -= take;
+  }
+  return n;
+}
+
+}  // namespace
+
+struct NetworkThread::ThreadHolder {
+  std::thread thread;
+};
+
+NetworkThread& NetworkThread::Instance() {
+  static NetworkThread instance;
+  return instance;
+}
+
+NetworkThread::NetworkThread() {
+  if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) throw std::runtime_error("libcurl cannot start");
+  multi_ = curl_multi_init();
+  if (!multi_) throw std::runtime_error("libcurl cannot start");
+  thread_ = std::make_unique<ThreadHolder>();
+  thread_->thread = std::thread([this] { Run(); });
+}
+
+NetworkThread::~NetworkThread() {
+  stop_ = true;
+  curl_multi_wakeup(multi_);
+  if (thread_->thread.joinable()) thread_->thread.join();
+  for (auto& t : active_) {
+    curl_multi_remove_handle(multi_, t->easy);
+    curl_easy_cleanup(t->easy);
+    curl_slist_free_all(t->headerList);
+    t->easy = nullptr;
+  }
+  curl_multi_cleanup(multi_);
+}
+
+void NetworkThread::Add(std::shared_ptr<Transfer> t) {
+  {
+    std::lock_guard lock(queueMu_);
+    queue_.emplace_back(Command::Add, std::move(t));
+  }
+  curl_multi_wakeup(multi_);
+}
+
+void NetworkThread::Abort(std::shared_ptr<Transfer> t) {
+  {
+    std::lock_guard lock(queueMu_);
+    queue_.emplace_back(Command::Abort, std::move(t));
+  }
+  curl_multi_wakeup(multi_);
+}
+
+void NetworkThread::Resume(std::shared_ptr<Transfer> t) {
+  {
+    std::lock_guard lock(queueMu_);
+    queue_.emplace_back(Command::Resume, std::move(t));
+  }
+  curl_multi_wakeup(multi_);
+}
+
+void NetworkThread::Setup(Transfer& t) {
+  CURL* e = curl_easy_init();
+  if (!e) throw std::runtime_error("libcurl cannot make a request");
+  t.easy = e;
+  curl_easy_setopt(e, CURLOPT_URL, t.url.c_str());
+  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(e, CURLOPT_MAXREDIRS, 5L);
+  curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 512L * 1024L);
+  curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorBuffer);
+  curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &OnHeader);
+  curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
+  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &OnBody);
+  curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
+  curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
+  if (t.head) curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+  for (auto& [name, value] : t.requestHeaders) {
+    t.headerList = curl_slist_append(t.headerList, (name + ": " + value).c_str());
+  }
+  if (t.headerList) curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headerList);
+}
+
+void NetworkThread::Remove(const std::shared_ptr<Transfer>& t) {
+  auto it = std::find(active_.begin(), active_.end(), t);
+  if (it == active_.end()) return;
+  curl_multi_remove_handle(multi_, t->easy);
+  curl_easy_cleanup(t->easy);
+  curl_slist_free_all(t->headerList);
+  t->easy = nullptr;
+  t->headerList = nullptr;
+  active_.erase(it);
+}
+
+void NetworkThread::Finish(const std::shared_ptr<Transfer>& t, CURLcode result) {
+  std::string error;
+  std::shared_ptr<const Texture> texture;
+  long code = 0;
+  {
+    std::lock_guard lock(t->mu);
+    code = t->responseCode;
+    if (result != CURLE_OK) {
+      error = curl_easy_strerror(result);
+    } else if (code >= 400) {
+      error = t->statusLine.empty() ? "HTTP error " + std::to_string(code) : t->statusLine;
+    }
+  }
+  if (error.empty() && t->decodeImage) {
+    // Decoding runs here, off the main thread. Nothing else writes the
+    // blocks once the transfer has ended.
+    std::vector<uint8_t> bytes;
+    {
+      std::lock_guard lock(t->mu);
+      for (size_t i = 0; i < t->blocks.size(); ++i) {
+        const auto& b = *t->blocks[i];
+        size_t from = i == 0 ? t->firstBlockFrom : 0;
+        bytes.insert(bytes.end(), b.data.get() + from, b.data.get() + b.size);
+      }
+    }
+    try {
+      texture = std::make_shared<const Texture>(DecodeImage(bytes.data(), bytes.size()));
+    } catch (const std::exception& ex) {
+      error = ex.what();
+    }
+  }
+  Remove(t);
+  {
+    std::lock_guard lock(t->mu);
+    t->error = std::move(error);
+    t->texture = std::move(texture);
+    t->spare.clear();
+  }
+  t->done.store(true, std::memory_order_release);
+}
+
+void NetworkThread::Run() {
+  while (!stop_) {
+    std::vector<std::pair<Command, std::shared_ptr<Transfer>>> commands;
+    {
+      std::lock_guard lock(queueMu_);
+      commands.swap(queue_);
+    }
+    for (auto& [cmd, t] : commands) {
+      switch (cmd) {
+        case Command::Add: {
+          bool aborted;
+          {
+            std::lock_guard lock(t->mu);
+            aborted = t->aborted;
+          }
+          if (aborted) break;
+          try {
+            Setup(*t);
+          } catch (const std::exception& ex) {
+            std::lock_guard lock(t->mu);
+            t->error = ex.what();
+            t->done.store(true, std::memory_order_release);
+            break;
+          }
+          active_.push_back(t);
+          curl_multi_add_handle(multi_, t->easy);
+          break;
+        }
+        case Command::Abort: {
+          Remove(t);
+          std::lock_guard lock(t->mu);
+          if (!t->done.load(std::memory_order_acquire)) {
+            t->error = "the request was stopped";
+            t->done.store(true, std::memory_order_release);
+          }
+          break;
+        }
+        case Command::Resume: {
+          if (std::find(active_.begin(), active_.end(), t) == active_.end()) break;
+          bool resume = false;
+          {
+            std::lock_guard lock(t->mu);
+            if (t->waitingForReader && (t->heldLimit == 0 || static_cast<size_t>(t->HeldBytes()) < t->heldLimit)) {
+              t->waitingForReader = false;
+              resume = true;
+            }
+          }
+          // May deliver the held-back bytes at once, through OnBody.
+          if (resume) curl_easy_pause(t->easy, CURLPAUSE_CONT);
+          break;
+        }
+      }
+    }
+    int running = 0;
+    curl_multi_perform(multi_, &running);
+    int left = 0;
+    while (CURLMsg* msg = curl_multi_info_read(multi_, &left)) {
+      if (msg->msg != CURLMSG_DONE) continue;
+      Transfer* raw = nullptr;
+      curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &raw);
+      CURLcode result = msg->data.result;
+      auto it = std::find_if(active_.begin(), active_.end(), [&](auto& p) { return p.get() == raw; });
+      if (it != active_.end()) {
+        auto t = *it;
+        Finish(t, result);
+      }
+    }
+    curl_multi_poll(multi_, nullptr, 0, 100, nullptr);
+  }
+}
+
+}  // namespace engine

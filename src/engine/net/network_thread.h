@@ -1,0 +1,84 @@
+// The engine's network thread: one thread drives every web request of the
+// process through one libcurl multi handle. The main thread talks to it only
+// through a Transfer (under its lock) and the thread's command queue.
+#pragma once
+
+#include <curl/curl.h>
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/net/received_body.h"
+#include "engine/render/texture.h"
+
+namespace engine {
+
+// The shared state of one request between the main thread and the network
+// thread. Fields below `mu` are guarded by it.
+struct Transfer {
+  // Set before the transfer is handed over, read-only afterwards.
+  std::string url;
+  bool head = false;
+  bool decodeImage = false;
+  size_t heldLimit = 0;
+  std::vector<std::pair<std::string, std::string>> requestHeaders;
+
+  // Owned by the network thread.
+  CURL* easy = nullptr;
+  curl_slist* headerList = nullptr;
+  char errorBuffer[CURL_ERROR_SIZE] = {};
+
+  std::atomic<bool> done{false};
+
+  std::mutex mu;
+  std::deque<std::shared_ptr<BodyBlock>> blocks;
+  std::vector<std::shared_ptr<BodyBlock>> spare;  // dropped blocks kept for reuse
+  size_t firstBlockFrom = 0;  // bytes of the first block already dropped
+  int64_t droppedBytes = 0;   // offset of the first held byte
+  int64_t receivedBytes = 0;
+  bool waitingForReader = false;  // the body callback paused the transfer
+  bool aborted = false;
+  long responseCode = 0;
+  std::string statusLine;
+  std::vector<std::pair<std::string, std::string>> responseHeaders;
+  int64_t expectedLength = -1;  // Content-Length of the current response
+  std::string error;
+  std::shared_ptr<const Texture> texture;
+
+  int64_t HeldBytes() const { return receivedBytes - droppedBytes; }
+};
+
+class NetworkThread {
+ public:
+  static NetworkThread& Instance();
+  ~NetworkThread();
+
+  void Add(std::shared_ptr<Transfer> t);
+  void Abort(std::shared_ptr<Transfer> t);
+  // The reader made room: let a transfer paused for it go on.
+  void Resume(std::shared_ptr<Transfer> t);
+
+ private:
+  NetworkThread();
+  void Run();
+  void Setup(Transfer& t);
+  void Finish(const std::shared_ptr<Transfer>& t, CURLcode result);
+  void Remove(const std::shared_ptr<Transfer>& t);
+
+  enum class Command { Add, Abort, Resume };
+  std::mutex queueMu_;
+  std::vector<std::pair<Command, std::shared_ptr<Transfer>>> queue_;
+  std::vector<std::shared_ptr<Transfer>> active_;
+  CURLM* multi_ = nullptr;
+  std::atomic<bool> stop_{false};
+  struct ThreadHolder;
+  std::unique_ptr<ThreadHolder> thread_;
+};
+
+}  // namespace engine

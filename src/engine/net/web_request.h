@@ -1,0 +1,100 @@
+// Web requests of the engine: HEAD and GET over HTTP(S), run by libcurl on the
+// engine's network thread so that bytes keep arriving between frames. The app
+// sees a request only from the main thread, as an asynchronous operation that
+// a routine waits on and whose state it reads at its own steps.
+//
+//   auto req = engine::WebRequest::Get(url);
+//   req->SetRequestHeader("Range", "bytes=0-");
+//   co_yield req->Send();
+//   if (!req->Error().empty()) ...
+//
+// TLS certificates are verified against the system's store; redirects are
+// followed, at most five; only http and https are spoken. No time limit is set.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/loop/async_operation.h"
+#include "engine/net/received_body.h"
+#include "engine/render/texture.h"
+
+namespace engine {
+
+struct Transfer;
+
+class WebRequest : public AsyncOperation, public std::enable_shared_from_this<WebRequest> {
+ public:
+  enum class Method { Get, Head };
+
+  static std::shared_ptr<WebRequest> Get(std::string url);
+  static std::shared_ptr<WebRequest> Head(std::string url);
+  // A GET whose body is decoded into a texture once it has arrived; a body
+  // that is no PNG or JPEG image makes the request fail.
+  static std::shared_ptr<WebRequest> Image(std::string url);
+
+  // Releasing a request that is still running stops its transfer.
+  ~WebRequest() override;
+  WebRequest(const WebRequest&) = delete;
+  WebRequest& operator=(const WebRequest&) = delete;
+
+  const std::string& Url() const { return url_; }
+  Method GetMethod() const { return method_; }
+
+  // Before Send only.
+  void SetRequestHeader(const std::string& name, const std::string& value);
+
+  // Holds at most about this many bytes of body not yet dropped: the
+  // transfer waits for the reader beyond it. 0 (the default) holds all.
+  // Only for readers that drop what they took (DropBodyBefore).
+  void SetHeldBodyLimit(size_t bytes) { heldLimit_ = bytes; }
+
+  // Starts the transfer and returns this request, to be waited on.
+  std::shared_ptr<WebRequest> Send();
+  // Stops the transfer; what arrived stays readable. Nothing when done.
+  void Abort();
+
+  bool IsDone() const override;
+  float Progress() const override;
+
+  // Empty while the transfer runs and when it succeeded. Otherwise the status
+  // line of an HTTP error status ("HTTP/1.1 404 Not Found") or libcurl's
+  // message for a network failure.
+  std::string Error() const;
+  // Status code of the last response whose status line arrived; 0 before.
+  long ResponseCode() const;
+  // A header of the last response by name, any case; none when absent.
+  std::optional<std::string> GetResponseHeader(std::string_view name) const;
+
+  // The body as far as it has arrived. The body of an HTTP error response is
+  // never offered.
+  ReceivedBody Body() const;
+  int64_t BodyLength() const;
+  // Frees the held bytes before `offset` (an offset into the whole body).
+  void DropBodyBefore(int64_t offset);
+
+  // The completed body. Throws when part of it was dropped.
+  std::vector<uint8_t> BodyBytes() const;
+  std::string Text() const;
+  // The decoded image of a completed image request; null otherwise.
+  std::shared_ptr<const Texture> GetTexture() const;
+
+ private:
+  WebRequest(std::string url, Method method, bool decodeImage);
+
+  std::string url_;
+  Method method_;
+  bool decodeImage_;
+  size_t heldLimit_ = 0;
+  std::vector<std::pair<std::string, std::string>> headers_;
+  std::shared_ptr<Transfer> transfer_;
+};
+
+using WebRequestPtr = std::shared_ptr<WebRequest>;
+
+}  // namespace engine

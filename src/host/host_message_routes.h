@@ -1,0 +1,26 @@
+// Where the bridge hands the host's result messages on: the installer takes
+// "OnInstallDone" and "OnBackFromMainApp", the self-update "OnSelfUpdateDone".
+// Each manager sets its route when it is made; a message that arrives while
+// its route is unset is logged as an error and dropped.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace skyloft {
+
+struct HostMessageRoutes {
+  using Route = std::function<void(const std::optional<std::string>& argument)>;
+  static inline Route installDone;       // InstallMgr::OnInstallDone
+  static inline Route selfUpdateDone;    // UpdateMgr::OnSelfUpdateDone
+  static inline Route backFromMainApp;   // InstallMgr::OnBackFromMainApp
+
+  static void ClearForTests() {
+    installDone = nullptr;
+    selfUpdateDone = nullptr;
+    backFromMainApp = nullptr;
+  }
+};
+
+}  // namespace skyloft

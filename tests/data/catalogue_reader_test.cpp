@@ -1,0 +1,89 @@
+// Reading the main app's catalogue text.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "installer/installer_data.h"
+
+namespace {
+
+using skyloft::CatalogueError;
+using skyloft::InstallerData;
+
+TEST(CatalogueReaderTest, RecordsInTextOrderWithDefaultsAndUnknownMembersSkipped) {
+  auto data = InstallerData::FromJson(R"({
+    "installDic": {
+      "1": {
+        "30": {"type": 0, "id": 30, "name": "Zeta", "apkName": "z.apk", "packageName": "com.environment.z"},
+        "4":  {"type": 1, "id": 4, "url": "https://cdn/x.apk", "extra": {"deep": [1, 2]}, "uid_md5": ""},
+        "17": {"id": 17}
+      },
+      "0": {}
+    },
+    "other": true
+  })");
+  ASSERT_TRUE(data);
+  ASSERT_EQ(data->installDic.size(), 2u);
+  const auto& replacing = data->installDic.at(1);
+  std::vector<int32_t> keys;
+  for (const auto& [k, info] : replacing) keys.push_back(k);
+  EXPECT_EQ(keys, (std::vector<int32_t>{30, 4, 17}));  // text order, not sorted
+  EXPECT_EQ(replacing.at(30).name, "Zeta");
+  EXPECT_EQ(replacing.at(30).url, std::nullopt);  // absent: no text
+  EXPECT_EQ(replacing.at(4).uid_md5, "");          // present and empty
+  EXPECT_EQ(replacing.at(4).type, 1);
+  EXPECT_EQ(replacing.at(17).type, 0);
+  EXPECT_EQ(replacing.at(17).apkName, std::nullopt);
+  EXPECT_TRUE(data->installDic.at(0).empty());
+}
+
+TEST(CatalogueReaderTest, NullIsNoDocumentAndAnEmptyObjectIsADocumentWithoutRecords) {
+  EXPECT_FALSE(InstallerData::FromJson("null").has_value());
+  EXPECT_FALSE(InstallerData::FromJson("  null \n").has_value());
+  auto empty = InstallerData::FromJson("{}");
+  ASSERT_TRUE(empty);
+  EXPECT_TRUE(empty->installDic.empty());
+}
+
+std::string Nested(int depth) {
+  std::string s;
+  for (int i = 0; i < depth; ++i) s += "{\"a\":";
+  s += "1";
+  s += std::string(depth, '}');
+  return s;
+}
+
+TEST(CatalogueReaderTest, TextsThatAreNotCataloguesAreClearErrors) {
+  struct Case {
+    std::string text;
+    const char* fragment;
+  };
+  const std::vector<Case> cases = {
+      {"", "not JSON"},
+      {"{\"installDic\": ", "not JSON"},
+      {"[1, 2]", "array, not an object"},
+      {"{\"installDic\": 5}", "\"installDic\" is a JSON number"},
+      {"{\"installDic\": {\"one\": {}}}", "kind \"one\" is not a decimal integer"},
+      {"{\"installDic\": {\"1.5\": {}}}", "not a decimal integer"},
+      {"{\"installDic\": {\"4294967296\": {}}}", "outside 32 bits"},
+      {"{\"installDic\": {\"0\": []}}", "kind \"0\" is a JSON array"},
+      {"{\"installDic\": {\"0\": {\"x\": {}}}}", "key \"x\""},
+      {"{\"installDic\": {\"0\": {\"1\": 7}}}", "record \"1\" of kind \"0\" is a JSON number"},
+      {"{\"installDic\": {\"0\": {\"1\": {\"id\": \"1\"}}}}", "id"},
+      {"{\"installDic\": {\"0\": {\"1\": {\"id\": 2147483648}}}}", "outside 32 bits"},
+      {"{\"installDic\": {\"0\": {\"1\": {\"name\": 3}}}}", "name"},
+      {std::string(100000, '[') + std::string(100000, ']'), "nests deeper"},
+      {Nested(50000), "nests deeper"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 60));
+    try {
+      InstallerData::FromJson(c.text);
+      ADD_FAILURE() << "no error";
+    } catch (const CatalogueError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.fragment), std::string::npos) << e.what();
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,148 @@
+// The preference store's key grammar and round trips over the stored settings.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
+
+#include "data/player_prefs_data_mgr.h"
+#include "engine/io/settings.h"
+#include "support/engine_test.h"
+
+namespace prefs {
+
+struct Version {
+  std::optional<std::string> versionID = std::string();
+  bool forceUpdate = false;
+};
+SKYLOFT_REFLECT(Version, "Version", versionID, forceUpdate)
+
+struct R {
+  int32_t id = 0;
+};
+SKYLOFT_REFLECT(R, "Prefs.R", id)
+
+enum class Mood : int32_t { Calm = 0, Busy = 4 };
+SKYLOFT_REFLECT_ENUM(Mood, "Prefs.Mood", Calm, Busy)
+
+struct Profile {
+  int32_t level = 0;
+  float volume = 0;
+  std::optional<std::string> nick = std::string();
+  bool muted = false;
+  std::vector<int32_t> scores;
+  std::vector<R> items;
+  std::map<std::string, float> weights;
+  Version version;
+  Mood mood = Mood::Calm;
+};
+SKYLOFT_REFLECT(Profile, "Prefs.Profile", level, volume, nick, muted, scores, items, weights, version, mood)
+
+struct Wide {
+  int64_t big = 0;
+};
+SKYLOFT_REFLECT(Wide, "Prefs.Wide", big)
+
+}  // namespace prefs
+
+namespace {
+
+using engine::Settings;
+using MyFramework::PlayerPrefsDataMgr;
+
+class PlayerPrefsDataMgrTest : public skyloft::testing::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    Settings::Instance().Reset();
+  }
+  void TearDown() override {
+    Settings::Instance().Reset();
+    EngineTest::TearDown();
+  }
+  PlayerPrefsDataMgr& Store() { return PlayerPrefsDataMgr::Instance(); }
+};
+
+TEST_F(PlayerPrefsDataMgrTest, KeysFollowTheGrammar) {
+  prefs::Profile p;
+  p.level = 3;
+  p.volume = 0.5f;
+  p.nick = "ann";
+  p.muted = true;
+  p.scores = {7, 8};
+  p.items = {{11}};
+  p.weights = {{"w", 1.5f}};
+  p.version = {std::string("1.0"), true};
+  p.mood = prefs::Mood::Busy;
+  Store().SaveData(p, "v");
+  Settings& s = Settings::Instance();
+  EXPECT_EQ(s.GetInt("v_Profile_Int32_level"), 3);
+  EXPECT_EQ(s.GetFloat("v_Profile_Single_volume"), 0.5f);
+  EXPECT_EQ(s.GetString("v_Profile_String_nick"), "ann");
+  EXPECT_EQ(s.GetInt("v_Profile_Boolean_muted"), 1);
+  EXPECT_EQ(s.GetInt("v_Profile_List`1_scores"), 2);
+  EXPECT_EQ(s.GetInt("v_Profile_List`1_scores1"), 8);
+  EXPECT_EQ(s.GetInt("v_Profile_List`1_items0_R_Int32_id"), 11);
+  EXPECT_EQ(s.GetInt("v_Profile_Dictionary`2_weights"), 1);
+  EXPECT_EQ(s.GetString("v_Profile_Dictionary`2_weights_key_0"), "w");
+  EXPECT_EQ(s.GetFloat("v_Profile_Dictionary`2_weights_value_0"), 1.5f);
+  EXPECT_EQ(s.GetString("v_Profile_Version_version_Version_String_versionID"), "1.0");
+  EXPECT_EQ(s.GetInt("v_Profile_Version_version_Version_Boolean_forceUpdate"), 1);
+  EXPECT_EQ(s.GetInt("v_Profile_Mood_mood"), 4);
+
+  Settings::Instance().Reset();  // the next run: everything was flushed
+  prefs::Profile back = Store().LoadData<prefs::Profile>("v");
+  EXPECT_EQ(back.level, 3);
+  EXPECT_EQ(back.nick, "ann");
+  EXPECT_TRUE(back.muted);
+  EXPECT_EQ(back.scores, (std::vector<int32_t>{7, 8}));
+  ASSERT_EQ(back.items.size(), 1u);
+  EXPECT_EQ(back.items[0].id, 11);
+  EXPECT_EQ(back.weights.at("w"), 1.5f);
+  EXPECT_EQ(back.version.versionID, "1.0");
+  EXPECT_EQ(back.mood, prefs::Mood::Busy);
+}
+
+TEST_F(PlayerPrefsDataMgrTest, BooleansAreTrueOnlyForOne) {
+  Settings::Instance().SetInt("k_Version_Boolean_forceUpdate", 2);
+  EXPECT_FALSE(Store().LoadData<prefs::Version>("k").forceUpdate);
+}
+
+TEST_F(PlayerPrefsDataMgrTest, AShorterListBoundsTheLoad) {
+  prefs::Profile p;
+  p.scores = {1, 2, 3};
+  Store().SaveData(p, "v");
+  p.scores = {9};
+  Store().SaveData(p, "v");
+  EXPECT_EQ(Settings::Instance().GetInt("v_Profile_List`1_scores2"), 3);  // left behind
+  EXPECT_EQ(Store().LoadData<prefs::Profile>("v").scores, std::vector<int32_t>{9});
+}
+
+TEST_F(PlayerPrefsDataMgrTest, NeverSavedLoadsDefaults) {
+  prefs::Profile p = Store().LoadData<prefs::Profile>("never");
+  EXPECT_EQ(p.level, 0);
+  EXPECT_EQ(p.nick, "");
+  EXPECT_TRUE(p.scores.empty());
+  EXPECT_TRUE(p.weights.empty());
+  EXPECT_EQ(p.version.versionID, "");
+  auto untyped = Store().LoadData(engine::reflect::InfoOf<prefs::Version>(), "never");
+  EXPECT_EQ(static_cast<prefs::Version*>(untyped.get())->versionID, "");
+}
+
+TEST_F(PlayerPrefsDataMgrTest, AMissingTextFailsTheSaveWithoutAFlush) {
+  prefs::Profile p;
+  p.level = 5;
+  p.nick = std::nullopt;
+  EXPECT_THROW(Store().SaveData(p, "v"), std::invalid_argument);
+  EXPECT_EQ(Settings::Instance().GetInt("v_Profile_Int32_level"), 5);  // set before the failure
+  Settings::Instance().Reset();
+  EXPECT_FALSE(Settings::Instance().HasKey("v_Profile_Int32_level"));  // never flushed
+}
+
+TEST_F(PlayerPrefsDataMgrTest, RepeatedLoadedKeysAndKindsWithoutStoredFormAreErrors) {
+  Settings::Instance().SetInt("v_Profile_Dictionary`2_weights", 2);  // two keys, both read empty
+  EXPECT_THROW(Store().LoadData<prefs::Profile>("v"), std::runtime_error);
+  EXPECT_THROW(Store().SaveData(prefs::Wide{}, "w"), std::invalid_argument);
+  EXPECT_THROW(Store().LoadData<prefs::Wide>("w"), std::invalid_argument);
+}
+
+}  // namespace

@@ -1,0 +1,189 @@
+// Resumable downloads against real servers: the content server and nginx.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "download/download_recorder.h"
+#include "engine/io/file_system.h"
+#include "sim/content/content_server.h"
+#include "support/engine_test.h"
+#include "support/nginx_server.h"
+
+namespace skyloft::testing {
+namespace {
+
+enum class ServerKind { Content, Nginx };
+
+// Large enough that a pause noticed one step after the first bytes still
+// leaves the file partial (a run holds at most ~33 MiB between its steps).
+constexpr size_t kBigSize = 96u << 20;
+constexpr size_t kSmallSize = 3u << 20;
+
+class ServedFolder {
+ public:
+  ServedFolder() {
+    root = MakeTempDir("skyloft-served");
+    small = RandomBytes(kSmallSize, 1);
+    big = RandomBytes(kBigSize, 2);
+    std::filesystem::create_directories(root + "/packages");
+    WriteFile(root + "/packages/small.apk", small);
+    WriteFile(root + "/packages/big.apk", big);
+    WriteFile(root + "/packages/empty.apk", "");
+  }
+  ~ServedFolder() { RemoveTree(root); }
+  std::string root, small, big;
+};
+
+class DownloadTaskServerTest : public EngineTest, public ::testing::WithParamInterface<ServerKind> {
+ protected:
+  static void SetUpTestSuite() { folder_ = new ServedFolder(); }
+  static void TearDownTestSuite() {
+    delete folder_;
+    folder_ = nullptr;
+  }
+
+  void SetUp() override {
+    EngineTest::SetUp();
+    if (GetParam() == ServerKind::Content) {
+      sim::ContentServerOptions options;
+      options.root = folder_->root;
+      content_ = std::make_unique<sim::ContentServer>(options);
+      content_->Start();
+      base_ = content_->BaseUrl();
+    } else {
+      nginx_ = std::make_unique<NginxServer>(folder_->root);
+      nginx_->Start();
+      base_ = nginx_->BaseUrl();
+    }
+  }
+  void TearDown() override {
+    content_.reset();
+    nginx_.reset();
+    EngineTest::TearDown();
+  }
+
+  std::string Url(const std::string& name) const { return base_ + "/packages/" + name; }
+
+  static ServedFolder* folder_;
+  std::unique_ptr<sim::ContentServer> content_;
+  std::unique_ptr<NginxServer> nginx_;
+  std::string base_;
+  DownloadRecorder rec;
+};
+
+ServedFolder* DownloadTaskServerTest::folder_ = nullptr;
+
+void ExpectReportsBelowOne(const DownloadRecorder& rec) {
+  for (size_t i = 0; i < rec.progress.size(); ++i) {
+    EXPECT_LT(rec.progress[i].value, 1.0f) << "report " << i;
+    if (i > 0) {
+      EXPECT_GE(rec.progress[i].value, rec.progress[i - 1].value) << "report " << i;
+    }
+  }
+}
+
+TEST_P(DownloadTaskServerTest, FreshDownloadCreatesFolderAndFile) {
+  std::string path = dataDir + "/a/b/small.apk";
+  auto task = rec.Make(Url("small.apk"), path);
+  task->Start();
+  ASSERT_TRUE(RunFramesUntil([&] { return rec.Ended(); }));
+  Frames(3);
+  EXPECT_EQ(rec.completions, 1);
+  EXPECT_EQ(rec.Outcomes(), 1);
+  EXPECT_EQ(ReadFile(path), folder_->small);
+  ASSERT_FALSE(rec.progress.empty());
+  EXPECT_EQ(rec.progress.front().value, 0.0f);
+  ExpectReportsBelowOne(rec);
+  EXPECT_FALSE(task->IsRunning());
+}
+
+TEST_P(DownloadTaskServerTest, ResumesAfterPauseToTheSameBytes) {
+  std::string path = dataDir + "/big.apk";
+  auto task = rec.Make(Url("big.apk"), path);
+  // Pause as soon as some bytes are on disk.
+  task->progressHandler = [&](float p) {
+    rec.progress.push_back({engine::FrameLoop::Main().FrameCount(), p});
+    if (p > 0) task->Pause();
+  };
+  task->Start();
+  ASSERT_TRUE(RunFramesUntil([&] { return rec.Ended(); }));
+  ASSERT_EQ(rec.pauses, 1);
+  EXPECT_EQ(rec.completions, 0);
+  const int64_t partial = engine::fs::FileLength(path);
+  EXPECT_GT(partial, 0);
+  EXPECT_LT(partial, static_cast<int64_t>(kBigSize));
+  EXPECT_EQ(ReadFile(path), folder_->big.substr(0, partial));
+
+  task->progressHandler = [&](float p) { rec.progress.push_back({engine::FrameLoop::Main().FrameCount(), p}); };
+  rec.progress.clear();
+  task->Continue();
+  ASSERT_TRUE(RunFramesUntil([&] { return rec.completions == 1; })) << (rec.errors.empty() ? std::string() : rec.errors[0]) << " errors, " << rec.progress.size() << " reports, last " << (rec.progress.empty() ? -1.0f : rec.progress.back().value);
+  EXPECT_EQ(rec.pauses, 1);
+  EXPECT_TRUE(rec.errors.empty());
+  ASSERT_FALSE(rec.progress.empty());
+  // The new run starts from the bytes on disk.
+  EXPECT_FLOAT_EQ(rec.progress.front().value, static_cast<float>(partial) / static_cast<float>(kBigSize));
+  ExpectReportsBelowOne(rec);
+  EXPECT_TRUE(ReadFile(path) == folder_->big);
+}
+
+TEST_P(DownloadTaskServerTest, ResumesAFileLeftByAnEarlierRun) {
+  std::string path = dataDir + "/small.apk";
+  const size_t have = kSmallSize / 3;
+  WriteFile(path, folder_->small.substr(0, have));
+  auto task = rec.Make(Url("small.apk"), path);
+  task->Start();
+  ASSERT_TRUE(RunFramesUntil([&] { return rec.Ended(); }));
+  EXPECT_EQ(rec.completions, 1);
+  ASSERT_FALSE(rec.progress.empty());
+  EXPECT_FLOAT_EQ(rec.progress.front().value, static_cast<float>(have) / static_cast<float>(kSmallSize));
+  EXPECT_TRUE(ReadFile(path) == folder_->small);
+}
+
+TEST_P(DownloadTaskServerTest, CompleteOrLongerFileIsLeftAsItIs) {
+  for (const std::string extra : {"", "trailing bytes"}) {
+    SCOPED_TRACE("extra: '" + extra + "'");
+    DownloadRecorder r;
+    std::string path = dataDir + "/done" + std::to_string(extra.size()) + ".apk";
+    WriteFile(path, folder_->small + extra);
+    auto task = r.Make(Url("small.apk"), path);
+    task->Start();
+    ASSERT_TRUE(RunFramesUntil([&] { return r.Ended(); }));
+    Frames(2);
+    EXPECT_EQ(r.completions, 1);
+    EXPECT_EQ(r.Outcomes(), 1);
+    EXPECT_TRUE(r.progress.empty());
+    EXPECT_TRUE(ReadFile(path) == folder_->small + extra);
+  }
+}
+
+TEST_P(DownloadTaskServerTest, RemoteLengthZeroMakesAnEmptyFile) {
+  std::string path = dataDir + "/empty.apk";
+  auto task = rec.Make(Url("empty.apk"), path);
+  task->Start();
+  ASSERT_TRUE(RunFramesUntil([&] { return rec.Ended(); }));
+  EXPECT_EQ(rec.completions, 1);
+  EXPECT_TRUE(rec.progress.empty());
+  ASSERT_TRUE(engine::fs::FileExists(path));
+  EXPECT_EQ(engine::fs::FileLength(path), 0);
+}
+
+TEST_P(DownloadTaskServerTest, NotFoundOnHeadReportsTheStatusLineAndTouchesNoFile) {
+  ConsoleCapture console;
+  std::string path = dataDir + "/new/missing.apk";
+  auto task = rec.Make(Url("missing.apk"), path);
+  task->Start();
+  ASSERT_TRUE(RunFramesUntil([&] { return rec.Ended(); }));
+  Frames(2);
+  ASSERT_EQ(rec.errors.size(), 1u);
+  EXPECT_EQ(rec.errors[0], "HTTP/1.1 404 Not Found");
+  EXPECT_EQ(rec.Outcomes(), 1);
+  EXPECT_TRUE(console.Contains("HTTP/1.1 404 Not Found", engine::LogType::Error));
+  EXPECT_FALSE(engine::fs::DirectoryExists(dataDir + "/new"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, DownloadTaskServerTest, ::testing::Values(ServerKind::Content, ServerKind::Nginx),
+                         [](const auto& info) { return info.param == ServerKind::Content ? "ContentServer" : "Nginx"; });
+
+}  // namespace
+}  // namespace skyloft::testing

@@ -1,0 +1,69 @@
+#include "support/device_test.h"
+
+#include <nlohmann/json.hpp>
+
+#include "engine/android/android_bridge.h"
+#include "engine/io/file_system.h"
+#include "engine/io/zip_archive.h"
+#include "host/host_message_routes.h"
+
+namespace skyloft::testing {
+
+void WritePackageFile(const std::string& path, const std::string& packageId,
+                      const std::optional<std::string>& versionName) {
+  nlohmann::ordered_json manifest;
+  manifest["package"] = packageId;
+  if (versionName) manifest["versionName"] = *versionName;
+  engine::ZipWriter zip(path);
+  zip.Add("package.json", manifest.dump());
+  zip.Add("classes.dex", std::string(64, 'x'));
+  zip.Close();
+}
+
+void DeviceTest::SetUp() {
+  EngineTest::SetUp();
+  HostMessageRoutes::ClearForTests();
+  deviceDir = dataDir + "/device";
+}
+
+void DeviceTest::TearDown() {
+  engine::android::Player::SetCurrentActivity(nullptr);
+  HostMessageRoutes::ClearForTests();
+  device.reset();
+  EngineTest::TearDown();
+}
+
+std::shared_ptr<sim::SimulatedDevice> DeviceTest::OpenDevice(const std::string& deviceJson) {
+  if (!deviceJson.empty()) {
+    engine::fs::CreateDirectories(deviceDir);
+    engine::fs::WriteAllText(deviceDir + "/device.json", deviceJson);
+  }
+  device = sim::SimulatedDevice::Open(deviceDir);
+  engine::android::Player::SetCurrentActivity(device);
+  return device;
+}
+
+std::vector<std::string> DeviceTest::HostLog() const {
+  std::vector<std::string> lines;
+  const std::string file = deviceDir + "/host.log";
+  if (!engine::fs::FileExists(file)) return lines;
+  std::string text = engine::fs::ReadAllText(file);
+  size_t from = 0;
+  while (from < text.size()) {
+    size_t nl = text.find('\n', from);
+    if (nl == std::string::npos) nl = text.size();
+    lines.push_back(text.substr(from, nl - from));
+    from = nl + 1;
+  }
+  return lines;
+}
+
+std::vector<std::string> DeviceTest::HostLogOf(const std::string& operation) const {
+  std::vector<std::string> out;
+  for (auto& l : HostLog()) {
+    if (l == operation || l.rfind(operation + " ", 0) == 0) out.push_back(l);
+  }
+  return out;
+}
+
+}  // namespace skyloft::testing
