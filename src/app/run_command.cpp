@@ -21,10 +21,14 @@ namespace {
 
 int RunMain(const std::vector<std::string>& args) {
   LaunchOptions options = ParseLaunchOptions(args);
-  std::string screenshot;
-  if (options.rest.size() >= 2 && options.rest[0] == "--screenshot") {
-    screenshot = options.rest[1];
-    options.rest.erase(options.rest.begin(), options.rest.begin() + 2);
+  std::string screenshot;  // where the last frame goes, when asked for
+  for (size_t i = 0; i < options.rest.size(); ++i) {
+    if (options.rest[i] != "--screenshot") continue;
+    if (i + 1 >= options.rest.size()) throw UsageError("--screenshot needs a file name");
+    screenshot = options.rest[i + 1];
+    options.rest.erase(options.rest.begin() + static_cast<std::ptrdiff_t>(i),
+                       options.rest.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+    break;
   }
   if (!options.rest.empty()) throw UsageError("unknown option " + options.rest.front());
   PrepareDataDir(options.dataDir);

@@ -132,8 +132,8 @@ TEST(NrbfBadInputTest, TheAppsTypesAreRecognisedUnderAnyLibraryName) {
     return s;
   };
   for (auto& o : graph.objects) {
-    o.elementType.className = rename(o.elementType.className);
-    o.elementType.library = rename(o.elementType.library);
+    o.Array().elementType.className = rename(o.Array().elementType.className);
+    o.Array().elementType.library = rename(o.Array().elementType.library);
     if (!o.meta) continue;
     auto meta = std::make_shared<engine::nrbf::ClassMeta>(*o.meta);
     meta->name = rename(meta->name);

@@ -170,12 +170,12 @@ class GraphBuilder {
     nrbf::Object* items;
     if (arrayType.type == nrbf::BinaryType::PrimitiveArray) {
       items = graph.NewArray(nrbf::MemberType::Of(arrayType.primitive), capacity);
-      items->form = nrbf::ArrayForm::SinglePrimitive;
+      items->Array().form = nrbf::ArrayForm::SinglePrimitive;
       std::shared_ptr<void> zero = element.make();
       for (size_t i = 0; i < capacity; ++i) items->values[i] = Build(element, zero.get());
     } else if (arrayType.type == nrbf::BinaryType::StringArray) {
       items = graph.NewArray(nrbf::MemberType::String(), capacity);
-      items->form = nrbf::ArrayForm::SingleString;
+      items->Array().form = nrbf::ArrayForm::SingleString;
     } else {
       elementType.className.resize(elementType.className.size() - 2);  // drop "[]"
       if (elementType.library.empty()) elementType.type = nrbf::BinaryType::SystemClass;

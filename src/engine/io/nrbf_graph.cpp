@@ -138,6 +138,16 @@ void Graph::SetSize(Object* object, size_t count) {
   blockUsed_ += count;
 }
 
+ArrayInfo& Object::Array() {
+  if (!array) array = std::make_unique<ArrayInfo>();
+  return *array;
+}
+
+const ArrayInfo& Object::Array() const {
+  static const ArrayInfo none;
+  return array ? *array : none;
+}
+
 Object* Graph::NewString(std::string text) {
   Object* o = NewObject(Object::Kind::String);
   o->text = std::move(text);
@@ -154,8 +164,8 @@ Object* Graph::NewClass(std::shared_ptr<const ClassMeta> meta, bool valueType) {
 
 Object* Graph::NewArray(MemberType element, size_t length) {
   Object* o = NewObject(Object::Kind::Array);
-  o->elementType = std::move(element);
-  o->lengths = {static_cast<int32_t>(length)};
+  o->Array().elementType = std::move(element);
+  o->Array().lengths = {static_cast<int32_t>(length)};
   SetSize(o, length);
   return o;
 }

@@ -162,6 +162,14 @@ enum class BinaryArrayType : uint8_t {
   RectangularOffset = 5,
 };
 
+struct ArrayInfo {
+  ArrayForm form = ArrayForm::Binary;
+  BinaryArrayType arrayType = BinaryArrayType::Single;
+  std::vector<int32_t> lengths;
+  std::vector<int32_t> lowerBounds;
+  MemberType elementType;
+};
+
 struct Object {
   enum class Kind : uint8_t { String, Class, Array };
   Kind kind = Kind::Class;
@@ -179,12 +187,10 @@ struct Object {
   std::shared_ptr<const ClassMeta> meta;
   bool valueType = false;  // a struct or enum: written inline, not referenced
 
-  // Array
-  ArrayForm form = ArrayForm::Binary;
-  BinaryArrayType arrayType = BinaryArrayType::Single;
-  std::vector<int32_t> lengths;
-  std::vector<int32_t> lowerBounds;
-  MemberType elementType;
+  // Array: how it was recorded (held apart, as few objects are arrays).
+  std::unique_ptr<ArrayInfo> array;
+  ArrayInfo& Array();              // made when missing
+  const ArrayInfo& Array() const;  // an empty one when missing
 
   // Class members (in meta's order) or array elements (row-major); made by
   // Graph::SetSize.

@@ -394,50 +394,51 @@ class Reader {
 
   Object* ReadArray(uint8_t type, size_t at, int depth) {
     Object* o = NewObject(Object::Kind::Array, at);
+    ArrayInfo& a = o->Array();
     size_t total = 0;
     bool rawPrimitives = false;
     switch (type) {
       case kBinaryArray: {
-        o->form = ArrayForm::Binary;
+        a.form = ArrayForm::Binary;
         uint8_t shape = U8();
         if (shape > 5) Fail("unknown array shape " + std::to_string(shape), at);
-        o->arrayType = static_cast<BinaryArrayType>(shape);
+        a.arrayType = static_cast<BinaryArrayType>(shape);
         int32_t rank = I32();
         if (rank < 1 || rank > kMaxRank) Fail("array rank " + std::to_string(rank) + " is out of range", at);
         total = 1;
         for (int32_t i = 0; i < rank; ++i) {
           int32_t length = Count("array length");
-          o->lengths.push_back(length);
+          a.lengths.push_back(length);
           total *= static_cast<size_t>(length);
           if (total > (size_t{1} << 40)) Fail("array is too large", at);
         }
         if (shape >= 3) {
-          for (int32_t i = 0; i < rank; ++i) o->lowerBounds.push_back(I32());
+          for (int32_t i = 0; i < rank; ++i) a.lowerBounds.push_back(I32());
         }
-        o->elementType = ReadTypeInfo(ReadBinaryType());
-        rawPrimitives = o->elementType.type == BinaryType::Primitive;
+        a.elementType = ReadTypeInfo(ReadBinaryType());
+        rawPrimitives = a.elementType.type == BinaryType::Primitive;
         break;
       }
       case kArraySinglePrimitive: {
-        o->form = ArrayForm::SinglePrimitive;
+        a.form = ArrayForm::SinglePrimitive;
         int32_t length = Count("array length");
-        o->lengths = {length};
+        a.lengths = {length};
         total = length;
         size_t pat = pos_;
         PrimitiveType p = ReadPrimitiveType();
         if (p == PrimitiveType::Null || p == PrimitiveType::String)
           Fail("primitive type " + std::to_string(int(p)) + " is not allowed here", pat);
-        o->elementType = MemberType::Of(p);
+        a.elementType = MemberType::Of(p);
         rawPrimitives = true;
         break;
       }
       case kArraySingleObject:
       case kArraySingleString: {
-        o->form = type == kArraySingleObject ? ArrayForm::SingleObject : ArrayForm::SingleString;
+        a.form = type == kArraySingleObject ? ArrayForm::SingleObject : ArrayForm::SingleString;
         int32_t length = Count("array length");
-        o->lengths = {length};
+        a.lengths = {length};
         total = length;
-        o->elementType = type == kArraySingleObject ? MemberType{BinaryType::Object, PrimitiveType::Int32, {}, {}}
+        a.elementType = type == kArraySingleObject ? MemberType{BinaryType::Object, PrimitiveType::Int32, {}, {}}
                                                     : MemberType::String();
         break;
       }
@@ -449,7 +450,7 @@ class Reader {
     result_.graph.SetSize(o, total);
     Object* array = o;
     if (rawPrimitives) {
-      PrimitiveType p = array->elementType.primitive;
+      PrimitiveType p = a.elementType.primitive;
       for (size_t i = 0; i < total; ++i) array->values[i] = ReadPrimitive(p);
     } else {
       for (size_t i = 0; i < total;) i += Place(array, i, total, ReadValueRecord(depth + 1));

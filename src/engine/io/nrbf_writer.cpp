@@ -245,45 +245,46 @@ class Writer {
   }
 
   void WriteArray(const Object& o, int32_t id) {
+    const ArrayInfo& a = o.Array();
     size_t total = 1;
-    for (int32_t n : o.lengths) total *= static_cast<size_t>(n);
-    if (o.lengths.empty() || total != o.values.size())
+    for (int32_t n : a.lengths) total *= static_cast<size_t>(n);
+    if (a.lengths.empty() || total != o.values.size())
       throw FormatError("cannot store an array whose lengths do not match its elements");
     bool raw = false;
-    switch (o.form) {
+    switch (a.form) {
       case ArrayForm::SinglePrimitive:
         U8(15);
         I32(id);
         I32(static_cast<int32_t>(total));
-        U8(static_cast<uint8_t>(o.elementType.primitive));
+        U8(static_cast<uint8_t>(a.elementType.primitive));
         raw = true;
         break;
       case ArrayForm::SingleObject:
       case ArrayForm::SingleString:
-        U8(o.form == ArrayForm::SingleObject ? 16 : 17);
+        U8(a.form == ArrayForm::SingleObject ? 16 : 17);
         I32(id);
         I32(static_cast<int32_t>(total));
         break;
       case ArrayForm::Binary:
-        if (o.elementType.type == BinaryType::Class) LibraryId(o.elementType.library);
+        if (a.elementType.type == BinaryType::Class) LibraryId(a.elementType.library);
         U8(7);
         I32(id);
-        U8(static_cast<uint8_t>(o.arrayType));
-        I32(static_cast<int32_t>(o.lengths.size()));
-        for (int32_t n : o.lengths) I32(n);
-        if (static_cast<uint8_t>(o.arrayType) >= 3) {
-          for (size_t i = 0; i < o.lengths.size(); ++i) I32(i < o.lowerBounds.size() ? o.lowerBounds[i] : 0);
+        U8(static_cast<uint8_t>(a.arrayType));
+        I32(static_cast<int32_t>(a.lengths.size()));
+        for (int32_t n : a.lengths) I32(n);
+        if (static_cast<uint8_t>(a.arrayType) >= 3) {
+          for (size_t i = 0; i < a.lengths.size(); ++i) I32(i < a.lowerBounds.size() ? a.lowerBounds[i] : 0);
         }
-        U8(static_cast<uint8_t>(o.elementType.type));
-        TypeInfo(o.elementType);
-        raw = o.elementType.type == BinaryType::Primitive;
+        U8(static_cast<uint8_t>(a.elementType.type));
+        TypeInfo(a.elementType);
+        raw = a.elementType.type == BinaryType::Primitive;
         break;
     }
     if (raw) {
       for (const Value& v : o.values) {
-        if (v.kind != Value::Kind::Primitive || v.primitive.type != o.elementType.primitive)
+        if (v.kind != Value::Kind::Primitive || v.primitive.type != a.elementType.primitive)
           throw FormatError(std::string("cannot store an array element: expected a ") +
-                            PrimitiveTypeName(o.elementType.primitive));
+                            PrimitiveTypeName(a.elementType.primitive));
         PrimitiveBits(v);
       }
       return;

@@ -301,7 +301,10 @@ struct UIRenderer::Impl {
     }
     int column = static_cast<int>(text.alignment) % 3, row = static_cast<int>(text.alignment) / 3;
     bool wrap = text.horizontalOverflow == HorizontalWrapMode::Wrap;
-    if (wrap || text.ellipsis || column != 0) pango_layout_set_width(layout, static_cast<int>(d.w * PANGO_SCALE));
+    // A width makes Pango wrap (or cut) and align; text that overflows gets
+    // no width and is aligned by hand below.
+    bool bounded = wrap || text.ellipsis;
+    if (bounded) pango_layout_set_width(layout, static_cast<int>(d.w * PANGO_SCALE));
     pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
     if (!wrap && text.ellipsis) pango_layout_set_height(layout, -1);  // one line per paragraph
     if (wrap && text.ellipsis) pango_layout_set_height(layout, static_cast<int>(d.h * PANGO_SCALE));
@@ -312,6 +315,8 @@ struct UIRenderer::Impl {
     pango_layout_get_extents(layout, nullptr, &logical);
     double h = static_cast<double>(logical.height) / PANGO_SCALE;
     double y = row == 0 ? d.y : row == 1 ? d.y + (d.h - h) / 2 : d.y + d.h - h;
+    double x = d.x;
+    if (!bounded) x += (d.w - static_cast<double>(logical.width) / PANGO_SCALE) * column / 2.0;
     cairo_save(cr);
     if (text.verticalOverflow == VerticalWrapMode::Truncate && h > d.h + 0.5 && pango_layout_get_line_count(layout) > 1) {
       cairo_rectangle(cr, d.x - d.w, d.y, d.w * 3, d.h);
@@ -320,7 +325,7 @@ struct UIRenderer::Impl {
     bool group = alpha < 0.999 && text.ParsesMarkup();
     if (group) cairo_push_group(cr);
     cairo_set_source_rgba(cr, c.r, c.g, c.b, group ? c.a : c.a * alpha);
-    cairo_move_to(cr, d.x, y);
+    cairo_move_to(cr, x, y);
     pango_cairo_update_layout(cr, layout);
     pango_cairo_show_layout(cr, layout);
     if (group) {
