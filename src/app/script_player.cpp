@@ -50,9 +50,14 @@ SceneObject* FindNamed(SceneObject* obj, const std::string& name, const std::fun
   return nullptr;
 }
 
-// The first match on the topmost panel that has one.
+// The first match on the topmost panel that has one; on that panel, one that
+// shows is preferred to one that does not (two frames of a panel may each
+// have a button of the same name).
 SceneObject* FindOnPanels(const std::string& name, const std::function<bool(SceneObject*)>& accept) {
   for (SceneObject* panel : PanelsTopFirst()) {
+    if (SceneObject* shown = FindNamed(panel, name, [&](SceneObject* o) { return o->ActiveInHierarchy() && accept(o); })) {
+      return shown;
+    }
     if (SceneObject* found = FindNamed(panel, name, accept)) return found;
   }
   return nullptr;
