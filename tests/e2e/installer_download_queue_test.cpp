@@ -291,6 +291,18 @@ TEST_F(DownloadQueueTest, APackageWithoutAPlainFileNameFailsAndTheQueueGoesOn) {
   EXPECT_EQ(Mgr().curDownloadCount, 0);
 }
 
+TEST_F(DownloadQueueTest, AFileNameIsOneSegmentOfTheDownloadAddress) {
+  // Spaces, "#", "?" and "%" stay in the name instead of ending the path.
+  const std::string name = "Forest #1 ?v=2 100%.apk";
+  ServePackage(name, Pkg(1), 1000);
+  StartServer();
+  OpenDevice({{"installSeconds", 0.5}}, CatalogueText({{0, {{1, name, Pkg(1), 0}}}}));
+  GameMgr::Instance().Start();
+  Mgr().Download(1);
+  ASSERT_TRUE(RunUntilState(1, StateType::InstallDone));
+  EXPECT_EQ(HostCalls("installApk"), (std::vector<std::string>{"installApk \"" + dataDir + "/" + name + "\""}));
+}
+
 TEST_F(DownloadQueueTest, RemovedWhileDownloadingItIsNotBroughtBack) {
   Start({{1, 400'000}, {2, 20'000}}, 1'000'000);
   Mgr().Download(1);
