@@ -142,7 +142,7 @@ TEST(NrbfBadInputTest, TheAppsTypesAreRecognisedUnderAnyLibraryName) {
       t.className = rename(t.className);
       t.library = rename(t.library);
     }
-    o.meta = meta;
+    o.meta = graph.Keep(meta);
   }
   Bytes bytes = engine::nrbf::Write(graph);
   std::string text(bytes.begin(), bytes.end());

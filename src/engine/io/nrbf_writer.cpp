@@ -42,9 +42,9 @@ class Writer {
   void U8(uint8_t v) { out_.push_back(v); }
   template <typename T>
   void Raw(T v) {
-    size_t at = out_.size();
-    out_.resize(at + sizeof(T));
-    std::memcpy(out_.data() + at, &v, sizeof(T));
+    uint8_t raw[sizeof(T)];
+    std::memcpy(raw, &v, sizeof(T));
+    out_.insert(out_.end(), raw, raw + sizeof(T));
   }
   void I32(int32_t v) { Raw(v); }
   void String(const std::string& s) {
