@@ -1,6 +1,7 @@
 #include "engine/io/nrbf_graph.h"
 
 #include <bit>
+#include <new>
 #include <cstring>
 
 namespace engine::nrbf {
@@ -127,8 +128,38 @@ Object& ObjectList::At(size_t i) {
 
 Object& ObjectList::emplace_back() {
   size_t k = static_cast<size_t>(std::bit_width(size_ / kFirst + 1)) - 1;
-  if (k >= blocks_.size()) blocks_.push_back(std::make_unique<Object[]>(kFirst << k));
-  return At(size_++);
+  if (k >= blocks_.size()) {
+    blocks_.push_back(static_cast<Object*>(::operator new(sizeof(Object) * (kFirst << k), std::align_val_t{alignof(Object)})));
+  }
+  Object* slot = &blocks_[k][size_ - kFirst * ((size_t{1} << k) - 1)];
+  new (slot) Object();
+  ++size_;
+  return *slot;
+}
+
+void ObjectList::Clear() {
+  for (size_t i = 0; i < size_; ++i) At(i).~Object();
+  for (Object* b : blocks_) ::operator delete(b, std::align_val_t{alignof(Object)});
+  blocks_.clear();
+  size_ = 0;
+}
+
+ObjectList::~ObjectList() { Clear(); }
+
+ObjectList::ObjectList(ObjectList&& other) noexcept : blocks_(std::move(other.blocks_)), size_(other.size_) {
+  other.blocks_.clear();
+  other.size_ = 0;
+}
+
+ObjectList& ObjectList::operator=(ObjectList&& other) noexcept {
+  if (this != &other) {
+    Clear();
+    blocks_ = std::move(other.blocks_);
+    size_ = other.size_;
+    other.blocks_.clear();
+    other.size_ = 0;
+  }
+  return *this;
 }
 
 Object* Graph::NewObject(Object::Kind kind) {

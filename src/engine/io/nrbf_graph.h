@@ -205,8 +205,9 @@ struct Object {
 class ObjectList {
  public:
   ObjectList() = default;
-  ObjectList(ObjectList&&) = default;
-  ObjectList& operator=(ObjectList&&) = default;
+  ObjectList(ObjectList&& other) noexcept;
+  ObjectList& operator=(ObjectList&& other) noexcept;
+  ~ObjectList();
 
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
@@ -239,7 +240,9 @@ class ObjectList {
  private:
   static constexpr size_t kFirst = 16;
   Object& At(size_t i);
-  std::vector<std::unique_ptr<Object[]>> blocks_;
+  void Clear();
+  // Raw storage; only the first size_ objects are constructed.
+  std::vector<Object*> blocks_;
   size_t size_ = 0;
 };
 
