@@ -312,8 +312,7 @@ class Writer {
   // Ids given so far, by object index; 0 for none yet.
   std::vector<int32_t> ids_;
   int32_t& IdOf(const Object* o) {
-    if (o->index >= ids_.size() || &graph_.objects[o->index] != o)
-      throw FormatError("cannot store: an object of another graph");
+    if (o->index >= ids_.size()) throw FormatError("cannot store: an object of another graph");
     return ids_[o->index];
   }
   std::unordered_map<std::string, int32_t> libraries_;
