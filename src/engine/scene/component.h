@@ -18,12 +18,12 @@
 namespace engine {
 
 class SceneObject;
+class CloneMap;
 
 class Component {
  public:
   Component();
   virtual ~Component();
-  Component(const Component&) = delete;
   Component& operator=(const Component&) = delete;
 
   SceneObject* GetSceneObject() const { return object_; }
@@ -56,6 +56,18 @@ class Component {
 
   template <typename T>
   T* GetComponent() const;
+
+  // Copying (Instantiate): a component that can be copied returns a new,
+  // unattached component with the same settings; references to components
+  // of the copied tree are then pointed at their copies by RemapReferences.
+  // Components that return none are left out of copies.
+  virtual std::shared_ptr<Component> Clone() const { return nullptr; }
+  virtual void RemapReferences(const CloneMap& /*map*/) {}
+
+ protected:
+  // Copies nothing of the original's attachment: the copy starts unattached,
+  // with no routines. Lets derived classes default their copy constructors.
+  Component(const Component&) : Component() {}
 
  private:
   friend class SceneObject;

@@ -1,0 +1,443 @@
+#include "engine/render/ui_renderer.h"
+
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <unordered_map>
+
+#include "engine/render/pango_fonts.h"
+#include "engine/render/text_markup.h"
+#include "engine/scene/rect_transform.h"
+#include "engine/scene/scene_object.h"
+#include "engine/widgets/canvas.h"
+#include "engine/widgets/canvas_group.h"
+#include "engine/widgets/image.h"
+#include "engine/widgets/rect_mask.h"
+#include "engine/widgets/text.h"
+
+namespace engine {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// A texture's pixels as a premultiplied cairo surface.
+cairo_surface_t* MakeSurface(const Texture& t, const Color* tint) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, t.width, t.height);
+  cairo_surface_flush(s);
+  unsigned char* data = cairo_image_surface_get_data(s);
+  int stride = cairo_image_surface_get_stride(s);
+  float tr = tint ? tint->r : 1, tg = tint ? tint->g : 1, tb = tint ? tint->b : 1;
+  for (int y = 0; y < t.height; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride);
+    const uint8_t* src = &t.pixels[static_cast<size_t>(y) * t.width * 4];
+    for (int x = 0; x < t.width; ++x) {
+      uint32_t a = src[x * 4 + 3];
+      uint32_t r = static_cast<uint32_t>(src[x * 4] * tr * a / 255 + 0.5f);
+      uint32_t g = static_cast<uint32_t>(src[x * 4 + 1] * tg * a / 255 + 0.5f);
+      uint32_t b = static_cast<uint32_t>(src[x * 4 + 2] * tb * a / 255 + 0.5f);
+      row[x] = (a << 24) | (r << 16) | (g << 8) | b;
+    }
+  }
+  cairo_surface_mark_dirty(s);
+  return s;
+}
+
+bool IsWhite(const Color& c) { return c.r >= 0.999f && c.g >= 0.999f && c.b >= 0.999f; }
+
+struct DestRect {
+  double x, y, w, h;  // canvas units, origin at the canvas' top-left, y down
+};
+
+}  // namespace
+
+struct UIRenderer::Impl {
+  struct CachedSurface {
+    std::weak_ptr<const Texture> texture;
+    cairo_surface_t* surface = nullptr;
+  };
+  std::unordered_map<const Texture*, CachedSurface> surfaces;
+  // Tinted copies of sprites (icons tinted by their widget), by texture and
+  // colour; emptied when it grows past a few dozen (fades make many).
+  std::map<std::pair<const Texture*, uint32_t>, CachedSurface> tinted;
+  PangoContext* pango = nullptr;
+  cairo_surface_t* frame = nullptr;  // kept for repeated frames of one size
+  Rect canvasRect;  // the canvas being drawn, in canvas coordinates
+  int frameCount = 0;
+
+  ~Impl() {
+    for (auto& [k, v] : surfaces) cairo_surface_destroy(v.surface);
+    ClearTinted();
+    if (frame) cairo_surface_destroy(frame);
+    if (pango) g_object_unref(pango);
+  }
+
+  cairo_surface_t* SurfaceFor(const std::shared_ptr<const Texture>& t) {
+    auto it = surfaces.find(t.get());
+    if (it != surfaces.end()) {
+      if (it->second.texture.lock() == t) return it->second.surface;
+      cairo_surface_destroy(it->second.surface);
+      surfaces.erase(it);
+    }
+    cairo_surface_t* s = MakeSurface(*t, nullptr);
+    surfaces[t.get()] = {t, s};
+    return s;
+  }
+
+  void ClearTinted() {
+    for (auto& [k, v] : tinted) cairo_surface_destroy(v.surface);
+    tinted.clear();
+  }
+
+  cairo_surface_t* TintedSurfaceFor(const std::shared_ptr<const Texture>& t, const Color& c) {
+    auto channel = [](float f) { return static_cast<uint32_t>(std::lround(std::clamp(f, 0.0f, 1.0f) * 255)); };
+    uint32_t key = (channel(c.r) << 16) | (channel(c.g) << 8) | channel(c.b);
+    auto it = tinted.find({t.get(), key});
+    if (it != tinted.end()) {
+      if (it->second.texture.lock() == t) return it->second.surface;
+      cairo_surface_destroy(it->second.surface);
+      tinted.erase(it);
+    }
+    if (tinted.size() >= 64) ClearTinted();
+    Color rounded(channel(c.r) / 255.0f, channel(c.g) / 255.0f, channel(c.b) / 255.0f);
+    cairo_surface_t* s = MakeSurface(*t, &rounded);
+    tinted[{t.get(), key}] = {t, s};
+    return s;
+  }
+
+  // Textures that are gone free their surfaces now and then.
+  void Prune() {
+    if (++frameCount % 120 != 0) return;
+    for (auto it = surfaces.begin(); it != surfaces.end();) {
+      if (it->second.texture.expired()) {
+        cairo_surface_destroy(it->second.surface);
+        it = surfaces.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
+  DestRect ToDest(const Rect& r) const {
+    return {r.x - canvasRect.x, canvasRect.YMax() - r.YMax(), r.width, r.height};
+  }
+
+  void DrawCanvas(cairo_t* cr, Canvas* canvas) {
+    auto* obj = canvas->GetSceneObject();
+    auto* rt = obj->GetComponent<RectTransform>();
+    if (!rt) return;
+    canvasRect = rt->CanvasRect();
+    DrawObject(cr, obj, 1.0f, std::nullopt);
+  }
+
+  void DrawObject(cairo_t* cr, SceneObject* obj, float alpha, std::optional<Rect> clip) {
+    if (obj->IsDestroyed() || !obj->ActiveSelf()) return;
+    for (auto* g : obj->GetComponents<CanvasGroup>()) {
+      alpha = g->ignoreParentGroups ? g->alpha : alpha * g->alpha;
+    }
+    if (alpha <= 0) return;
+    for (auto& c : obj->Components()) {
+      auto* graphic = dynamic_cast<Graphic*>(c.get());
+      if (!graphic || graphic->IsDestroyed() || !graphic->Enabled()) continue;
+      auto* rt = graphic->GetRectTransform();
+      if (!rt) continue;
+      Rect r = rt->CanvasRect();
+      if (clip && Rect::Intersect(r, *clip).width <= 0 && !dynamic_cast<TextBase*>(graphic)) continue;
+      if (auto* img = dynamic_cast<Image*>(graphic)) {
+        DrawImage(cr, *img, ToDest(r), alpha);
+      } else if (auto* text = dynamic_cast<TextBase*>(graphic)) {
+        if (clip && Rect::Intersect(r, *clip).width <= 0) continue;
+        DrawText(cr, *text, ToDest(r), alpha);
+      }
+    }
+    if (obj->ChildCount() == 0) return;
+    bool clips = ClipsChildren(obj);
+    if (clips) {
+      auto* rt = obj->GetComponent<RectTransform>();
+      Rect r = rt->CanvasRect();
+      clip = clip ? Rect::Intersect(*clip, r) : r;
+      if (clip->width <= 0 || clip->height <= 0) return;
+      cairo_save(cr);
+      DestRect d = ToDest(*clip);
+      cairo_rectangle(cr, d.x, d.y, d.w, d.h);
+      cairo_clip(cr);
+    }
+    auto children = obj->Children();
+    for (auto& child : children) DrawObject(cr, child.get(), alpha, clip);
+    if (clips) cairo_restore(cr);
+  }
+
+  // The fill clip of a filled image.
+  void ClipFill(cairo_t* cr, const Image& img, const DestRect& d) {
+    float f = img.FillAmount();
+    switch (img.fillMethod) {
+      case Image::FillMethod::Horizontal:
+        if (img.fillOrigin == 1) {
+          cairo_rectangle(cr, d.x + d.w * (1 - f), d.y, d.w * f, d.h);
+        } else {
+          cairo_rectangle(cr, d.x, d.y, d.w * f, d.h);
+        }
+        break;
+      case Image::FillMethod::Vertical:
+        if (img.fillOrigin == 1) {
+          cairo_rectangle(cr, d.x, d.y, d.w, d.h * f);
+        } else {
+          cairo_rectangle(cr, d.x, d.y + d.h * (1 - f), d.w, d.h * f);
+        }
+        break;
+      default: {
+        // Radial fills: a pie from the origin's direction.
+        double cx = d.x + d.w / 2, cy = d.y + d.h / 2, sweep = 2 * kPi, start = 0;
+        int o = img.fillOrigin;
+        if (img.fillMethod == Image::FillMethod::Radial360) {
+          const double starts[] = {kPi / 2, 0, -kPi / 2, kPi};  // bottom, right, top, left
+          start = starts[std::clamp(o, 0, 3)];
+        } else if (img.fillMethod == Image::FillMethod::Radial180) {
+          sweep = kPi;
+          const double px[] = {0.5, 0, 0.5, 1}, py[] = {1, 0.5, 0, 0.5};  // bottom, left, top, right edges
+          const double starts[] = {kPi, -kPi / 2, 0, kPi / 2};
+          int k = std::clamp(o, 0, 3);
+          cx = d.x + d.w * px[k];
+          cy = d.y + d.h * py[k];
+          start = starts[k];
+        } else {
+          sweep = kPi / 2;
+          const double px[] = {0, 0, 1, 1}, py[] = {1, 0, 0, 1};  // corners: bottom-left, top-left, top-right, bottom-right
+          const double starts[] = {-kPi / 2, 0, kPi / 2, kPi};
+          int k = std::clamp(o, 0, 3);
+          cx = d.x + d.w * px[k];
+          cy = d.y + d.h * py[k];
+          start = starts[k];
+        }
+        double radius = std::hypot(d.w, d.h) * 2;
+        cairo_move_to(cr, cx, cy);
+        if (img.fillClockwise) {
+          cairo_arc(cr, cx, cy, radius, start, start + sweep * f);
+        } else {
+          cairo_arc_negative(cr, cx, cy, radius, start, start - sweep * f);
+        }
+        cairo_close_path(cr);
+        break;
+      }
+    }
+    cairo_clip(cr);
+  }
+
+  // Draws the sprite area (sx, sy, sw, sh) of `surface` into `d`.
+  static void Blit(cairo_t* cr, cairo_surface_t* surface, double sx, double sy, double sw, double sh, const DestRect& d,
+                   double alpha) {
+    if (sw <= 0 || sh <= 0 || d.w <= 0 || d.h <= 0) return;
+    cairo_save(cr);
+    cairo_rectangle(cr, d.x, d.y, d.w, d.h);
+    cairo_clip(cr);
+    cairo_translate(cr, d.x, d.y);
+    cairo_scale(cr, d.w / sw, d.h / sh);
+    cairo_set_source_surface(cr, surface, -sx, -sy);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    cairo_paint_with_alpha(cr, alpha);
+    cairo_restore(cr);
+  }
+
+  void DrawImage(cairo_t* cr, const Image& img, DestRect d, float groupAlpha) {
+    Color c = img.DisplayColor();
+    double alpha = c.a * groupAlpha;
+    if (alpha <= 0 || d.w <= 0 || d.h <= 0) return;
+    if (img.type == Image::Type::Filled && img.FillAmount() <= 0) return;
+    const auto& sprite = img.ActiveSprite();
+    cairo_save(cr);
+    if (img.type == Image::Type::Filled) ClipFill(cr, img, d);
+    if (!sprite || !sprite->texture || sprite->texture->width <= 0) {
+      cairo_rectangle(cr, d.x, d.y, d.w, d.h);
+      cairo_set_source_rgba(cr, c.r, c.g, c.b, alpha);
+      cairo_fill(cr);
+      cairo_restore(cr);
+      return;
+    }
+    cairo_surface_t* surface = IsWhite(c) ? SurfaceFor(sprite->texture) : TintedSurfaceFor(sprite->texture, c);
+    double sx = sprite->x, sy = sprite->y, sw = sprite->width, sh = sprite->height;
+    if (img.preserveAspect && img.type != Image::Type::Sliced && sw > 0 && sh > 0) {
+      double s = std::min(d.w / sw, d.h / sh);
+      double w = sw * s, h = sh * s;
+      d = {d.x + (d.w - w) / 2, d.y + (d.h - h) / 2, w, h};
+    }
+    if (img.type == Image::Type::Sliced && sprite->HasBorder()) {
+      double l = sprite->borderLeft, r = sprite->borderRight, t = sprite->borderTop, b = sprite->borderBottom;
+      // Borders shrink together when the rectangle is smaller than they are.
+      double kx = l + r > d.w ? d.w / (l + r) : 1, ky = t + b > d.h ? d.h / (t + b) : 1;
+      double L = l * kx, R = r * kx, T = t * ky, B = b * ky;
+      const double srcX[] = {sx, sx + l, sx + sw - r, sx + sw};
+      const double srcY[] = {sy, sy + t, sy + sh - b, sy + sh};
+      const double dstX[] = {d.x, d.x + L, d.x + d.w - R, d.x + d.w};
+      const double dstY[] = {d.y, d.y + T, d.y + d.h - B, d.y + d.h};
+      for (int row = 0; row < 3; ++row) {
+        for (int col = 0; col < 3; ++col) {
+          Blit(cr, surface, srcX[col], srcY[row], srcX[col + 1] - srcX[col], srcY[row + 1] - srcY[row],
+               {dstX[col], dstY[row], dstX[col + 1] - dstX[col], dstY[row + 1] - dstY[row]}, alpha);
+        }
+      }
+    } else {
+      Blit(cr, surface, sx, sy, sw, sh, d, alpha);
+    }
+    cairo_restore(cr);
+  }
+
+  void DrawText(cairo_t* cr, const TextBase& text, const DestRect& d, float groupAlpha) {
+    if (text.text.empty() || !text.font) return;
+    Color c = text.DisplayColor();
+    double alpha = groupAlpha;
+    if (c.a * alpha <= 0) return;
+    PangoLayout* layout = pango_layout_new(pango);
+    PangoFontDescription* desc = MakeFontDescription(*text.font, text.fontSize, text.fontStyle);
+    pango_layout_set_font_description(layout, desc);
+    pango_font_description_free(desc);
+    if (text.ParsesMarkup()) {
+      std::string markup = RichTextToPangoMarkup(text.text);
+      pango_layout_set_markup(layout, markup.c_str(), static_cast<int>(markup.size()));
+    } else {
+      pango_layout_set_text(layout, text.text.c_str(), static_cast<int>(text.text.size()));
+    }
+    int column = static_cast<int>(text.alignment) % 3, row = static_cast<int>(text.alignment) / 3;
+    bool wrap = text.horizontalOverflow == HorizontalWrapMode::Wrap;
+    // A width makes Pango wrap (or cut) and align; text that overflows gets
+    // no width and is aligned by hand below.
+    bool bounded = wrap || text.ellipsis;
+    if (bounded) pango_layout_set_width(layout, static_cast<int>(d.w * PANGO_SCALE));
+    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    if (!wrap && text.ellipsis) pango_layout_set_height(layout, -1);  // one line per paragraph
+    if (wrap && text.ellipsis) pango_layout_set_height(layout, static_cast<int>(d.h * PANGO_SCALE));
+    if (text.ellipsis) pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+    pango_layout_set_alignment(layout, column == 0 ? PANGO_ALIGN_LEFT : column == 1 ? PANGO_ALIGN_CENTER : PANGO_ALIGN_RIGHT);
+    if (text.lineSpacing != 1 && text.lineSpacing > 0) pango_layout_set_line_spacing(layout, text.lineSpacing);
+    PangoRectangle logical;
+    pango_layout_get_extents(layout, nullptr, &logical);
+    double h = static_cast<double>(logical.height) / PANGO_SCALE;
+    double y = row == 0 ? d.y : row == 1 ? d.y + (d.h - h) / 2 : d.y + d.h - h;
+    double x = d.x;
+    if (!bounded) x += (d.w - static_cast<double>(logical.width) / PANGO_SCALE) * column / 2.0;
+    cairo_save(cr);
+    if (text.verticalOverflow == VerticalWrapMode::Truncate && h > d.h + 0.5 && pango_layout_get_line_count(layout) > 1) {
+      cairo_rectangle(cr, d.x - d.w, d.y, d.w * 3, d.h);
+      cairo_clip(cr);
+    }
+    bool group = alpha < 0.999 && text.ParsesMarkup();
+    if (group) cairo_push_group(cr);
+    cairo_set_source_rgba(cr, c.r, c.g, c.b, group ? c.a : c.a * alpha);
+    cairo_move_to(cr, x, y);
+    pango_cairo_update_layout(cr, layout);
+    pango_cairo_show_layout(cr, layout);
+    if (group) {
+      cairo_pop_group_to_source(cr);
+      cairo_paint_with_alpha(cr, alpha);
+    }
+    cairo_restore(cr);
+    g_object_unref(layout);
+  }
+};
+
+UIRenderer::UIRenderer() : impl_(std::make_unique<Impl>()) {
+  impl_->pango = pango_font_map_create_context(SharedFontMap());
+  ConfigureContext(impl_->pango);
+}
+
+UIRenderer::~UIRenderer() = default;
+
+UIRenderer::Placement UIRenderer::PlaceCanvas(int width, int height) {
+  Placement p;
+  p.scale = std::min(width / static_cast<double>(Canvas::kReferenceSize.x),
+                     height / static_cast<double>(Canvas::kReferenceSize.y));
+  p.offsetX = (width - Canvas::kReferenceSize.x * p.scale) / 2;
+  p.offsetY = (height - Canvas::kReferenceSize.y * p.scale) / 2;
+  return p;
+}
+
+void UIRenderer::DrawScene(cairo_surface_t* surface) {
+  int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_source_rgba(cr, background.r, background.g, background.b, background.a);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_paint(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  Placement p = PlaceCanvas(width, height);
+  cairo_translate(cr, p.offsetX, p.offsetY);
+  cairo_scale(cr, p.scale, p.scale);
+  cairo_rectangle(cr, 0, 0, Canvas::kReferenceSize.x, Canvas::kReferenceSize.y);
+  cairo_clip(cr);
+  pango_cairo_update_context(cr, impl_->pango);
+  for (Canvas* canvas : Canvas::ActiveCanvases()) impl_->DrawCanvas(cr, canvas);
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  impl_->Prune();
+}
+
+Texture UIRenderer::RenderScene(int width, int height) {
+  Texture t;
+  RenderScene(t, width, height);
+  return t;
+}
+
+void UIRenderer::RenderScene(Texture& out, int width, int height) {
+  if (width <= 0 || height <= 0) throw std::invalid_argument("frame size must be positive");
+  cairo_surface_t*& surface = impl_->frame;
+  if (!surface || cairo_image_surface_get_width(surface) != width || cairo_image_surface_get_height(surface) != height) {
+    if (surface) cairo_surface_destroy(surface);
+    surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  }
+  DrawScene(surface);
+  SurfaceToTexture(surface, out);
+}
+
+Texture UIRenderer::RenderCanvas(Canvas* canvas, int width, int height) {
+  if (width <= 0 || height <= 0) throw std::invalid_argument("frame size must be positive");
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_source_rgba(cr, background.r, background.g, background.b, background.a);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_paint(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  Placement p = PlaceCanvas(width, height);
+  cairo_translate(cr, p.offsetX, p.offsetY);
+  cairo_scale(cr, p.scale, p.scale);
+  pango_cairo_update_context(cr, impl_->pango);
+  if (canvas && canvas->GetSceneObject()) impl_->DrawCanvas(cr, canvas);
+  cairo_destroy(cr);
+  Texture t = SurfaceToTexture(surface);
+  cairo_surface_destroy(surface);
+  return t;
+}
+
+Texture SurfaceToTexture(cairo_surface_t* surface) {
+  Texture t;
+  SurfaceToTexture(surface, t);
+  return t;
+}
+
+void SurfaceToTexture(cairo_surface_t* surface, Texture& t) {
+  cairo_surface_flush(surface);
+  t.width = cairo_image_surface_get_width(surface);
+  t.height = cairo_image_surface_get_height(surface);
+  t.pixels.resize(static_cast<size_t>(t.width) * t.height * 4);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  int stride = cairo_image_surface_get_stride(surface);
+  for (int y = 0; y < t.height; ++y) {
+    auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
+    uint8_t* dst = &t.pixels[static_cast<size_t>(y) * t.width * 4];
+    for (int x = 0; x < t.width; ++x) {
+      uint32_t p = row[x];
+      uint32_t a = p >> 24, r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
+      if (a != 0 && a != 255) {
+        r = std::min<uint32_t>(255, (r * 255 + a / 2) / a);
+        g = std::min<uint32_t>(255, (g * 255 + a / 2) / a);
+        b = std::min<uint32_t>(255, (b * 255 + a / 2) / a);
+      }
+      dst[x * 4] = static_cast<uint8_t>(r);
+      dst[x * 4 + 1] = static_cast<uint8_t>(g);
+      dst[x * 4 + 2] = static_cast<uint8_t>(b);
+      dst[x * 4 + 3] = static_cast<uint8_t>(a);
+    }
+  }
+}
+
+}  // namespace engine

@@ -1,0 +1,256 @@
+#include "engine/widgets/event_system.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "engine/loop/frame_loop.h"
+#include "engine/scene/rect_transform.h"
+#include "engine/widgets/canvas.h"
+#include "engine/widgets/canvas_group.h"
+#include "engine/widgets/graphic.h"
+#include "engine/widgets/rect_mask.h"
+
+namespace engine {
+
+namespace {
+
+// Graphics that can take a hit at `p`, in drawing order.
+void CollectHits(SceneObject* obj, Vector2 p, bool clippedOut, std::vector<Graphic*>& out) {
+  if (obj->IsDestroyed() || !obj->ActiveSelf()) return;
+  for (auto* g : obj->GetComponents<CanvasGroup>()) {
+    if (!g->blocksRaycasts) return;
+    if (g->ignoreParentGroups) break;
+  }
+  if (!clippedOut) {
+    for (auto* g : obj->GetComponents<Graphic>()) {
+      if (g->raycastTarget && g->Enabled() && g->HitTest(p)) out.push_back(g);
+    }
+  }
+  if (ClipsChildren(obj)) {
+    auto* rt = obj->GetComponent<RectTransform>();
+    if (rt && !rt->CanvasRect().Contains(p)) clippedOut = true;
+  }
+  if (clippedOut) return;  // nothing under a clip that excludes the point can be hit
+  auto children = obj->Children();
+  for (auto& child : children) CollectHits(child.get(), p, clippedOut, out);
+}
+
+SceneObject* Lock(const std::weak_ptr<SceneObject>& w) {
+  auto s = w.lock();
+  return s && !s->IsDestroyed() ? s.get() : nullptr;
+}
+
+std::weak_ptr<SceneObject> WeakOf(SceneObject* obj) { return obj ? obj->weak_from_this() : std::weak_ptr<SceneObject>(); }
+
+}  // namespace
+
+EventSystem& EventSystem::Current() {
+  static EventSystem system;
+  return system;
+}
+
+void EventSystem::Reset() {
+  data_ = {};
+  enter_.reset();
+  press_.reset();
+  rawPress_.reset();
+  drag_.reset();
+  selected_.reset();
+  lastClick_.reset();
+  hovered_.clear();
+  buttonDown_ = false;
+  hasPointer_ = false;
+}
+
+std::vector<Graphic*> EventSystem::RaycastAll(Vector2 position) const {
+  std::vector<Graphic*> hits;
+  for (Canvas* canvas : Canvas::ActiveCanvases()) CollectHits(canvas->GetSceneObject(), position, false, hits);
+  std::reverse(hits.begin(), hits.end());
+  return hits;
+}
+
+Graphic* EventSystem::Raycast(Vector2 position) const {
+  auto hits = RaycastAll(position);
+  return hits.empty() ? nullptr : hits.front();
+}
+
+void EventSystem::Sync() {
+  data_.pointerEnter = Lock(enter_);
+  data_.pointerPress = Lock(press_);
+  data_.rawPointerPress = Lock(rawPress_);
+  data_.pointerDrag = Lock(drag_);
+}
+
+std::vector<SceneObject*> EventSystem::Hovered() const {
+  std::vector<SceneObject*> out;
+  for (auto& w : hovered_) {
+    if (auto* o = Lock(w)) out.push_back(o);
+  }
+  return out;
+}
+
+void EventSystem::UpdateHover(SceneObject* hit) {
+  SceneObject* old = Lock(enter_);
+  if (hit == old && hit) return;
+  // Exit every hovered object that is not an ancestor-or-self of the new hit.
+  auto isAncestorOfHit = [hit](SceneObject* o) {
+    for (SceneObject* p = hit; p; p = p->Parent()) {
+      if (p == o) return true;
+    }
+    return false;
+  };
+  std::vector<std::weak_ptr<SceneObject>> stay;
+  std::vector<SceneObject*> exited;
+  for (auto& w : hovered_) {
+    SceneObject* o = Lock(w);
+    if (!o) continue;
+    if (hit && isAncestorOfHit(o)) {
+      stay.push_back(w);
+    } else {
+      exited.push_back(o);
+    }
+  }
+  hovered_ = stay;
+  enter_ = WeakOf(hit);
+  Sync();
+  for (SceneObject* o : exited) ExecuteEvent<IPointerExitHandler>(o, data_, &IPointerExitHandler::OnPointerExit);
+  if (!hit) return;
+  // Enter the new hit and its ancestors that were not hovered yet, innermost
+  // first.
+  std::vector<SceneObject*> entered;
+  for (SceneObject* p = hit; p; p = p->Parent()) {
+    bool already = std::any_of(hovered_.begin(), hovered_.end(), [p](auto& w) { return Lock(w) == p; });
+    if (!already) entered.push_back(p);
+  }
+  std::vector<std::weak_ptr<SceneObject>> chain;
+  for (SceneObject* p = hit; p; p = p->Parent()) chain.push_back(WeakOf(p));
+  hovered_ = chain;
+  for (SceneObject* o : entered) ExecuteEvent<IPointerEnterHandler>(o, data_, &IPointerEnterHandler::OnPointerEnter);
+}
+
+void EventSystem::PointerMove(Vector2 position) {
+  data_.delta = position - data_.position;
+  data_.position = position;
+  data_.used = false;
+  hasPointer_ = true;
+  Graphic* hit = Raycast(position);
+  UpdateHover(hit ? hit->GetSceneObject() : nullptr);
+  if (!buttonDown_) return;
+  SceneObject* drag = Lock(drag_);
+  if (drag && !data_.dragging &&
+      (!data_.useDragThreshold || (position - data_.pressPosition).Magnitude() >= dragThreshold)) {
+    Sync();
+    ExecuteEvent<IBeginDragHandler>(drag, data_, &IBeginDragHandler::OnBeginDrag);
+    data_.dragging = true;
+    SceneObject* press = Lock(press_);
+    if (press && press != drag) {
+      ExecuteEvent<IPointerUpHandler>(press, data_, &IPointerUpHandler::OnPointerUp);
+      data_.eligibleForClick = false;
+      press_.reset();
+      rawPress_.reset();
+    }
+  }
+  if (data_.dragging && (drag = Lock(drag_))) {
+    Sync();
+    ExecuteEvent<IDragHandler>(drag, data_, &IDragHandler::OnDrag);
+  }
+}
+
+void EventSystem::PointerDown(Vector2 position, PointerButton button) {
+  PointerMove(position);
+  buttonDown_ = true;
+  data_.button = button;
+  data_.pressPosition = position;
+  data_.delta = {0, 0};
+  data_.eligibleForClick = true;
+  data_.dragging = false;
+  data_.useDragThreshold = true;
+  SceneObject* hit = Lock(enter_);
+
+  // Pressing elsewhere than on the selected control deselects it.
+  if (FindEventHandler<ISelectHandler>(hit) != CurrentSelected()) SetSelected(nullptr);
+
+  SceneObject* press = FindEventHandler<IPointerDownHandler>(hit);
+  if (!press) press = FindEventHandler<IPointerClickHandler>(hit);
+  double now = FrameLoop::Main().Time();
+  if (press && press == Lock(lastClick_) && now - data_.clickTime < 0.3) {
+    ++data_.clickCount;
+  } else {
+    data_.clickCount = 1;
+  }
+  data_.clickTime = now;
+  press_ = WeakOf(press);
+  rawPress_ = WeakOf(hit);
+  drag_ = WeakOf(FindEventHandler<IDragHandler>(hit));
+  Sync();
+  if (press) ExecuteEvent<IPointerDownHandler>(press, data_, &IPointerDownHandler::OnPointerDown);
+  if (SceneObject* drag = Lock(drag_)) {
+    ExecuteEvent<IInitializePotentialDragHandler>(drag, data_, &IInitializePotentialDragHandler::OnInitializePotentialDrag);
+  }
+}
+
+void EventSystem::PointerUp(Vector2 position, PointerButton button) {
+  PointerMove(position);
+  data_.button = button;
+  buttonDown_ = false;
+  SceneObject* hit = Lock(enter_);
+  SceneObject* press = Lock(press_);
+  Sync();
+  if (press) ExecuteEvent<IPointerUpHandler>(press, data_, &IPointerUpHandler::OnPointerUp);
+  SceneObject* clickHandler = FindEventHandler<IPointerClickHandler>(hit);
+  if (press && press == clickHandler && data_.eligibleForClick) {
+    lastClick_ = WeakOf(press);
+    ExecuteEvent<IPointerClickHandler>(press, data_, &IPointerClickHandler::OnPointerClick);
+  }
+  SceneObject* drag = Lock(drag_);
+  if (drag && data_.dragging) ExecuteEvent<IEndDragHandler>(drag, data_, &IEndDragHandler::OnEndDrag);
+  data_.eligibleForClick = false;
+  data_.dragging = false;
+  press_.reset();
+  rawPress_.reset();
+  drag_.reset();
+  Sync();
+}
+
+void EventSystem::Scroll(Vector2 position, Vector2 delta) {
+  PointerMove(position);
+  data_.scrollDelta = delta;
+  SceneObject* target = FindEventHandler<IScrollHandler>(Lock(enter_));
+  Sync();
+  if (target) ExecuteEvent<IScrollHandler>(target, data_, &IScrollHandler::OnScroll);
+  data_.scrollDelta = {0, 0};
+}
+
+void EventSystem::Click(Vector2 position) {
+  PointerDown(position);
+  PointerUp(position);
+}
+
+void EventSystem::Drag(Vector2 from, Vector2 to, int steps) {
+  PointerDown(from);
+  steps = std::max(1, steps);
+  for (int i = 1; i <= steps; ++i) PointerMove(Vector2::Lerp(from, to, static_cast<float>(i) / steps));
+  PointerUp(to);
+}
+
+void EventSystem::PointerLeft() {
+  hasPointer_ = false;
+  UpdateHover(nullptr);
+}
+
+void EventSystem::Refresh() {
+  if (!hasPointer_) return;
+  Graphic* hit = Raycast(data_.position);
+  UpdateHover(hit ? hit->GetSceneObject() : nullptr);
+}
+
+void EventSystem::SetSelected(SceneObject* obj) {
+  SceneObject* old = CurrentSelected();
+  if (old == obj) return;
+  selected_ = WeakOf(obj);
+  Sync();
+  if (old) ExecuteEvent<IDeselectHandler>(old, data_, &IDeselectHandler::OnDeselect);
+  if (obj) ExecuteEvent<ISelectHandler>(obj, data_, &ISelectHandler::OnSelect);
+}
+
+}  // namespace engine

@@ -1,0 +1,86 @@
+// The event system: turns pointer input (from the window, or from tests)
+// into enter, exit, down, up, click, drag and scroll events on the topmost
+// control under the pointer.
+//
+// A hit is the last-drawn graphic that is a raycast target, active, inside
+// every clipping viewport above it and not under a canvas group that blocks
+// raycasts. Each event goes to the nearest object, from the hit upwards,
+// that takes it. A drag that starts (the pointer moved 10 units with the
+// button down) takes over the press: the pressed control gets its up event
+// and no click. Control-level rules (interactable flags) are the controls'
+// own. Positions are canvas coordinates (see Canvas).
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "engine/widgets/event_handlers.h"
+#include "engine/widgets/pointer_event_data.h"
+
+namespace engine {
+
+class Graphic;
+class SceneObject;
+
+class EventSystem {
+ public:
+  static EventSystem& Current();
+
+  float dragThreshold = 10;
+
+  void PointerMove(Vector2 position);
+  void PointerDown(Vector2 position, PointerButton button = PointerButton::Left);
+  void PointerUp(Vector2 position, PointerButton button = PointerButton::Left);
+  // Wheel movement in canvas units (positive y: scrolled away from the user).
+  void Scroll(Vector2 position, Vector2 delta);
+  // Down and up at one place.
+  void Click(Vector2 position);
+  // Down at `from`, moves in `steps` steps to `to`, up there.
+  void Drag(Vector2 from, Vector2 to, int steps = 10);
+  // The pointer left the window: everything hovered gets its exit.
+  void PointerLeft();
+  // Re-reads what is under a pointer that stands still while the content
+  // moves (once per frame, from the window).
+  void Refresh();
+
+  // The topmost graphic under a canvas point, or none.
+  Graphic* Raycast(Vector2 position) const;
+  // Every graphic under the point, topmost first.
+  std::vector<Graphic*> RaycastAll(Vector2 position) const;
+
+  SceneObject* CurrentSelected() const { return selected_.lock().get(); }
+  void SetSelected(SceneObject* obj);
+  // The objects the pointer is over, innermost first.
+  std::vector<SceneObject*> Hovered() const;
+  bool PointerInside() const { return hasPointer_; }
+  const PointerEventData& Data() const { return data_; }
+
+  // Forgets the pointer and the selection (tests, scene changes).
+  void Reset();
+
+ private:
+  EventSystem() = default;
+  void UpdateHover(SceneObject* hit);
+  void Sync();
+
+  PointerEventData data_;
+  std::weak_ptr<SceneObject> enter_, press_, rawPress_, drag_, selected_, lastClick_;
+  std::vector<std::weak_ptr<SceneObject>> hovered_;
+  bool buttonDown_ = false;
+  bool hasPointer_ = false;
+};
+
+// The nearest object from `obj` upwards with an active component that takes
+// event kind I; none when there is none.
+template <typename I>
+SceneObject* FindEventHandler(SceneObject* obj);
+
+// Sends event kind I to the active components of `obj` that take it.
+// Exceptions from handlers are reported to the console. Returns whether any
+// component took it.
+template <typename I>
+bool ExecuteEvent(SceneObject* obj, PointerEventData& data, void (I::*fn)(PointerEventData&));
+
+}  // namespace engine
+
+#include "engine/widgets/event_system_impl.h"

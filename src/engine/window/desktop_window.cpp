@@ -1,0 +1,87 @@
+#include "engine/window/desktop_window.h"
+
+#include <SDL.h>
+#include <cairo.h>
+
+#include <cstdlib>
+
+#include "engine/io/console.h"
+#include "engine/loop/frame_loop.h"
+#include "engine/widgets/event_system.h"
+
+namespace engine {
+
+std::unique_ptr<DesktopWindow> DesktopWindow::TryOpen(const std::string& title, int width, int height,
+                                                      std::string& why) {
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if ((!x11 || !*x11) && (!wayland || !*wayland)) {
+    why = "no display ($DISPLAY is not set)";
+    return nullptr;
+  }
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    why = std::string("the display cannot be used: ") + SDL_GetError();
+    return nullptr;
+  }
+  std::unique_ptr<DesktopWindow> w(new DesktopWindow());
+  w->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (!w->window_) {
+    why = std::string("no window: ") + SDL_GetError();
+    return nullptr;
+  }
+  w->sdlRenderer_ = SDL_CreateRenderer(w->window_, -1, 0);
+  if (!w->sdlRenderer_) {
+    why = std::string("no renderer for the window: ") + SDL_GetError();
+    return nullptr;
+  }
+  const char* driver = SDL_GetCurrentVideoDriver();
+  w->driver_ = driver ? driver : "?";
+  return w;
+}
+
+DesktopWindow::~DesktopWindow() {
+  Detach();
+  if (surface_) cairo_surface_destroy(surface_);
+  if (texture_) SDL_DestroyTexture(texture_);
+  if (sdlRenderer_) SDL_DestroyRenderer(sdlRenderer_);
+  if (window_) SDL_DestroyWindow(window_);
+  if (window_ || sdlRenderer_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+std::string DesktopWindow::Describe() const { return "window (" + driver_ + ")"; }
+
+void DesktopWindow::PollInput() {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  SDL_Event e;
+  bool moved = false;
+  while (SDL_PollEvent(&e)) moved = input_.Handle(e, w, h) || moved;
+  // Content may move under a pointer that stands still.
+  if (!moved) EventSystem::Current().Refresh();
+}
+
+void DesktopWindow::Present() {
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(sdlRenderer_, &w, &h);
+  if (w <= 0 || h <= 0) return;
+  if (w != frameWidth_ || h != frameHeight_ || !texture_) {
+    if (texture_) SDL_DestroyTexture(texture_);
+    if (surface_) cairo_surface_destroy(surface_);
+    texture_ = SDL_CreateTexture(sdlRenderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+    surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    frameWidth_ = w;
+    frameHeight_ = h;
+    if (!texture_) {
+      Console::Error(std::string("window: no frame texture: ") + SDL_GetError());
+      return;
+    }
+  }
+  renderer_.DrawScene(surface_);
+  SDL_UpdateTexture(texture_, nullptr, cairo_image_surface_get_data(surface_), cairo_image_surface_get_stride(surface_));
+  SDL_RenderClear(sdlRenderer_);
+  SDL_RenderCopy(sdlRenderer_, texture_, nullptr, nullptr);
+  SDL_RenderPresent(sdlRenderer_);
+}
+
+}  // namespace engine

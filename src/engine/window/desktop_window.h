@@ -1,0 +1,46 @@
+// The desktop window (SDL2): shows the frames letterboxed at the window's
+// size, takes the mouse as the pointer and the wheel as scrolling, turns
+// losing and regaining the focus into app-paused and app-resumed, and a
+// close into a quit.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/window/sdl_input.h"
+#include "engine/window/window.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace engine {
+
+class DesktopWindow : public Window {
+ public:
+  // None when no display can be used; `why` then says why.
+  static std::unique_ptr<DesktopWindow> TryOpen(const std::string& title, int width, int height, std::string& why);
+  ~DesktopWindow() override;
+
+  bool IsHeadless() const override { return false; }
+  std::string Describe() const override;
+
+ protected:
+  void PollInput() override;
+  void Present() override;
+
+ private:
+  DesktopWindow() = default;
+
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* sdlRenderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  cairo_surface_t* surface_ = nullptr;
+  int frameWidth_ = 0;
+  int frameHeight_ = 0;
+  SdlInput input_;
+  std::string driver_;
+};
+
+}  // namespace engine

@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/audio/audio_clip.h"
+#include "engine/audio/audio_device.h"
+#include "engine/audio/audio_source.h"
+#include "engine/scene/scene_object.h"
+#include "support/engine_test.h"
+
+namespace skyloft::testing {
+namespace {
+
+using namespace engine;
+
+class AudioTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    AudioDevice::Use(std::make_unique<SilentAudioDevice>());
+    host = SceneObject::Create("AudioHost");
+  }
+  SceneObject* host = nullptr;
+};
+
+TEST_F(AudioTest, WavIsDecodedToTheMixingFormat) {
+  struct Case {
+    int channels, frequency, frames;
+  };
+  const Case cases[] = {{1, 48000, 4800}, {2, 48000, 2400}, {1, 22050, 22050}, {2, 44100, 44100}};
+  for (const auto& c : cases) {
+    std::vector<int16_t> samples(static_cast<size_t>(c.frames) * c.channels);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<int16_t>(std::sin(i * 0.05) * 16000);
+    auto bytes = EncodeWav16(samples, c.channels, c.frequency);
+    auto clip = AudioClip::FromWav(bytes.data(), bytes.size(), "beep");
+    double expected = static_cast<double>(c.frames) / c.frequency;
+    EXPECT_NEAR(clip->Length(), expected, 0.01) << c.channels << "ch " << c.frequency;
+    EXPECT_EQ(clip->name, "beep");
+    float peak = 0;
+    for (float s : clip->samples) peak = std::max(peak, std::fabs(s));
+    EXPECT_NEAR(peak, 16000.0f / 32768, 0.05f);
+  }
+}
+
+TEST_F(AudioTest, DamagedWavIsRejected) {
+  std::vector<uint8_t> junk = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
+  EXPECT_THROW(AudioClip::FromWav(junk.data(), junk.size()), std::runtime_error);
+  EXPECT_THROW(AudioClip::FromWav(nullptr, 0), std::runtime_error);
+}
+
+TEST_F(AudioTest, OneShotStopsPlayingAfterItsLengthOnTheSilentDevice) {
+  auto* src = host->AddComponent<AudioSource>();
+  src->clip = AudioClip::Silence(0.5);
+  src->Play();
+  EXPECT_TRUE(src->IsPlaying());
+  Frames(30);  // 0.42 s
+  EXPECT_TRUE(src->IsPlaying());
+  Frames(10);  // 0.56 s
+  EXPECT_FALSE(src->IsPlaying());
+}
+
+TEST_F(AudioTest, LoopingAndMutedSoundsKeepPlaying) {
+  auto* src = host->AddComponent<AudioSource>();
+  src->clip = AudioClip::Silence(0.1);
+  src->SetLoop(true);
+  src->SetMute(true);
+  src->Play();
+  Frames(72);
+  EXPECT_TRUE(src->IsPlaying());
+  src->Stop();
+  EXPECT_FALSE(src->IsPlaying());
+}
+
+TEST_F(AudioTest, PlayerWithoutClipDoesNotPlay) {
+  auto* src = host->AddComponent<AudioSource>();
+  src->Play();
+  EXPECT_FALSE(src->IsPlaying());
+}
+
+}  // namespace
+}  // namespace skyloft::testing
