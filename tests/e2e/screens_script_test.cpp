@@ -54,5 +54,30 @@ TEST_F(ScreensScriptTest, ARowThatDoesNotExistIsAnError) {
   EXPECT_NE(r.output.find("line 2: ListInstall has 2 rows; there is no row 5"), std::string::npos) << r.output;
 }
 
+TEST_F(ScreensScriptTest, BackReturnsFromTheMainAppNowAndOnlyOnce) {
+  WriteDevice({{"mainApp", true}, {"backSeconds", 4}}, Catalogue(1));
+  Result r = Run(R"(wait-for BtnGotIt_Guidence 30
+tap BtnGotIt_Guidence
+wait 0.6
+tap BtnTurnToMain
+wait 0.3
+back
+# the list is loaded again a second after the return, and not again when
+# the device's own return would have come
+wait 6
+quit
+)");
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(HostCalls("turnToMainApp").size(), 1u);
+  EXPECT_EQ(HostCalls("getSceneList").size(), 2u);
+}
+
+TEST_F(ScreensScriptTest, BackOutsideTheMainAppIsAnError) {
+  WriteDevice({{"mainApp", true}}, Catalogue(1));
+  Result r = Run("wait-for BtnQuit 30\nback\n");
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_NE(r.output.find("line 2: the user is not in the main app"), std::string::npos) << r.output;
+}
+
 }  // namespace
 }  // namespace skyloft
