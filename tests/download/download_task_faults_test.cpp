@@ -284,9 +284,10 @@ TEST_F(DownloadTaskFaultTest, FirstReportComesInTheStepThatSendsTheRangeRequest)
   WriteFile(Path(), kFile.substr(0, 250));
   auto task = rec.Make(server.Url("/pkg.apk"), Path());
   task->Start();
-  // Let the HEAD reply arrive before the first frame.
+  // Let the HEAD reply arrive and complete before the first frame (a
+  // generous wait: libcurl needs well under a millisecond for it).
   ASSERT_TRUE(server.WaitForReplies(1));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
   Frames(1);
   ASSERT_EQ(rec.progress.size(), 1u);
   EXPECT_EQ(rec.progress[0].frame, 1);

@@ -270,3 +270,29 @@ TEST(ImageDecoderTest, DamagedImagesAreRefusedWithAReason) {
 
 }  // namespace
 }  // namespace skyloft::testing
+
+namespace skyloft::testing {
+namespace {
+
+TEST(WebRequestTlsTest, CertificatesAreVerified) {
+  // A self-signed certificate: a client that verifies refuses the server.
+  std::string dir = MakeTempDir("skyloft-tls");
+  const std::string cmd = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -keyout " + dir +
+                          "/key.pem -out " + dir + "/cert.pem >/dev/null 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << "openssl (from ca-certificates) makes the test certificate";
+  std::filesystem::create_directories(dir + "/root");
+  std::ofstream(dir + "/root/a.txt") << "secret";
+  NginxServer nginx(dir + "/root");
+  nginx.UseTls(dir + "/cert.pem", dir + "/key.pem");
+  nginx.Start();
+  auto r = WebRequest::Get(nginx.BaseUrl() + "/a.txt");
+  r->Send();
+  ASSERT_TRUE(WaitDone(r));
+  EXPECT_EQ(r->Error(), "SSL peer certificate or SSH remote key was not OK");
+  EXPECT_EQ(r->BodyLength(), 0);
+  nginx.Stop();
+  RemoveTree(dir);
+}
+
+}  // namespace
+}  // namespace skyloft::testing

@@ -152,6 +152,31 @@ TEST_F(RenderTest, TextIsDrawnInsideItsRectangleInItsColour) {
   EXPECT_EQ(outside, 0);
 }
 
+TEST_F(RenderTest, OverflowingCentredTextSpreadsEvenlyOnOneLine) {
+  auto* obj = MakeRect(canvas, "TxtName", 590, 300, 100, 60);
+  auto* text = obj->AddComponent<Text>();
+  text->text = "WWWWWWWWWWWW";
+  text->fontSize = 40;
+  text->alignment = TextAnchor::MiddleCenter;
+  text->horizontalOverflow = HorizontalWrapMode::Overflow;
+  text->color = Color::FromRgba32(kGreen);
+  Texture frame = renderer.RenderScene();
+  int left = 1280, right = 0, top = 720, bottom = 0;
+  for (int y = 0; y < 720; ++y) {
+    for (int x = 0; x < 1280; ++x) {
+      if (frame.PixelAt(x, y) == kBlack) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  }
+  EXPECT_LT(left, 590);   // wider than its rectangle, on both sides alike
+  EXPECT_GT(right, 690);
+  EXPECT_NEAR((left + right) / 2.0, 640, 4);
+  EXPECT_LT(bottom - top, 60);  // one line
+}
+
 TEST_F(RenderTest, RichTextColoursItsMarkedPart) {
   auto* obj = MakeRect(canvas, "TxtContent", 0, 600, 1280, 100);
   auto* text = obj->AddComponent<RichText>();

@@ -6,6 +6,10 @@
 
 #include "engine/loop/frame_loop.h"
 #include "engine/render/texture_io.h"
+#include "engine/scene/scene_object.h"
+#include "engine/widgets/button.h"
+#include "engine/widgets/event_system.h"
+#include "engine/window/sdl_input.h"
 #include "support/engine_test.h"
 #include "widgets/ui_builder.h"
 
@@ -64,6 +68,78 @@ TEST_F(WindowTest, HeadlessRunSavesTheCurrentFrame) {
   window->Detach();
   Texture t = LoadTextureFromFile(path);
   EXPECT_EQ(t.PixelAt(640, 360), 0x3DA9FCFFu);
+}
+
+}  // namespace
+}  // namespace skyloft::testing
+
+namespace skyloft::testing {
+namespace {
+
+using namespace engine;
+
+class PauseProbe : public Component {
+ public:
+  std::vector<bool> seen;
+  void OnAppPause(bool paused) override { seen.push_back(paused); }
+};
+
+SDL_Event WindowEvent(Uint8 kind) {
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = kind;
+  return e;
+}
+
+SDL_Event Mouse(Uint32 type, int x, int y) {
+  SDL_Event e{};
+  e.type = type;
+  if (type == SDL_MOUSEMOTION) {
+    e.motion.x = x;
+    e.motion.y = y;
+  } else {
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = x;
+    e.button.y = y;
+  }
+  return e;
+}
+
+TEST_F(WindowTest, FocusChangesBecomeAppPauseAndResumeOnTheNextFrame) {
+  auto* probe = SceneObject::Create("Probe")->AddComponent<PauseProbe>();
+  SdlInput input;
+  input.Handle(WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED), 1280, 720);  // not paused: nothing
+  input.Handle(WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST), 1280, 720);
+  input.Handle(WindowEvent(SDL_WINDOWEVENT_MINIMIZED), 1280, 720);  // already paused
+  EXPECT_TRUE(probe->seen.empty());
+  Frames(1);
+  EXPECT_EQ(probe->seen, (std::vector<bool>{true}));
+  input.Handle(WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED), 1280, 720);
+  Frames(1);
+  EXPECT_EQ(probe->seen, (std::vector<bool>{true, false}));
+}
+
+TEST_F(WindowTest, MouseClicksReachButtonsThroughTheLetterbox) {
+  EventSystem::Current().Reset();
+  auto* canvas = MakeCanvas();
+  auto* img = MakeImage(canvas, "BtnQuit", 1180, 620, 100, 100);  // top-right corner of the canvas
+  auto* btn = img->GetSceneObject()->AddComponent<Button>();
+  int clicks = 0;
+  btn->onClick.AddListener([&] { ++clicks; });
+  SdlInput input;
+  // A 1600 x 1200 window shows the canvas 1600 x 900 with bands of 150.
+  input.Handle(Mouse(SDL_MOUSEMOTION, 1550, 200), 1600, 1200);
+  input.Handle(Mouse(SDL_MOUSEBUTTONDOWN, 1550, 200), 1600, 1200);
+  input.Handle(Mouse(SDL_MOUSEBUTTONUP, 1550, 200), 1600, 1200);
+  EXPECT_EQ(clicks, 1);
+  input.Handle(Mouse(SDL_MOUSEBUTTONDOWN, 1550, 100), 1600, 1200);  // in the band above
+  input.Handle(Mouse(SDL_MOUSEBUTTONUP, 1550, 100), 1600, 1200);
+  EXPECT_EQ(clicks, 1);
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  input.Handle(quit, 1600, 1200);
+  EXPECT_TRUE(FrameLoop::Main().QuitRequested());
+  EventSystem::Current().Reset();
 }
 
 }  // namespace

@@ -78,7 +78,12 @@ void NginxServer::Start() {
          << "  scgi_temp_path " << prefix_ << "/scgi;\n"
          << "  sendfile on;\n"
          << "  server {\n"
-         << "    listen 127.0.0.1:" << port_ << ";\n"
+         << "    listen 127.0.0.1:" << port_ << (certificate_.empty() ? "" : " ssl") << ";\n";
+    if (!certificate_.empty()) {
+      conf << "    ssl_certificate " << certificate_ << ";\n"
+           << "    ssl_certificate_key " << key_ << ";\n";
+    }
+    conf
          << "    root " << root_ << ";\n"
          << "    location / { }\n"
          << "  }\n"

@@ -59,12 +59,18 @@ struct UIRenderer::Impl {
     cairo_surface_t* surface = nullptr;
   };
   std::unordered_map<const Texture*, CachedSurface> surfaces;
+  // Tinted copies of sprites (icons tinted by their widget), by texture and
+  // colour; emptied when it grows past a few dozen (fades make many).
+  std::map<std::pair<const Texture*, uint32_t>, CachedSurface> tinted;
   PangoContext* pango = nullptr;
+  cairo_surface_t* frame = nullptr;  // kept for repeated frames of one size
   Rect canvasRect;  // the canvas being drawn, in canvas coordinates
   int frameCount = 0;
 
   ~Impl() {
     for (auto& [k, v] : surfaces) cairo_surface_destroy(v.surface);
+    ClearTinted();
+    if (frame) cairo_surface_destroy(frame);
     if (pango) g_object_unref(pango);
   }
 
@@ -77,6 +83,27 @@ struct UIRenderer::Impl {
     }
     cairo_surface_t* s = MakeSurface(*t, nullptr);
     surfaces[t.get()] = {t, s};
+    return s;
+  }
+
+  void ClearTinted() {
+    for (auto& [k, v] : tinted) cairo_surface_destroy(v.surface);
+    tinted.clear();
+  }
+
+  cairo_surface_t* TintedSurfaceFor(const std::shared_ptr<const Texture>& t, const Color& c) {
+    auto channel = [](float f) { return static_cast<uint32_t>(std::lround(std::clamp(f, 0.0f, 1.0f) * 255)); };
+    uint32_t key = (channel(c.r) << 16) | (channel(c.g) << 8) | channel(c.b);
+    auto it = tinted.find({t.get(), key});
+    if (it != tinted.end()) {
+      if (it->second.texture.lock() == t) return it->second.surface;
+      cairo_surface_destroy(it->second.surface);
+      tinted.erase(it);
+    }
+    if (tinted.size() >= 64) ClearTinted();
+    Color rounded(channel(c.r) / 255.0f, channel(c.g) / 255.0f, channel(c.b) / 255.0f);
+    cairo_surface_t* s = MakeSurface(*t, &rounded);
+    tinted[{t.get(), key}] = {t, s};
     return s;
   }
 
@@ -229,14 +256,7 @@ struct UIRenderer::Impl {
       cairo_restore(cr);
       return;
     }
-    cairo_surface_t* surface = nullptr;
-    bool own = false;
-    if (IsWhite(c)) {
-      surface = SurfaceFor(sprite->texture);
-    } else {
-      surface = MakeSurface(*sprite->texture, &c);
-      own = true;
-    }
+    cairo_surface_t* surface = IsWhite(c) ? SurfaceFor(sprite->texture) : TintedSurfaceFor(sprite->texture, c);
     double sx = sprite->x, sy = sprite->y, sw = sprite->width, sh = sprite->height;
     if (img.preserveAspect && img.type != Image::Type::Sliced && sw > 0 && sh > 0) {
       double s = std::min(d.w / sw, d.h / sh);
@@ -261,7 +281,6 @@ struct UIRenderer::Impl {
     } else {
       Blit(cr, surface, sx, sy, sw, sh, d, alpha);
     }
-    if (own) cairo_surface_destroy(surface);
     cairo_restore(cr);
   }
 
@@ -282,7 +301,10 @@ struct UIRenderer::Impl {
     }
     int column = static_cast<int>(text.alignment) % 3, row = static_cast<int>(text.alignment) / 3;
     bool wrap = text.horizontalOverflow == HorizontalWrapMode::Wrap;
-    if (wrap || text.ellipsis || column != 0) pango_layout_set_width(layout, static_cast<int>(d.w * PANGO_SCALE));
+    // A width makes Pango wrap (or cut) and align; text that overflows gets
+    // no width and is aligned by hand below.
+    bool bounded = wrap || text.ellipsis;
+    if (bounded) pango_layout_set_width(layout, static_cast<int>(d.w * PANGO_SCALE));
     pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
     if (!wrap && text.ellipsis) pango_layout_set_height(layout, -1);  // one line per paragraph
     if (wrap && text.ellipsis) pango_layout_set_height(layout, static_cast<int>(d.h * PANGO_SCALE));
@@ -293,6 +315,8 @@ struct UIRenderer::Impl {
     pango_layout_get_extents(layout, nullptr, &logical);
     double h = static_cast<double>(logical.height) / PANGO_SCALE;
     double y = row == 0 ? d.y : row == 1 ? d.y + (d.h - h) / 2 : d.y + d.h - h;
+    double x = d.x;
+    if (!bounded) x += (d.w - static_cast<double>(logical.width) / PANGO_SCALE) * column / 2.0;
     cairo_save(cr);
     if (text.verticalOverflow == VerticalWrapMode::Truncate && h > d.h + 0.5 && pango_layout_get_line_count(layout) > 1) {
       cairo_rectangle(cr, d.x - d.w, d.y, d.w * 3, d.h);
@@ -301,7 +325,7 @@ struct UIRenderer::Impl {
     bool group = alpha < 0.999 && text.ParsesMarkup();
     if (group) cairo_push_group(cr);
     cairo_set_source_rgba(cr, c.r, c.g, c.b, group ? c.a : c.a * alpha);
-    cairo_move_to(cr, d.x, y);
+    cairo_move_to(cr, x, y);
     pango_cairo_update_layout(cr, layout);
     pango_cairo_show_layout(cr, layout);
     if (group) {
@@ -349,12 +373,20 @@ void UIRenderer::DrawScene(cairo_surface_t* surface) {
 }
 
 Texture UIRenderer::RenderScene(int width, int height) {
-  if (width <= 0 || height <= 0) throw std::invalid_argument("frame size must be positive");
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-  DrawScene(surface);
-  Texture t = SurfaceToTexture(surface);
-  cairo_surface_destroy(surface);
+  Texture t;
+  RenderScene(t, width, height);
   return t;
+}
+
+void UIRenderer::RenderScene(Texture& out, int width, int height) {
+  if (width <= 0 || height <= 0) throw std::invalid_argument("frame size must be positive");
+  cairo_surface_t*& surface = impl_->frame;
+  if (!surface || cairo_image_surface_get_width(surface) != width || cairo_image_surface_get_height(surface) != height) {
+    if (surface) cairo_surface_destroy(surface);
+    surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  }
+  DrawScene(surface);
+  SurfaceToTexture(surface, out);
 }
 
 Texture UIRenderer::RenderCanvas(Canvas* canvas, int width, int height) {
@@ -377,8 +409,13 @@ Texture UIRenderer::RenderCanvas(Canvas* canvas, int width, int height) {
 }
 
 Texture SurfaceToTexture(cairo_surface_t* surface) {
-  cairo_surface_flush(surface);
   Texture t;
+  SurfaceToTexture(surface, t);
+  return t;
+}
+
+void SurfaceToTexture(cairo_surface_t* surface, Texture& t) {
+  cairo_surface_flush(surface);
   t.width = cairo_image_surface_get_width(surface);
   t.height = cairo_image_surface_get_height(surface);
   t.pixels.resize(static_cast<size_t>(t.width) * t.height * 4);
@@ -401,7 +438,6 @@ Texture SurfaceToTexture(cairo_surface_t* surface) {
       dst[x * 4 + 3] = static_cast<uint8_t>(a);
     }
   }
-  return t;
 }
 
 }  // namespace engine

@@ -35,6 +35,8 @@ class UIRenderer {
 
   // Every active root canvas of the scene, as an RGBA frame.
   Texture RenderScene(int width = 1280, int height = 720);
+  // The same into `out`, reusing its memory (for repeated frames).
+  void RenderScene(Texture& out, int width, int height);
   // One canvas only.
   Texture RenderCanvas(Canvas* canvas, int width = 1280, int height = 720);
   // Draws into a cairo image surface (the window's frame), clearing it first.
@@ -56,5 +58,6 @@ class UIRenderer {
 
 // An image surface's pixels as an RGBA texture (straight alpha).
 Texture SurfaceToTexture(cairo_surface_t* surface);
+void SurfaceToTexture(cairo_surface_t* surface, Texture& out);
 
 }  // namespace engine

@@ -199,6 +199,13 @@ void ScrollRect::LateUpdate() {
       float& vel = axis == 0 ? velocity_.x : velocity_.y;
       float off = axis == 0 ? offset.x : offset.y;
       if (movementType == MovementType::Elastic && off != 0) {
+        if (std::fabs(off) < 0.1f) {
+          // The spring's tail is invisible: land on the bound, so that
+          // whoever waits for the content to be back (a loop list) sees it.
+          pos += off;
+          vel = 0;
+          continue;
+        }
         pos = SmoothDamp(pos, pos + off, vel, elasticity, dt);
         if (std::fabs(vel) < 1) vel = 0;
       } else if (inertia) {

@@ -7,7 +7,6 @@
 
 #include "engine/io/console.h"
 #include "engine/loop/frame_loop.h"
-#include "engine/scene/scene.h"
 #include "engine/widgets/event_system.h"
 
 namespace engine {
@@ -52,77 +51,14 @@ DesktopWindow::~DesktopWindow() {
 
 std::string DesktopWindow::Describe() const { return "window (" + driver_ + ")"; }
 
-bool DesktopWindow::PointerAt(int x, int y, Vector2& out) const {
+void DesktopWindow::PollInput() {
   int w = 0, h = 0;
   SDL_GetWindowSize(window_, &w, &h);
-  return WindowToCanvas(w, h, x, y, out);
-}
-
-void DesktopWindow::PollInput() {
-  auto& events = EventSystem::Current();
   SDL_Event e;
   bool moved = false;
-  while (SDL_PollEvent(&e)) {
-    Vector2 p;
-    switch (e.type) {
-      case SDL_QUIT:
-        FrameLoop::Main().Quit();
-        break;
-      case SDL_MOUSEMOTION:
-        if (PointerAt(e.motion.x, e.motion.y, p)) {
-          events.PointerMove(p);
-        } else {
-          events.PointerLeft();
-        }
-        moved = true;
-        break;
-      case SDL_MOUSEBUTTONDOWN:
-      case SDL_MOUSEBUTTONUP: {
-        PointerButton b = e.button.button == SDL_BUTTON_RIGHT    ? PointerButton::Right
-                          : e.button.button == SDL_BUTTON_MIDDLE ? PointerButton::Middle
-                                                                 : PointerButton::Left;
-        PointerAt(e.button.x, e.button.y, p);
-        if (e.type == SDL_MOUSEBUTTONDOWN) {
-          events.PointerDown(p, b);
-        } else {
-          events.PointerUp(p, b);
-        }
-        moved = true;
-        break;
-      }
-      case SDL_MOUSEWHEEL:
-        events.Scroll(events.Data().position, {e.wheel.x * kWheelStep, e.wheel.y * kWheelStep});
-        moved = true;
-        break;
-      case SDL_WINDOWEVENT:
-        switch (e.window.event) {
-          case SDL_WINDOWEVENT_FOCUS_LOST:
-          case SDL_WINDOWEVENT_MINIMIZED:
-            if (!paused_) {
-              paused_ = true;
-              Scene::Current().RaiseAppPause(true);
-            }
-            break;
-          case SDL_WINDOWEVENT_FOCUS_GAINED:
-          case SDL_WINDOWEVENT_RESTORED:
-            if (paused_) {
-              paused_ = false;
-              Scene::Current().RaiseAppPause(false);
-            }
-            break;
-          case SDL_WINDOWEVENT_LEAVE:
-            events.PointerLeft();
-            break;
-          default:
-            break;
-        }
-        break;
-      default:
-        break;
-    }
-  }
+  while (SDL_PollEvent(&e)) moved = input_.Handle(e, w, h) || moved;
   // Content may move under a pointer that stands still.
-  if (!moved) events.Refresh();
+  if (!moved) EventSystem::Current().Refresh();
 }
 
 void DesktopWindow::Present() {

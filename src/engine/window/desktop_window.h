@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/window/sdl_input.h"
 #include "engine/window/window.h"
 
 struct SDL_Window;
@@ -18,9 +19,6 @@ namespace engine {
 
 class DesktopWindow : public Window {
  public:
-  // Canvas units scrolled per wheel notch.
-  static constexpr float kWheelStep = 50;
-
   // None when no display can be used; `why` then says why.
   static std::unique_ptr<DesktopWindow> TryOpen(const std::string& title, int width, int height, std::string& why);
   ~DesktopWindow() override;
@@ -34,7 +32,6 @@ class DesktopWindow : public Window {
 
  private:
   DesktopWindow() = default;
-  bool PointerAt(int x, int y, Vector2& out) const;
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* sdlRenderer_ = nullptr;
@@ -42,7 +39,7 @@ class DesktopWindow : public Window {
   cairo_surface_t* surface_ = nullptr;
   int frameWidth_ = 0;
   int frameHeight_ = 0;
-  bool paused_ = false;
+  SdlInput input_;
   std::string driver_;
 };
 

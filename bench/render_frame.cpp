@@ -1,0 +1,144 @@
+// The time to render one 1280 x 720 frame of a canvas holding a scrolling
+// list with 20 visible rows (each a row surface, a name label, a progress bar
+// and an icon sprite) over a backdrop, the list moving a little every frame.
+// Reported per frame; also with the frame drawn at the window size of a
+// 1920 x 1080 display.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "engine/io/console.h"
+#include "engine/render/ui_renderer.h"
+#include "engine/scene/rect_transform.h"
+#include "engine/scene/scene.h"
+#include "engine/scene/scene_object.h"
+#include "engine/widgets/canvas.h"
+#include "engine/widgets/image.h"
+#include "engine/widgets/rect_mask.h"
+#include "engine/widgets/scroll_rect.h"
+#include "engine/widgets/text.h"
+
+namespace {
+
+using namespace engine;
+
+constexpr int kRows = 20;
+constexpr float kRowHeight = 28, kSpacing = 5;
+
+RectTransform* Place(SceneObject* obj, Vector2 anchor, Vector2 pivot, Vector2 pos, Vector2 size) {
+  auto* rt = obj->AddComponent<RectTransform>();
+  rt->anchorMin = rt->anchorMax = anchor;
+  rt->pivot = pivot;
+  rt->anchoredPosition = pos;
+  rt->sizeDelta = size;
+  return rt;
+}
+
+std::shared_ptr<Sprite> IconSprite() {
+  auto t = std::make_shared<Texture>();
+  t->width = t->height = 64;
+  t->pixels.resize(64 * 64 * 4);
+  for (int y = 0; y < 64; ++y) {
+    for (int x = 0; x < 64; ++x) {
+      bool ring = (x - 32) * (x - 32) + (y - 32) * (y - 32) < 28 * 28 && (x - 32) * (x - 32) + (y - 32) * (y - 32) > 20 * 20;
+      uint8_t* p = &t->pixels[(y * 64 + x) * 4];
+      p[0] = p[1] = p[2] = 255;
+      p[3] = ring ? 255 : 0;
+    }
+  }
+  return Sprite::Create(t, "icon");
+}
+
+// The list panel; returns its content rectangle.
+RectTransform* BuildCanvas() {
+  auto* canvas = SceneObject::Create("Canvas");
+  canvas->AddComponent<RectTransform>();
+  canvas->AddComponent<Canvas>();
+  auto* back = SceneObject::Create("Backdrop", canvas);
+  back->AddComponent<RectTransform>()->Stretch();
+  back->AddComponent<Image>()->color = *Color::FromHex("#0E1116");
+
+  auto* list = SceneObject::Create("ListInstall", canvas);
+  float viewHeight = kRows * (kRowHeight + kSpacing) - kSpacing;
+  Place(list, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -20}, {1200, viewHeight});
+  auto* viewport = SceneObject::Create("Viewport", list);
+  viewport->AddComponent<RectTransform>()->Stretch();
+  viewport->AddComponent<RectMask2D>();
+  auto* contentObj = SceneObject::Create("Content", viewport);
+  auto* content = Place(contentObj, {0, 1}, {0, 1}, {0, 0}, {1200, (kRows + 2) * (kRowHeight + kSpacing)});
+  auto* sr = list->AddComponent<ScrollRect>();
+  sr->content = content;
+  sr->viewport = viewport->GetComponent<RectTransform>();
+
+  auto icon = IconSprite();
+  // One row more than fits, as a loop list keeps while scrolling.
+  for (int i = 0; i < kRows + 1; ++i) {
+    auto* row = SceneObject::Create("Item-" + std::to_string(i), contentObj);
+    Place(row, {0, 1}, {0, 1}, {0, -i * (kRowHeight + kSpacing)}, {1200, kRowHeight});
+    row->AddComponent<Image>()->color = *Color::FromHex("#1F2630");
+    auto* name = SceneObject::Create("TxtName", row);
+    Place(name, {0, 0.5f}, {0, 0.5f}, {12, 0}, {700, kRowHeight});
+    auto* label = name->AddComponent<Text>();
+    label->text = "Environment package number " + std::to_string(i) + " \xE2\x80\x94 \xE7\x8E\xAF\xE5\xA2\x83";
+    label->fontSize = 20;
+    label->alignment = TextAnchor::MiddleLeft;
+    label->color = *Color::FromHex("#F2F5F8");
+    label->ellipsis = true;
+    auto* bar = SceneObject::Create("ImgFore", row);
+    Place(bar, {0, 0}, {0, 0}, {730, 10}, {360, 8});
+    auto* fill = bar->AddComponent<Image>();
+    fill->color = *Color::FromHex("#3DA9FC");
+    fill->type = Image::Type::Filled;
+    fill->fillMethod = Image::FillMethod::Horizontal;
+    fill->SetFillAmount((i % 10) / 10.0f);
+    auto* btn = SceneObject::Create("BtnDownload", row);
+    Place(btn, {1, 0.5f}, {1, 0.5f}, {-12, 0}, {kRowHeight, kRowHeight});
+    auto* img = btn->AddComponent<Image>();
+    img->sprite = icon;
+    img->color = *Color::FromHex("#3DA9FC");
+  }
+  return content;
+}
+
+void RenderFrame(benchmark::State& state) {
+  Console::SetEcho(false);
+  Scene::Current().Clear();
+  RectTransform* content = BuildCanvas();
+  UIRenderer renderer;
+  int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
+  int frame = 0;
+  Texture t;
+  for (auto _ : state) {
+    content->anchoredPosition.y = static_cast<float>(frame++ % 30);
+    renderer.RenderScene(t, width, height);
+    benchmark::DoNotOptimize(t.pixels.data());
+  }
+  state.SetLabel(std::to_string(width) + "x" + std::to_string(height) + ", " + std::to_string(kRows) + " rows, RGBA frame");
+  Scene::Current().Clear();
+}
+BENCHMARK(RenderFrame)->Args({1280, 720})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
+
+// What the window does each frame: draw into its kept frame surface (no
+// conversion to straight-alpha RGBA).
+void DrawWindowFrame(benchmark::State& state) {
+  Console::SetEcho(false);
+  Scene::Current().Clear();
+  RectTransform* content = BuildCanvas();
+  UIRenderer renderer;
+  int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  int frame = 0;
+  for (auto _ : state) {
+    content->anchoredPosition.y = static_cast<float>(frame++ % 30);
+    renderer.DrawScene(surface);
+  }
+  cairo_surface_destroy(surface);
+  state.SetLabel(std::to_string(width) + "x" + std::to_string(height) + ", " + std::to_string(kRows) + " rows, window surface");
+  Scene::Current().Clear();
+}
+BENCHMARK(DrawWindowFrame)->Args({1280, 720})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
