@@ -132,6 +132,37 @@ TEST_F(RenderTest, SpriteFromPngIsScaledIntoItsRectangle) {
   EXPECT_EQ(renderer.RenderScene().PixelAt(20, 720 - 50), kBlack);
 }
 
+TEST_F(RenderTest, SlicedAndTiledSpritesKeepTheirPixelsAtTheirSize) {
+  // A 4x4 sprite: a red border one pixel wide around a blue middle.
+  auto tex = std::make_shared<Texture>();
+  tex->width = tex->height = 4;
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 4; ++x) {
+      bool edge = x == 0 || y == 0 || x == 3 || y == 3;
+      tex->pixels.insert(tex->pixels.end(), {uint8_t(edge ? 255 : 0), 0, uint8_t(edge ? 0 : 255), 255});
+    }
+  }
+  auto sprite = Sprite::Create(tex);
+  sprite->borderLeft = sprite->borderRight = sprite->borderTop = sprite->borderBottom = 1;
+  auto* sliced = MakeImage(canvas, "Sliced", 0, 0, 100, 100);
+  sliced->sprite = sprite;
+  sliced->type = Image::Type::Sliced;
+  auto* tiled = MakeImage(canvas, "Tiled", 200, 0, 8, 4);
+  tiled->sprite = sprite;
+  tiled->type = Image::Type::Tiled;
+  Texture frame = renderer.RenderScene();
+  // Sliced: the border stays one pixel wide; the middle stretches.
+  EXPECT_EQ(frame.PixelAt(0, 719 - 50), kRed);
+  EXPECT_EQ(frame.PixelAt(2, 719 - 50), kBlue);
+  EXPECT_EQ(frame.PixelAt(50, 719 - 50), kBlue);
+  EXPECT_EQ(frame.PixelAt(99, 719 - 50), kRed);
+  // Tiled: two copies side by side.
+  EXPECT_EQ(frame.PixelAt(201, 717), kBlue);
+  EXPECT_EQ(frame.PixelAt(203, 717), kRed);
+  EXPECT_EQ(frame.PixelAt(204, 717), kRed);
+  EXPECT_EQ(frame.PixelAt(205, 717), kBlue);
+}
+
 TEST_F(RenderTest, TextIsDrawnInsideItsRectangleInItsColour) {
   auto* obj = MakeRect(canvas, "TxtTitle", 100, 500, 600, 60);
   auto* text = obj->AddComponent<Text>();

@@ -234,11 +234,14 @@ struct UIRenderer::Impl {
     cairo_clip(cr);
     cairo_translate(cr, d.x, d.y);
     cairo_scale(cr, d.w / sw, d.h / sh);
-    cairo_set_source_surface(cr, surface, -sx, -sy);
+    // Sampling stays inside the area, so slices do not bleed into each other.
+    cairo_surface_t* area = cairo_surface_create_for_rectangle(surface, sx, sy, sw, sh);
+    cairo_set_source_surface(cr, area, 0, 0);
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
     cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
     cairo_paint_with_alpha(cr, alpha);
     cairo_restore(cr);
+    cairo_surface_destroy(area);
   }
 
   void DrawImage(cairo_t* cr, const Image& img, DestRect d, float groupAlpha) {
@@ -278,6 +281,18 @@ struct UIRenderer::Impl {
                {dstX[col], dstY[row], dstX[col + 1] - dstX[col], dstY[row + 1] - dstY[row]}, alpha);
         }
       }
+    } else if (img.type == Image::Type::Tiled && sw > 0 && sh > 0) {
+      // The sprite repeats at its own size (a pixel per unit) from the
+      // rectangle's top-left corner.
+      cairo_surface_t* area = cairo_surface_create_for_rectangle(surface, sx, sy, sw, sh);
+      cairo_save(cr);
+      cairo_rectangle(cr, d.x, d.y, d.w, d.h);
+      cairo_clip(cr);
+      cairo_set_source_surface(cr, area, d.x, d.y);
+      cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_REPEAT);
+      cairo_paint_with_alpha(cr, alpha);
+      cairo_restore(cr);
+      cairo_surface_destroy(area);
     } else {
       Blit(cr, surface, sx, sy, sw, sh, d, alpha);
     }
