@@ -101,7 +101,7 @@ class BinaryDataMgr : public SingleBase<BinaryDataMgr> {
     std::optional<engine::nrbf::Graph> graph = LoadData(fileName);
     if (!graph || !engine::BinarySerializer::RootIs(*graph, engine::reflect::TypeOf<T>())) return std::nullopt;
     T value{};
-    engine::BinarySerializer::FromGraph(*graph, engine::reflect::TypeOf<T>(), &value);
+    engine::BinarySerializer::TakeFromGraph(*graph, engine::reflect::TypeOf<T>(), &value);
     return value;
   }
 

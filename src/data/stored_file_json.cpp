@@ -39,7 +39,8 @@ Json ShortestFloat(float f) {
   return std::strtod(text.c_str(), nullptr);
 }
 
-Json PrimitiveJson(const engine::nrbf::Primitive& p) {
+Json PrimitiveJson(const Value& v) {
+  const engine::nrbf::Primitive& p = v.primitive;
   switch (p.type) {
     case PrimitiveType::Boolean: return p.AsBool();
     case PrimitiveType::Single: return ShortestFloat(p.AsSingle());
@@ -48,9 +49,9 @@ Json PrimitiveJson(const engine::nrbf::Primitive& p) {
     case PrimitiveType::UInt16:
     case PrimitiveType::UInt32:
     case PrimitiveType::UInt64: return p.AsUInt64();
-    case PrimitiveType::Char:
+    case PrimitiveType::Char: return p.CharText();
     case PrimitiveType::Decimal:
-    case PrimitiveType::String: return p.text;
+    case PrimitiveType::String: return v.object ? Json(v.object->Text()) : Json(nullptr);
     case PrimitiveType::Null: return nullptr;
     default: return p.AsInt64();
   }
@@ -73,12 +74,12 @@ class Printer {
     if (depth > kMaxDepth) throw std::runtime_error("the stored objects nest too deeply to print");
     switch (v.kind) {
       case Value::Kind::Null: return nullptr;
-      case Value::Kind::Primitive: return PrimitiveJson(v.primitive);
+      case Value::Kind::Primitive: return PrimitiveJson(v);
       case Value::Kind::Object: break;
     }
     const Object* o = v.object;
     if (!o) return nullptr;
-    if (o->kind == Object::Kind::String) return o->text;
+    if (o->kind == Object::Kind::String) return o->Text();
     if (onPath_.count(o)) return Json{{"ref", o->id}};  // a cycle back to an enclosing object
     onPath_.insert(o);
     Json out;
@@ -86,7 +87,7 @@ class Printer {
       out = Json::array();
       for (const Value& e : o->values) out.push_back(Print(e, depth + 1));
     } else if (IsEnumLike(*o)) {
-      out = PrimitiveJson(o->values[0].primitive);
+      out = PrimitiveJson(o->values[0]);
     } else if (plain_ && IsDictionary(*o)) {
       out = Entries(*o, depth);
     } else {

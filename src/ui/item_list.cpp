@@ -12,6 +12,7 @@ void ItemList::SetItemCount(int count) {
   Count = count;
   int have = static_cast<int>(itemList.size());
   if (have < count) {
+    if (!ItemTemplate()) throw std::logic_error("list " + ObjectName() + " has no item template (a child named Item)");
     engine::SceneObject* tmpl = ItemTemplate()->GetSceneObject();
     for (int i = have; i < count; ++i) {
       engine::SceneObject* obj = engine::Instantiate(tmpl, GetSceneObject());

@@ -1,6 +1,7 @@
 #include "ui/loop_list.h"
 
 #include <cmath>
+#include <stdexcept>
 
 #include "engine/scene/instantiate.h"
 
@@ -35,6 +36,7 @@ float LoopList::ItemHeight() { return ItemTemplate()->GetRect().height; }
 float LoopList::ItemWidth() { return ItemTemplate()->GetRect().width; }
 
 void LoopList::Awake() {
+  if (!ItemTemplate()) throw std::logic_error("list " + ObjectName() + " has no item template (a child named Item)");
   pool = std::make_unique<ListPool>(ListRect(), ItemTemplate());
   itemDic.clear();
   refreshEvent.clear();
@@ -49,6 +51,7 @@ engine::SceneObject* LoopList::ItemAt(int index) const {
 
 void LoopList::SetItemCount(int count) {
   if (count < 0 || numPerRow < 1 || numPerCol < 1) return;
+  if (!ItemTemplate()) throw std::logic_error("list " + ObjectName() + " has no item template (a child named Item)");
   Count = count;
   const float paddingV = static_cast<float>(padding.top + padding.bottom);
   const float paddingH = static_cast<float>(padding.left + padding.right);
@@ -102,6 +105,7 @@ engine::Vector3 LoopList::CalculatePos(int index) {
 }
 
 void LoopList::CheckView() {
+  if (!pool) return;  // never set up: it has no item template (reported then)
   const engine::Vector2 pos = ListRect()->anchoredPosition;
   if (pos.y < -0.01f || pos.x > 0.01f) return;
   CalculateRange();

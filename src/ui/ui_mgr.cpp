@@ -2,6 +2,17 @@
 
 #include <stdexcept>
 
+// The framework's own components, so that every panel template can name
+// them: their descriptions register with the field registry wherever their
+// headers are part of a linked file, and this file always is once panels
+// are shown.
+#include "ui/image_group.h"
+#include "ui/item_list.h"
+#include "ui/list_item.h"
+#include "ui/loop_list.h"
+#include "ui/m_button.h"
+#include "ui/ui_template.h"
+
 namespace MyFramework {
 
 UIMgr::UIMgr() {

@@ -50,6 +50,15 @@ TEST_F(AssetPackerTest, PacksEachFolderWithItsManifestAndResources) {
   EXPECT_TRUE(engine::fs::FileExists(out + "/Resources/Materials/UIOverlay.mat"));
 }
 
+TEST_F(AssetPackerTest, UnknownComponentTypesAndSettingsAreWarnedAbout) {
+  Write(src + "/ui/Panel.json", R"({"name": "Panel", "children": [{"name": "Img", "components": [
+      {"type": "Image", "colour": "#FFFFFF"}, {"type": "Imag"}, {"type": "RectTransform", "sizeDelta": [0, 0]}]}]})");
+  auto report = engine::PackAssets(src, gen, out);
+  ASSERT_EQ(report.warnings.size(), 2u);
+  EXPECT_NE(report.warnings[0].find("Panel/Img: Image has no setting \"colour\""), std::string::npos) << report.warnings[0];
+  EXPECT_NE(report.warnings[1].find("no component type \"Imag\""), std::string::npos) << report.warnings[1];
+}
+
 TEST_F(AssetPackerTest, RemovedFoldersAndResourcesLeaveTheOutput) {
   engine::PackAssets(src, gen, out);
   RemoveTree(src + "/Resources");

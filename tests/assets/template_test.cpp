@@ -7,6 +7,8 @@
 #include "engine/widgets/material.h"
 #include "engine/assets/template_references.h"
 #include "engine/reflect/reflect.h"
+#include "engine/scene/rect_transform.h"
+#include "engine/widgets/image.h"
 #include "engine/scene/scene_object.h"
 #include "support/asset_fixture.h"
 #include "support/engine_test.h"
@@ -167,6 +169,48 @@ TEST_F(TemplateTest, ToJsonReadsBackTheSameTree) {
   EXPECT_EQ(again->ToJson(), t->ToJson());
   EXPECT_EQ(again->Root().children.size(), 2u);
   EXPECT_FALSE(again->Root().children[1].active);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TemplateTest, LoadedTemplateSitsAtTheOriginWhateverItsPosition) {
+  auto t = Template::Parse("Panel", R"({"name": "Panel", "components": [
+      {"type": "RectTransform", "anchoredPosition": [50, -20], "sizeDelta": [300, 200], "positionZ": 4},
+      {"type": "Image", "color": "#3DA9FC", "fillAmount": 0.4}]})");
+  SceneObject* a = t->InstantiateAtOrigin();
+  auto* rt = engine::GetRectTransform(a);
+  EXPECT_EQ(rt->LocalPosition(), (engine::Vector3{0, 0, 0}));
+  EXPECT_EQ(rt->sizeDelta, (engine::Vector2{300, 200}));
+  auto* img = a->GetComponent<engine::Image>();
+  EXPECT_FLOAT_EQ(img->FillAmount(), 0.4f);
+  EXPECT_TRUE(engine::NearlyEqual(img->color, *engine::Color::FromHex("#3DA9FC")));
+  // Under a parent, the template's own position stands.
+  SceneObject* b = t->Instantiate(SceneObject::Create("Layer"));
+  EXPECT_EQ(engine::GetRectTransform(b)->anchoredPosition, (engine::Vector2{50, -20}));
+}
+
+TEST_F(TemplateTest, BadWidgetSettingsNameTheSetting) {
+  struct Case {
+    const char* component;
+    const char* expected;
+  } cases[] = {
+      {R"({"type": "Image", "color": "blue-ish"})", "Image.color: expected a colour"},
+      {R"({"type": "RectTransform", "sizeDelta": [1]})", "RectTransform.sizeDelta: expected [x, y]"},
+      {R"({"type": "Text", "alignment": "Middle"})", "Text.alignment: expected one of UpperLeft"},
+      {R"({"type": "Button", "targetGraphic": {"ref": "Nowhere"}})", "Nowhere"},
+      {R"({"type": "Image", "sprite": {"asset": "NoPackageSlash"}})", "package/asset"},
+  };
+  for (auto& c : cases) {
+    std::string json = std::string(R"({"name": "A", "components": [)") + c.component + "]}";
+    try {
+      Template::Parse("Broken", json)->Instantiate();
+      ADD_FAILURE() << json;
+    } catch (const TemplateError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << e.what();
+    }
+  }
 }
 
 }  // namespace

@@ -132,17 +132,17 @@ TEST(NrbfBadInputTest, TheAppsTypesAreRecognisedUnderAnyLibraryName) {
     return s;
   };
   for (auto& o : graph.objects) {
-    o->elementType.className = rename(o->elementType.className);
-    o->elementType.library = rename(o->elementType.library);
-    if (!o->meta) continue;
-    auto meta = std::make_shared<engine::nrbf::ClassMeta>(*o->meta);
+    o.Array().elementType.className = rename(o.Array().elementType.className);
+    o.Array().elementType.library = rename(o.Array().elementType.library);
+    if (!o.meta) continue;
+    auto meta = std::make_shared<engine::nrbf::ClassMeta>(*o.meta);
     meta->name = rename(meta->name);
     meta->library = rename(meta->library);
     for (auto& t : meta->memberTypes) {
       t.className = rename(t.className);
       t.library = rename(t.library);
     }
-    o->meta = meta;
+    o.meta = meta;
   }
   Bytes bytes = engine::nrbf::Write(graph);
   std::string text(bytes.begin(), bytes.end());

@@ -173,9 +173,9 @@ TEST_F(PeerRoundTripTest, SharedTextsAreWrittenAsThePeerWritesThem) {
     // Share equal texts, as interned literals are.
     std::unordered_map<std::string, engine::nrbf::Object*> first;
     for (auto& object : graph.objects) {
-      for (auto& v : object->values) {
+      for (auto& v : object.values) {
         if (v.kind == engine::nrbf::Value::Kind::Object && v.object->kind == engine::nrbf::Object::Kind::String) {
-          v.object = first.emplace(v.object->text, v.object).first->second;
+          v.object = first.emplace(v.object->Text(), v.object).first->second;
         }
       }
     }

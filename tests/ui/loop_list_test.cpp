@@ -208,6 +208,17 @@ TEST_F(LoopListTest, OverscrollAtTheStartFreezesTheItems) {
   EXPECT_EQ(OutIndexes(*list), (std::set<int>{0, 1, 2}));
 }
 
+TEST_F(LoopListTest, ListWithoutItemTemplateFailsClearlyAndChecksNothing) {
+  SceneObject* view = uitest::Rect("Viewport", nullptr, {300, 300});
+  SceneObject* bare = uitest::Rect("ListEmpty", view, {0, 0});
+  EXPECT_THROW(bare->AddComponent<LoopList>(), std::logic_error);
+  auto* list = bare->GetComponent<LoopList>();
+  ASSERT_NE(list, nullptr);
+  EXPECT_THROW(list->SetItemCount(3), std::logic_error);
+  Frames(2);  // its per-frame check does nothing
+  EXPECT_TRUE(list->Items().empty());
+}
+
 TEST_F(LoopListTest, CountZeroHasNoItemsOut) {
   LoopList* list = Make(300);
   list->SetItemCount(0);

@@ -11,6 +11,9 @@
 #include "engine/assets/asset_package.h"
 #include "engine/assets/asset_package_manifest.h"
 #include "engine/assets/template.h"
+#include "engine/assets/template_properties.h"
+#include "engine/reflect/registry.h"
+#include "engine/scene/component.h"
 #include "engine/io/file_system.h"
 #include "engine/io/zip_archive.h"
 
@@ -47,6 +50,29 @@ std::vector<std::string> ReadDependencies(const std::string& file) {
     }
   }
   return deps;
+}
+
+// Names every component type and setting of a template that this build does
+// not know, so a typo shows in the build and not only when the panel opens.
+// Warnings only: a type may come from a part the packing binary leaves out.
+void CheckTemplate(const std::string& file, const TemplateNode& node, const std::string& where,
+                   std::vector<std::string>& warnings) {
+  RegisterWidgetTemplateTypes();
+  std::string here = where.empty() ? node.name : where + "/" + node.name;
+  for (auto& c : node.components) {
+    const auto* info = reflect::Registry::Find(c.type);
+    if (!info || !info->IsComponent()) {
+      warnings.push_back(file + ": " + here + ": no component type \"" + c.type + "\" in this build");
+      continue;
+    }
+    auto probe = info->createComponent();  // never attached: no hook runs
+    for (auto& [key, value] : c.settings.items()) {
+      if (!info->FindField(key) && !TemplateProperties::Find(*probe, key)) {
+        warnings.push_back(file + ": " + here + ": " + c.type + " has no setting \"" + key + "\"");
+      }
+    }
+  }
+  for (auto& child : node.children) CheckTemplate(file, child, here, warnings);
 }
 
 }  // namespace
@@ -112,7 +138,10 @@ AssetPackReport PackAssets(const std::string& sourceDir, const std::string& gene
           }
         }
         auto bytes = fs::ReadAllBytes(file);
-        if (ext == ".json") Template::Parse(AssetBaseName(entry), std::string(bytes.begin(), bytes.end()));
+        if (ext == ".json") {
+          auto tmpl = Template::Parse(AssetBaseName(entry), std::string(bytes.begin(), bytes.end()));
+          CheckTemplate(file, tmpl->Root(), "", report.warnings);
+        }
         zip.Add(entry, bytes);
         ++report.entries;
       }

@@ -21,6 +21,13 @@
 //   {"asset": "icons/Download"}            an asset of an open package;
 //   {"resource": "Materials/UIOverlay"}    a built-in resource.
 //
+// The widget layer's types and their settings are listed with
+// RegisterWidgetTemplateTypes (template_properties.h): colours as "#RRGGBB",
+// "#RRGGBBAA" or [r, g, b, a], points and sizes as [x, y], enumerations by
+// name or number. A rectangle starts with the widget layer's defaults
+// (anchors and pivot at the centre, size 100 x 100): a rectangle stretched
+// over its parent needs "sizeDelta": [0, 0] as well as its anchors.
+//
 // Instantiating builds the whole tree first, sets every field, applies the
 // active flags and then runs the creation hooks (Awake) of every component
 // that is active in the hierarchy, so a template's components find their

@@ -1,6 +1,7 @@
 #include "engine/io/binary_serializer.h"
 
 #include <cmath>
+#include <deque>
 #include <limits>
 #include <unordered_map>
 
@@ -91,9 +92,9 @@ class GraphBuilder {
       case Kind::Float: return nrbf::Value::Of(nrbf::Primitive::Single(*static_cast<const float*>(p)));
       case Kind::Double: return nrbf::Value::Of(nrbf::Primitive::Double(*static_cast<const double*>(p)));
       case Kind::Text: {
-        std::optional<std::string> text = t.GetText(p);
+        const std::string* text = t.TextPtr(p);
         if (!text) return nrbf::Value::Null();
-        return nrbf::Value::Ref(Text(std::move(*text)));
+        return nrbf::Value::Ref(Text(text));
       }
       case Kind::Enum: {
         nrbf::Object* o = graph.NewClass(Meta(t), true);
@@ -142,14 +143,16 @@ class GraphBuilder {
   }
 
  private:
-  nrbf::Object* Text(std::string text) {
+  nrbf::Object* Text(const std::string* text) {
     // Every empty text of the platform is the same object, so the stream
     // refers back to the first one; other texts are objects of their own.
-    if (text.empty()) {
+    if (text->empty()) {
       if (!empty_) empty_ = graph.NewString({});
       return empty_;
     }
-    return graph.NewString(std::move(text));
+    nrbf::Object* o = graph.NewObject(nrbf::Object::Kind::String);
+    o->borrowed = text;
+    return o;
   }
 
   nrbf::Object* List(const ValueType& t, const void* p) {
@@ -167,12 +170,12 @@ class GraphBuilder {
     nrbf::Object* items;
     if (arrayType.type == nrbf::BinaryType::PrimitiveArray) {
       items = graph.NewArray(nrbf::MemberType::Of(arrayType.primitive), capacity);
-      items->form = nrbf::ArrayForm::SinglePrimitive;
+      items->Array().form = nrbf::ArrayForm::SinglePrimitive;
       std::shared_ptr<void> zero = element.make();
       for (size_t i = 0; i < capacity; ++i) items->values[i] = Build(element, zero.get());
     } else if (arrayType.type == nrbf::BinaryType::StringArray) {
       items = graph.NewArray(nrbf::MemberType::String(), capacity);
-      items->form = nrbf::ArrayForm::SingleString;
+      items->Array().form = nrbf::ArrayForm::SingleString;
     } else {
       elementType.className.resize(elementType.className.size() - 2);  // drop "[]"
       if (elementType.library.empty()) elementType.type = nrbf::BinaryType::SystemClass;
@@ -273,9 +276,31 @@ class GraphBuilder {
   std::unordered_map<const ValueType*, std::shared_ptr<const nrbf::ClassMeta>> pairMetas_;
 };
 
+// Where in the stored value a reader is, made into text only for an error.
+struct Path {
+  const Path* parent = nullptr;
+  const char* name = nullptr;  // a field or part name
+  int64_t index = -1;          // an element number
+  std::string Render() const {
+    std::string out = parent ? parent->Render() : std::string();
+    if (name) {
+      if (!out.empty()) out += '.';
+      out += name;
+    }
+    if (index >= 0) out += "[" + std::to_string(index) + "]";
+    return out;
+  }
+};
+
+[[noreturn]] void Mismatch(const Path& where, const std::string& what) { Mismatch(where.Render(), what); }
+
 class GraphReader {
  public:
-  void Read(const ValueType& t, const nrbf::Value& v, void* p, const std::string& where, int depth) {
+  // With `consume`, texts that only one value refers to are moved out of
+  // the graph instead of copied.
+  explicit GraphReader(bool consume) : consume_(consume) {}
+
+  void Read(const ValueType& t, const nrbf::Value& v, void* p, const Path& where, int depth) {
     if (depth > kMaxReadDepth) Mismatch(where, "objects nest too deeply");
     switch (t.kind) {
       case Kind::Bool: {
@@ -308,15 +333,21 @@ class GraphReader {
         t.SetNumber(p, prim.AsDouble());
         return;
       }
-      case Kind::Text:
+      case Kind::Text: {
         if (v.IsNull() || (v.kind == nrbf::Value::Kind::Object && !v.object)) {
           t.SetText(p, std::nullopt);
           return;
         }
         if (v.kind != nrbf::Value::Kind::Object || v.object->kind != nrbf::Object::Kind::String)
           Mismatch(where, "expected a text");
-        t.SetText(p, v.object->text);
+        nrbf::Object* o = v.object;
+        if (consume_ && o->refs <= 1 && !o->borrowed) {
+          t.SetText(p, std::move(o->text));
+        } else {
+          t.SetText(p, o->Text());
+        }
         return;
+      }
       case Kind::Enum: {
         if (v.kind == nrbf::Value::Kind::Primitive) {
           if (!v.primitive.IsInteger()) Mismatch(where, "expected an enumeration value");
@@ -333,9 +364,14 @@ class GraphReader {
       case Kind::Record: {
         if (v.IsNull()) return;  // a null record leaves the defaults
         const nrbf::Object& o = Class(v, where);
-        for (const reflect::Field& f : t.Record().fields) {
-          const nrbf::Value* member = o.Member(f.name);
-          if (member) Read(*f.type, *member, f.Ptr(p), where + "." + f.name, depth + 1);
+        const reflect::TypeInfo& info = t.Record();
+        const std::vector<int>& members = MemberIndexes(info, *o.meta);
+        for (size_t i = 0; i < info.fields.size(); ++i) {
+          int m = members[i];
+          if (m < 0 || static_cast<size_t>(m) >= o.values.size()) continue;
+          const reflect::Field& f = info.fields[i];
+          Path at{&where, f.name.c_str()};
+          Read(*f.type, o.values[m], f.Ptr(p), at, depth + 1);
         }
         return;
       }
@@ -362,8 +398,10 @@ class GraphReader {
           size = static_cast<size_t>(n);
         }
         t.listReserve(p, size);
-        for (size_t i = 0; i < size; ++i)
-          Read(t.Element(), items->values[i], t.listAppend(p), where + "[" + std::to_string(i) + "]", depth + 1);
+        for (size_t i = 0; i < size; ++i) {
+          Path at{&where, nullptr, static_cast<int64_t>(i)};
+          Read(t.Element(), items->values[i], t.listAppend(p), at, depth + 1);
+        }
         return;
       }
       case Kind::Dict: {
@@ -376,20 +414,24 @@ class GraphReader {
           Mismatch(where, "expected the pairs of a dictionary");
         const ValueType& keyType = t.Key();
         const ValueType& valueType = t.Element();
+        // One key and one value, reset to their defaults for each pair and
+        // moved into the map.
+        std::shared_ptr<void> blankKey = keyType.make();
+        std::shared_ptr<void> blankValue = valueType.make();
         std::shared_ptr<void> key = keyType.make();
         std::shared_ptr<void> value = valueType.make();
-        size_t i = 0;
+        int64_t i = 0;
         for (const nrbf::Value& pv : pairs->object->values) {
-          std::string at = where + "[" + std::to_string(i++) + "]";
+          Path at{&where, nullptr, i++};
           const nrbf::Object& pair = Class(pv, at);
           const nrbf::Value* k = pair.Member("key");
           const nrbf::Value* val = pair.Member("value");
           if (!k || !val) Mismatch(at, "expected a key and a value");
-          std::shared_ptr<void> freshKey = keyType.make();
-          std::shared_ptr<void> freshValue = valueType.make();
-          Read(keyType, *k, freshKey.get(), at + ".key", depth + 1);
-          Read(valueType, *val, freshValue.get(), at + ".value", depth + 1);
-          if (!t.dictInsert(p, freshKey.get(), freshValue.get())) Mismatch(at, "repeated key");
+          keyType.copy(key.get(), blankKey.get());
+          valueType.copy(value.get(), blankValue.get());
+          Read(keyType, *k, key.get(), Path{&at, "key"}, depth + 1);
+          Read(valueType, *val, value.get(), Path{&at, "value"}, depth + 1);
+          if (!t.dictInsertMove(p, key.get(), value.get())) Mismatch(at, "repeated key");
         }
         return;
       }
@@ -399,15 +441,44 @@ class GraphReader {
   }
 
  private:
-  static const nrbf::Primitive& Prim(const nrbf::Value& v, const std::string& where) {
+  // For each field of the record, the index of the member of that name in
+  // the stored class, or -1.
+  const std::vector<int>& MemberIndexes(const reflect::TypeInfo& info, const nrbf::ClassMeta& meta) {
+    if (last_ && last_->info == &info && last_->meta == &meta) return last_->indexes;
+    for (Mapping& m : mappings_) {
+      if (m.info == &info && m.meta == &meta) {
+        last_ = &m;
+        return m.indexes;
+      }
+    }
+    Mapping m{&info, &meta, {}};
+    for (const reflect::Field& f : info.fields) {
+      auto i = meta.IndexOf(f.name);
+      m.indexes.push_back(i ? static_cast<int>(*i) : -1);
+    }
+    mappings_.push_back(std::move(m));  // a deque: earlier entries keep their addresses
+    last_ = &mappings_.back();
+    return last_->indexes;
+  }
+
+  static const nrbf::Primitive& Prim(const nrbf::Value& v, const Path& where) {
     if (v.kind != nrbf::Value::Kind::Primitive) Mismatch(where, "expected a number or a Boolean");
     return v.primitive;
   }
-  static const nrbf::Object& Class(const nrbf::Value& v, const std::string& where) {
+  static const nrbf::Object& Class(const nrbf::Value& v, const Path& where) {
     if (v.kind != nrbf::Value::Kind::Object || !v.object || v.object->kind != nrbf::Object::Kind::Class)
       Mismatch(where, "expected an object");
     return *v.object;
   }
+
+  struct Mapping {
+    const reflect::TypeInfo* info;
+    const nrbf::ClassMeta* meta;
+    std::vector<int> indexes;
+  };
+  bool consume_;
+  std::deque<Mapping> mappings_;
+  Mapping* last_ = nullptr;
 };
 
 }  // namespace
@@ -469,7 +540,13 @@ bool BinarySerializer::RootIs(const nrbf::Graph& graph, const ValueType& type) {
 }
 
 void BinarySerializer::FromGraph(const nrbf::Graph& graph, const ValueType& type, void* value) {
-  GraphReader().Read(type, graph.root, value, TypeName(type).substr(0, TypeName(type).find('[')), 0);
+  std::string name = reflect::detail::SimpleNameOf(TypeName(type));
+  GraphReader(false).Read(type, graph.root, value, Path{nullptr, name.c_str()}, 0);
+}
+
+void BinarySerializer::TakeFromGraph(nrbf::Graph& graph, const ValueType& type, void* value) {
+  std::string name = reflect::detail::SimpleNameOf(TypeName(type));
+  GraphReader(true).Read(type, graph.root, value, Path{nullptr, name.c_str()}, 0);
 }
 
 }  // namespace engine

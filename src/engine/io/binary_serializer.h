@@ -42,8 +42,9 @@ class BinarySerializer {
   static std::string TypeName(const reflect::ValueType& type);
   static std::string AssemblyQualifiedName(const reflect::ValueType& type);
 
-  // The graph of one value. Throws nrbf::FormatError for kinds without a
-  // stored form (the Other kind).
+  // The graph of one value. Its texts are borrowed from the value: keep the
+  // value alive and unchanged while the graph is used. Throws
+  // nrbf::FormatError for kinds without a stored form (the Other kind).
   static nrbf::Graph ToGraph(const reflect::ValueType& type, const void* value);
   // The graph of a dictionary given as its pairs in order (the dictionary
   // such adds would build), for callers whose entries are not in a map.
@@ -55,6 +56,9 @@ class BinarySerializer {
   // Fills *value from the graph's root; throws nrbf::FormatError when the
   // stored data does not have the shape of the type.
   static void FromGraph(const nrbf::Graph& graph, const reflect::ValueType& type, void* value);
+  // The same, moving texts out of the graph where it can (the graph is
+  // spent afterwards).
+  static void TakeFromGraph(nrbf::Graph& graph, const reflect::ValueType& type, void* value);
 
   template <typename T>
   static std::vector<uint8_t> Serialize(const T& value) {
@@ -67,7 +71,7 @@ class BinarySerializer {
     nrbf::ReadResult read = nrbf::Read(bytes);
     if (!RootIs(read.graph, reflect::TypeOf<T>())) return std::nullopt;
     T value{};
-    FromGraph(read.graph, reflect::TypeOf<T>(), &value);
+    TakeFromGraph(read.graph, reflect::TypeOf<T>(), &value);
     return value;
   }
 };

@@ -32,13 +32,29 @@ bool IsKnownPrimitive(uint8_t code) { return code >= 1 && code <= 18 && code != 
 Primitive Primitive::Single(float v) {
   uint32_t b;
   std::memcpy(&b, &v, 4);
-  return {PrimitiveType::Single, b, {}};
+  return {PrimitiveType::Single, b};
 }
 
 Primitive Primitive::Double(double v) {
   uint64_t b;
   std::memcpy(&b, &v, 8);
-  return {PrimitiveType::Double, b, {}};
+  return {PrimitiveType::Double, b};
+}
+
+Primitive Primitive::Char(std::string_view utf8) {
+  uint64_t bits = 0;
+  size_t n = utf8.size() < 4 ? utf8.size() : 4;
+  std::memcpy(&bits, utf8.data(), n);
+  bits |= static_cast<uint64_t>(n) << 56;
+  return {PrimitiveType::Char, bits};
+}
+
+std::string Primitive::CharText() const {
+  size_t n = static_cast<size_t>(bits >> 56);
+  if (n > 4) n = 4;
+  std::string out(n, '\0');
+  std::memcpy(out.data(), &bits, n);
+  return out;
 }
 
 bool Primitive::IsInteger() const {
@@ -102,32 +118,56 @@ const Value* Object::Member(std::string_view name) const {
   return &values[*i];
 }
 
+Object* Graph::NewObject(Object::Kind kind) {
+  Object& o = objects.emplace_back();
+  o.kind = kind;
+  o.index = static_cast<uint32_t>(objects.size() - 1);
+  return &o;
+}
+
+void Graph::SetSize(Object* object, size_t count) {
+  if (count == 0) return;
+  if (count > blockSize_ - blockUsed_) {
+    size_t size = count > 4096 ? count : 4096;
+    blocks_.push_back(std::make_unique<Value[]>(size));
+    blockSize_ = size;
+    blockUsed_ = 0;
+  }
+  object->values.data_ = blocks_.back().get() + blockUsed_;
+  object->values.size_ = count;
+  blockUsed_ += count;
+}
+
+ArrayInfo& Object::Array() {
+  if (!array) array = std::make_unique<ArrayInfo>();
+  return *array;
+}
+
+const ArrayInfo& Object::Array() const {
+  static const ArrayInfo none;
+  return array ? *array : none;
+}
+
 Object* Graph::NewString(std::string text) {
-  auto o = std::make_unique<Object>();
-  o->kind = Object::Kind::String;
+  Object* o = NewObject(Object::Kind::String);
   o->text = std::move(text);
-  objects.push_back(std::move(o));
-  return objects.back().get();
+  return o;
 }
 
 Object* Graph::NewClass(std::shared_ptr<const ClassMeta> meta, bool valueType) {
-  auto o = std::make_unique<Object>();
-  o->kind = Object::Kind::Class;
-  o->values.resize(meta->memberNames.size());
+  Object* o = NewObject(Object::Kind::Class);
+  SetSize(o, meta->memberNames.size());
   o->meta = std::move(meta);
   o->valueType = valueType;
-  objects.push_back(std::move(o));
-  return objects.back().get();
+  return o;
 }
 
 Object* Graph::NewArray(MemberType element, size_t length) {
-  auto o = std::make_unique<Object>();
-  o->kind = Object::Kind::Array;
-  o->elementType = std::move(element);
-  o->lengths = {static_cast<int32_t>(length)};
-  o->values.resize(length);
-  objects.push_back(std::move(o));
-  return objects.back().get();
+  Object* o = NewObject(Object::Kind::Array);
+  o->Array().elementType = std::move(element);
+  o->Array().lengths = {static_cast<int32_t>(length)};
+  SetSize(o, length);
+  return o;
 }
 
 namespace {

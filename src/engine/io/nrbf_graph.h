@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -54,17 +55,18 @@ enum class BinaryType : uint8_t {
 };
 
 // A primitive value, kept as its exact bits so a value read is written back
-// unchanged. Char and Decimal keep their text form.
+// unchanged. A Char keeps its UTF-8 bytes (up to 4) and their count in the
+// bits; a Decimal's text is a string object the value points at (see Value).
 struct Primitive {
   PrimitiveType type = PrimitiveType::Int32;
   uint64_t bits = 0;
-  std::string text;
 
-  static Primitive Bool(bool v) { return {PrimitiveType::Boolean, v ? 1u : 0u, {}}; }
-  static Primitive Int32(int32_t v) { return {PrimitiveType::Int32, static_cast<uint32_t>(v), {}}; }
-  static Primitive Int64(int64_t v) { return {PrimitiveType::Int64, static_cast<uint64_t>(v), {}}; }
+  static Primitive Bool(bool v) { return {PrimitiveType::Boolean, v ? 1u : 0u}; }
+  static Primitive Int32(int32_t v) { return {PrimitiveType::Int32, static_cast<uint32_t>(v)}; }
+  static Primitive Int64(int64_t v) { return {PrimitiveType::Int64, static_cast<uint64_t>(v)}; }
   static Primitive Single(float v);
   static Primitive Double(double v);
+  static Primitive Char(std::string_view utf8);  // one character, 1 to 4 bytes
 
   bool IsInteger() const;  // Byte, SByte, Int16..UInt64
   bool IsFloating() const { return type == PrimitiveType::Single || type == PrimitiveType::Double; }
@@ -73,6 +75,7 @@ struct Primitive {
   double AsDouble() const;    // any number
   float AsSingle() const;     // Single bits as float
   bool AsBool() const { return bits != 0; }
+  std::string CharText() const;  // a Char's UTF-8 bytes
   bool operator==(const Primitive&) const = default;
 };
 
@@ -113,12 +116,33 @@ struct Value {
   enum class Kind : uint8_t { Null, Primitive, Object };
   Kind kind = Kind::Null;
   Primitive primitive;
+  // The referenced object; for a Decimal primitive, the string object that
+  // holds its text.
   Object* object = nullptr;
 
   static Value Null() { return {}; }
-  static Value Of(Primitive p) { return {Kind::Primitive, std::move(p), nullptr}; }
+  static Value Of(Primitive p) { return {Kind::Primitive, p, nullptr}; }
   static Value Ref(Object* o) { return {Kind::Object, {}, o}; }
   bool IsNull() const { return kind == Kind::Null; }
+};
+
+// A run of values held by the graph (objects' members and elements come
+// from a few large blocks rather than one allocation each).
+class ValueList {
+ public:
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  Value& operator[](size_t i) { return data_[i]; }
+  const Value& operator[](size_t i) const { return data_[i]; }
+  Value* begin() { return data_; }
+  Value* end() { return data_ + size_; }
+  const Value* begin() const { return data_; }
+  const Value* end() const { return data_ + size_; }
+
+ private:
+  friend struct Graph;
+  Value* data_ = nullptr;
+  size_t size_ = 0;
 };
 
 // How an array was recorded.
@@ -138,39 +162,63 @@ enum class BinaryArrayType : uint8_t {
   RectangularOffset = 5,
 };
 
-struct Object {
-  enum class Kind : uint8_t { String, Class, Array };
-  Kind kind = Kind::Class;
-  int32_t id = 0;  // as read; the writer assigns its own
-
-  // String
-  std::string text;
-
-  // Class
-  std::shared_ptr<const ClassMeta> meta;
-  bool valueType = false;  // a struct or enum: written inline, not referenced
-
-  // Array
+struct ArrayInfo {
   ArrayForm form = ArrayForm::Binary;
   BinaryArrayType arrayType = BinaryArrayType::Single;
   std::vector<int32_t> lengths;
   std::vector<int32_t> lowerBounds;
   MemberType elementType;
+};
 
-  // Class members (in meta's order) or array elements (row-major).
-  std::vector<Value> values;
+struct Object {
+  enum class Kind : uint8_t { String, Class, Array };
+  Kind kind = Kind::Class;
+  int32_t id = 0;      // as read; the writer assigns its own
+  uint32_t index = 0;  // position in its graph
+
+  // String: its text, held here or (for graphs made from values) borrowed
+  // from the value the graph was made from.
+  std::string text;
+  const std::string* borrowed = nullptr;
+  const std::string& Text() const { return borrowed ? *borrowed : text; }
+  uint32_t refs = 0;  // how many values of the graph point here (as read)
+
+  // Class
+  std::shared_ptr<const ClassMeta> meta;
+  bool valueType = false;  // a struct or enum: written inline, not referenced
+
+  // Array: how it was recorded (held apart, as few objects are arrays).
+  std::unique_ptr<ArrayInfo> array;
+  ArrayInfo& Array();              // made when missing
+  const ArrayInfo& Array() const;  // an empty one when missing
+
+  // Class members (in meta's order) or array elements (row-major); made by
+  // Graph::SetSize.
+  ValueList values;
 
   // Class helpers: the member value by name, or null when absent.
   const Value* Member(std::string_view name) const;
 };
 
 struct Graph {
-  std::vector<std::unique_ptr<Object>> objects;
+  std::deque<Object> objects;  // stable addresses
   Value root;
 
+  Graph() = default;
+  Graph(Graph&&) = default;
+  Graph& operator=(Graph&&) = default;
+
+  Object* NewObject(Object::Kind kind);
+  // Gives the object `count` null values (once).
+  void SetSize(Object* object, size_t count);
   Object* NewString(std::string text);
   Object* NewClass(std::shared_ptr<const ClassMeta> meta, bool valueType = false);
   Object* NewArray(MemberType element, size_t length);
+
+ private:
+  std::vector<std::unique_ptr<Value[]>> blocks_;
+  size_t blockUsed_ = 0;
+  size_t blockSize_ = 0;
 };
 
 // Type names. Generic arguments are assembly-qualified in stored names

@@ -1,5 +1,6 @@
 #include "engine/io/nrbf_reader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -77,9 +78,10 @@ class Reader {
         Fail("record type " + std::to_string(type) + " cannot stand at the top level", at);
     }
     ResolveFixups();
-    auto it = ids_.find(rootId);
-    if (it == ids_.end()) Fail("the root object " + std::to_string(rootId) + " never appears");
-    result_.graph.root = Value::Ref(it->second);
+    Object* root = Lookup(rootId);
+    if (!root) Fail("the root object " + std::to_string(rootId) + " never appears");
+    ++root->refs;
+    result_.graph.root = Value::Ref(root);
     result_.bytesRead = pos_;
     return std::move(result_);
   }
@@ -157,7 +159,7 @@ class Reader {
     return static_cast<PrimitiveType>(code);
   }
 
-  Primitive ReadPrimitive(PrimitiveType type) {
+  Value ReadPrimitive(PrimitiveType type) {
     Primitive v;
     v.type = type;
     switch (type) {
@@ -181,15 +183,22 @@ class Reader {
         size_t extra = lead < 0x80 ? 0 : (lead >> 5) == 6 ? 1 : (lead >> 4) == 14 ? 2 : (lead >> 3) == 30 ? 3 : 4;
         if (extra == 4) Fail("invalid character", at);
         Need(extra);
-        v.text.assign(reinterpret_cast<const char*>(p_ + at), extra + 1);
         pos_ += extra;
+        v = Primitive::Char(std::string_view(reinterpret_cast<const char*>(p_ + at), extra + 1));
         break;
       }
       case PrimitiveType::Decimal:
-      case PrimitiveType::String: v.text = String(); break;
+      case PrimitiveType::String: {
+        Value out = Value::Of(v);
+        Object* text = result_.graph.NewObject(Object::Kind::String);
+        text->text = String();
+        text->refs = 1;
+        out.object = text;
+        return out;
+      }
       case PrimitiveType::Null: break;
     }
-    return v;
+    return Value::Of(v);
   }
 
   MemberType ReadTypeInfo(BinaryType type) {
@@ -221,12 +230,39 @@ class Reader {
     return static_cast<BinaryType>(code);
   }
 
-  Object* Register(std::unique_ptr<Object> object, size_t at) {
-    Object* raw = object.get();
-    if (!ids_.emplace(raw->id, raw).second)
-      Fail("object id " + std::to_string(raw->id) + " appears twice", at);
-    result_.graph.objects.push_back(std::move(object));
-    return raw;
+  // A new object of the graph under the id that follows in the stream.
+  Object* NewObject(Object::Kind kind, size_t at) {
+    int32_t id = I32();
+    Object* o = result_.graph.NewObject(kind);
+    o->id = id;
+    Object*& slot = Slot(id);
+    if (slot) Fail("object id " + std::to_string(id) + " appears twice", at);
+    slot = o;
+    return o;
+  }
+
+  // Ids are small numbers counted up by the writer: a flat table serves them,
+  // a hash map any others.
+  Object*& Slot(int32_t id) {
+    int64_t i = id;
+    size_t limit = n_ + 16;
+    if (i >= 0 && static_cast<uint64_t>(i) < limit) {
+      if (static_cast<size_t>(i) >= positive_.size()) positive_.resize(std::max<size_t>(static_cast<size_t>(i) + 1, positive_.size() * 2), nullptr);
+      return positive_[static_cast<size_t>(i)];
+    }
+    if (i < 0 && static_cast<uint64_t>(-i) < limit) {
+      size_t k = static_cast<size_t>(-i);
+      if (k >= negative_.size()) negative_.resize(std::max<size_t>(k + 1, negative_.size() * 2), nullptr);
+      return negative_[k];
+    }
+    return others_[id];
+  }
+  Object* Lookup(int32_t id) {
+    int64_t i = id;
+    if (i >= 0 && static_cast<size_t>(i) < positive_.size()) return positive_[static_cast<size_t>(i)];
+    if (i < 0 && static_cast<uint64_t>(-i) < negative_.size()) return negative_[static_cast<size_t>(-i)];
+    auto it = others_.find(id);
+    return it == others_.end() ? nullptr : it->second;
   }
 
   // Reads one record where a value is expected (a member without a declared
@@ -255,11 +291,9 @@ class Reader {
         item.value = Value::Ref(ReadClass(type, at, depth));
         return item;
       case kBinaryObjectString: {
-        auto o = std::make_unique<Object>();
-        o->kind = Object::Kind::String;
-        o->id = I32();
+        Object* o = NewObject(Object::Kind::String, at);
         o->text = String();
-        item.value = Value::Ref(Register(std::move(o), at));
+        item.value = Value::Ref(o);
         return item;
       }
       case kBinaryArray:
@@ -272,7 +306,7 @@ class Reader {
         PrimitiveType p = ReadPrimitiveType();
         if (p == PrimitiveType::Null || p == PrimitiveType::String)
           Fail("primitive type " + std::to_string(int(p)) + " is not allowed here", at);
-        item.value = Value::Of(ReadPrimitive(p));
+        item.value = ReadPrimitive(p);
         return item;
       }
       case kMemberReference:
@@ -297,9 +331,7 @@ class Reader {
   }
 
   Object* ReadClass(uint8_t type, size_t at, int depth) {
-    auto o = std::make_unique<Object>();
-    o->kind = Object::Kind::Class;
-    o->id = I32();
+    Object* o = NewObject(Object::Kind::Class, at);
     o->valueType = o->id < 0;
     if (type == kClassWithId) {
       int32_t metadataId = I32();
@@ -332,11 +364,11 @@ class Reader {
     const ClassMeta& meta = *o->meta;
     size_t count = meta.memberNames.size();
     Spend(count);
-    o->values.resize(count);
-    Object* object = Register(std::move(o), at);
+    result_.graph.SetSize(o, count);
+    Object* object = o;
     for (size_t i = 0; i < count;) {
       if (meta.hasMemberTypes && meta.memberTypes[i].type == BinaryType::Primitive) {
-        object->values[i] = Value::Of(ReadPrimitive(meta.memberTypes[i].primitive));
+        object->values[i] = ReadPrimitive(meta.memberTypes[i].primitive);
         ++i;
         continue;
       }
@@ -354,59 +386,59 @@ class Reader {
     if (item.isRef) {
       fixups_.push_back({owner, index, item.refId});
     } else {
+      if (item.value.object && item.value.kind == Value::Kind::Object) ++item.value.object->refs;
       owner->values[index] = std::move(item.value);
     }
     return 1;
   }
 
   Object* ReadArray(uint8_t type, size_t at, int depth) {
-    auto o = std::make_unique<Object>();
-    o->kind = Object::Kind::Array;
-    o->id = I32();
+    Object* o = NewObject(Object::Kind::Array, at);
+    ArrayInfo& a = o->Array();
     size_t total = 0;
     bool rawPrimitives = false;
     switch (type) {
       case kBinaryArray: {
-        o->form = ArrayForm::Binary;
+        a.form = ArrayForm::Binary;
         uint8_t shape = U8();
         if (shape > 5) Fail("unknown array shape " + std::to_string(shape), at);
-        o->arrayType = static_cast<BinaryArrayType>(shape);
+        a.arrayType = static_cast<BinaryArrayType>(shape);
         int32_t rank = I32();
         if (rank < 1 || rank > kMaxRank) Fail("array rank " + std::to_string(rank) + " is out of range", at);
         total = 1;
         for (int32_t i = 0; i < rank; ++i) {
           int32_t length = Count("array length");
-          o->lengths.push_back(length);
+          a.lengths.push_back(length);
           total *= static_cast<size_t>(length);
           if (total > (size_t{1} << 40)) Fail("array is too large", at);
         }
         if (shape >= 3) {
-          for (int32_t i = 0; i < rank; ++i) o->lowerBounds.push_back(I32());
+          for (int32_t i = 0; i < rank; ++i) a.lowerBounds.push_back(I32());
         }
-        o->elementType = ReadTypeInfo(ReadBinaryType());
-        rawPrimitives = o->elementType.type == BinaryType::Primitive;
+        a.elementType = ReadTypeInfo(ReadBinaryType());
+        rawPrimitives = a.elementType.type == BinaryType::Primitive;
         break;
       }
       case kArraySinglePrimitive: {
-        o->form = ArrayForm::SinglePrimitive;
+        a.form = ArrayForm::SinglePrimitive;
         int32_t length = Count("array length");
-        o->lengths = {length};
+        a.lengths = {length};
         total = length;
         size_t pat = pos_;
         PrimitiveType p = ReadPrimitiveType();
         if (p == PrimitiveType::Null || p == PrimitiveType::String)
           Fail("primitive type " + std::to_string(int(p)) + " is not allowed here", pat);
-        o->elementType = MemberType::Of(p);
+        a.elementType = MemberType::Of(p);
         rawPrimitives = true;
         break;
       }
       case kArraySingleObject:
       case kArraySingleString: {
-        o->form = type == kArraySingleObject ? ArrayForm::SingleObject : ArrayForm::SingleString;
+        a.form = type == kArraySingleObject ? ArrayForm::SingleObject : ArrayForm::SingleString;
         int32_t length = Count("array length");
-        o->lengths = {length};
+        a.lengths = {length};
         total = length;
-        o->elementType = type == kArraySingleObject ? MemberType{BinaryType::Object, PrimitiveType::Int32, {}, {}}
+        a.elementType = type == kArraySingleObject ? MemberType{BinaryType::Object, PrimitiveType::Int32, {}, {}}
                                                     : MemberType::String();
         break;
       }
@@ -415,11 +447,11 @@ class Reader {
     // except runs of nulls, which the value budget bounds.
     if (rawPrimitives && total > n_ - pos_) Fail("array length runs past the end of the stream", at);
     Spend(total);
-    o->values.resize(total);
-    Object* array = Register(std::move(o), at);
+    result_.graph.SetSize(o, total);
+    Object* array = o;
     if (rawPrimitives) {
-      PrimitiveType p = array->elementType.primitive;
-      for (size_t i = 0; i < total; ++i) array->values[i] = Value::Of(ReadPrimitive(p));
+      PrimitiveType p = a.elementType.primitive;
+      for (size_t i = 0; i < total; ++i) array->values[i] = ReadPrimitive(p);
     } else {
       for (size_t i = 0; i < total;) i += Place(array, i, total, ReadValueRecord(depth + 1));
     }
@@ -428,9 +460,10 @@ class Reader {
 
   void ResolveFixups() {
     for (const Fixup& f : fixups_) {
-      auto it = ids_.find(f.id);
-      if (it == ids_.end()) Fail("reference to object " + std::to_string(f.id) + " that never appears");
-      f.owner->values[f.index] = Value::Ref(it->second);
+      Object* target = Lookup(f.id);
+      if (!target) Fail("reference to object " + std::to_string(f.id) + " that never appears");
+      ++target->refs;
+      f.owner->values[f.index] = Value::Ref(target);
     }
   }
 
@@ -439,7 +472,9 @@ class Reader {
   size_t pos_ = 0;
   size_t budget_;
   ReadResult result_;
-  std::unordered_map<int32_t, Object*> ids_;
+  std::vector<Object*> positive_;
+  std::vector<Object*> negative_;
+  std::unordered_map<int32_t, Object*> others_;
   std::unordered_map<int32_t, std::shared_ptr<const ClassMeta>> metas_;
   std::unordered_map<int32_t, std::string> libraries_;
   std::vector<Fixup> fixups_;

@@ -13,7 +13,7 @@ constexpr int kMaxInlineDepth = 100;
 class Writer {
  public:
   explicit Writer(const Graph& graph) : graph_(graph) {
-    ids_.reserve(graph.objects.size() * 2);
+    ids_.assign(graph.objects.size(), 0);
     out_.reserve(256 + graph.objects.size() * 48);
   }
 
@@ -27,7 +27,7 @@ class Writer {
     I32(0);
     const Object* root = graph_.root.object;
     int32_t rootId = next_++;
-    ids_[root] = rootId;
+    IdOf(root) = rootId;
     queue_.push_back({root, rootId});
     while (!queue_.empty()) {
       auto [object, id] = queue_.front();
@@ -58,7 +58,8 @@ class Writer {
     out_.insert(out_.end(), s.begin(), s.end());
   }
 
-  void PrimitiveBits(const Primitive& v) {
+  void PrimitiveBits(const Value& value) {
+    const Primitive& v = value.primitive;
     switch (v.type) {
       case PrimitiveType::Boolean:
       case PrimitiveType::Byte:
@@ -73,9 +74,18 @@ class Writer {
       case PrimitiveType::Double:
       case PrimitiveType::TimeSpan:
       case PrimitiveType::DateTime: Raw(v.bits); break;
-      case PrimitiveType::Char: out_.insert(out_.end(), v.text.begin(), v.text.end()); break;
+      case PrimitiveType::Char: {
+        std::string c = v.CharText();
+        if (c.empty()) throw FormatError("cannot store an empty character");
+        out_.insert(out_.end(), c.begin(), c.end());
+        break;
+      }
       case PrimitiveType::Decimal:
-      case PrimitiveType::String: String(v.text); break;
+      case PrimitiveType::String:
+        if (!value.object || value.object->kind != Object::Kind::String)
+          throw FormatError("cannot store a decimal without its text");
+        String(value.object->Text());
+        break;
       case PrimitiveType::Null: break;
     }
   }
@@ -109,7 +119,7 @@ class Writer {
       case Object::Kind::String:
         U8(6);
         I32(id);
-        String(o.text);
+        String(o.Text());
         break;
       case Object::Kind::Class: WriteClass(o, id); break;
       case Object::Kind::Array: WriteArray(o, id); break;
@@ -170,7 +180,7 @@ class Writer {
         if (v.kind != Value::Kind::Primitive || v.primitive.type != meta.memberTypes[i].primitive)
           throw FormatError("cannot store " + meta.name + "." + meta.memberNames[i] + ": expected a " +
                             PrimitiveTypeName(meta.memberTypes[i].primitive));
-        PrimitiveBits(v.primitive);
+        PrimitiveBits(v);
       } else {
         ValueRecord(v);
       }
@@ -185,7 +195,7 @@ class Writer {
       case Value::Kind::Primitive:
         U8(8);
         U8(static_cast<uint8_t>(v.primitive.type));
-        PrimitiveBits(v.primitive);
+        PrimitiveBits(v);
         return;
       case Value::Kind::Object: break;
     }
@@ -202,19 +212,19 @@ class Writer {
       --inlineDepth_;
       return;
     }
-    auto it = ids_.find(o);
-    if (it != ids_.end()) {
+    int32_t& known = IdOf(o);
+    if (known != 0) {
       if (o->kind == Object::Kind::String) repeatedText_ = true;
       U8(9);
-      I32(it->second);
+      I32(known);
       return;
     }
     int32_t id = next_++;
-    ids_.emplace(o, id);
+    known = id;
     if (o->kind == Object::Kind::String) {
       U8(6);
       I32(id);
-      String(o->text);
+      String(o->Text());
       return;
     }
     queue_.push_back({o, id});
@@ -235,46 +245,47 @@ class Writer {
   }
 
   void WriteArray(const Object& o, int32_t id) {
+    const ArrayInfo& a = o.Array();
     size_t total = 1;
-    for (int32_t n : o.lengths) total *= static_cast<size_t>(n);
-    if (o.lengths.empty() || total != o.values.size())
+    for (int32_t n : a.lengths) total *= static_cast<size_t>(n);
+    if (a.lengths.empty() || total != o.values.size())
       throw FormatError("cannot store an array whose lengths do not match its elements");
     bool raw = false;
-    switch (o.form) {
+    switch (a.form) {
       case ArrayForm::SinglePrimitive:
         U8(15);
         I32(id);
         I32(static_cast<int32_t>(total));
-        U8(static_cast<uint8_t>(o.elementType.primitive));
+        U8(static_cast<uint8_t>(a.elementType.primitive));
         raw = true;
         break;
       case ArrayForm::SingleObject:
       case ArrayForm::SingleString:
-        U8(o.form == ArrayForm::SingleObject ? 16 : 17);
+        U8(a.form == ArrayForm::SingleObject ? 16 : 17);
         I32(id);
         I32(static_cast<int32_t>(total));
         break;
       case ArrayForm::Binary:
-        if (o.elementType.type == BinaryType::Class) LibraryId(o.elementType.library);
+        if (a.elementType.type == BinaryType::Class) LibraryId(a.elementType.library);
         U8(7);
         I32(id);
-        U8(static_cast<uint8_t>(o.arrayType));
-        I32(static_cast<int32_t>(o.lengths.size()));
-        for (int32_t n : o.lengths) I32(n);
-        if (static_cast<uint8_t>(o.arrayType) >= 3) {
-          for (size_t i = 0; i < o.lengths.size(); ++i) I32(i < o.lowerBounds.size() ? o.lowerBounds[i] : 0);
+        U8(static_cast<uint8_t>(a.arrayType));
+        I32(static_cast<int32_t>(a.lengths.size()));
+        for (int32_t n : a.lengths) I32(n);
+        if (static_cast<uint8_t>(a.arrayType) >= 3) {
+          for (size_t i = 0; i < a.lengths.size(); ++i) I32(i < a.lowerBounds.size() ? a.lowerBounds[i] : 0);
         }
-        U8(static_cast<uint8_t>(o.elementType.type));
-        TypeInfo(o.elementType);
-        raw = o.elementType.type == BinaryType::Primitive;
+        U8(static_cast<uint8_t>(a.elementType.type));
+        TypeInfo(a.elementType);
+        raw = a.elementType.type == BinaryType::Primitive;
         break;
     }
     if (raw) {
       for (const Value& v : o.values) {
-        if (v.kind != Value::Kind::Primitive || v.primitive.type != o.elementType.primitive)
+        if (v.kind != Value::Kind::Primitive || v.primitive.type != a.elementType.primitive)
           throw FormatError(std::string("cannot store an array element: expected a ") +
-                            PrimitiveTypeName(o.elementType.primitive));
-        PrimitiveBits(v.primitive);
+                            PrimitiveTypeName(a.elementType.primitive));
+        PrimitiveBits(v);
       }
       return;
     }
@@ -298,7 +309,13 @@ class Writer {
   int32_t next_ = 1;
   int inlineDepth_ = 0;
   bool repeatedText_ = false;
-  std::unordered_map<const Object*, int32_t> ids_;
+  // Ids given so far, by object index; 0 for none yet.
+  std::vector<int32_t> ids_;
+  int32_t& IdOf(const Object* o) {
+    if (o->index >= ids_.size() || &graph_.objects[o->index] != o)
+      throw FormatError("cannot store: an object of another graph");
+    return ids_[o->index];
+  }
   std::unordered_map<std::string, int32_t> libraries_;
   std::unordered_map<const ClassMeta*, int32_t> metaByPointer_;
   std::unordered_map<std::string, std::pair<int32_t, const ClassMeta*>> metaByName_;

@@ -89,6 +89,15 @@ void ValueType::SetText(void* p, std::optional<std::string> v) const {
   }
 }
 
+const std::string* ValueType::TextPtr(const void* p) const {
+  if (kind != Kind::Text) throw std::logic_error(shortName + " is not a text");
+  if (optional) {
+    const auto& o = *static_cast<const std::optional<std::string>*>(p);
+    return o ? &*o : nullptr;
+  }
+  return static_cast<const std::string*>(p);
+}
+
 std::optional<std::string> EnumInfo::NameOf(int64_t value) const {
   for (const auto& [name, v] : values)
     if (v == value) return name;

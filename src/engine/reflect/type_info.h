@@ -82,6 +82,8 @@ struct ValueType {
   void (*dictForEach)(const void*, const std::function<void(const void* key, const void* value)>&) = nullptr;
   // Inserts a copy of the pair; false when the key is already present.
   bool (*dictInsert)(void*, const void* key, const void* value) = nullptr;
+  // The same, moving from *key and *value.
+  bool (*dictInsertMove)(void*, void* key, void* value) = nullptr;
 
   // Other: conversion to and from JSON.
   nlohmann::json (*toJson)(const void*) = nullptr;
@@ -109,6 +111,8 @@ struct ValueType {
   // Text kind: the text or none when missing.
   std::optional<std::string> GetText(const void* p) const;
   void SetText(void* p, std::optional<std::string> v) const;
+  // Text kind without a copy: the text, or null when missing.
+  const std::string* TextPtr(const void* p) const;
 };
 
 struct EnumInfo {

@@ -149,6 +149,11 @@ ValueType Build() {
           ->emplace(*static_cast<const K*>(k), *static_cast<const V*>(val))
           .second;
     };
+    v.dictInsertMove = [](void* p, void* k, void* val) {
+      return static_cast<T*>(p)
+          ->emplace(std::move(*static_cast<K*>(k)), std::move(*static_cast<V*>(val)))
+          .second;
+    };
     return v;
   } else if constexpr (DeclaredRecord<T>) {
     ValueType v = Base<T>(Kind::Record, SkyloftReflectType(static_cast<T*>(nullptr)).simpleName);

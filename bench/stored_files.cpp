@@ -1,0 +1,93 @@
+// Saving and loading a 10,000-entry package catalogue ("SceneDic") as the app
+// does, and the same without the flush to disk (like the platform's
+// serializer writing a file), and the serializer alone.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "data/binary_data_mgr.h"
+#include "engine/io/binary_serializer.h"
+#include "engine/io/file_system.h"
+#include "engine/io/paths.h"
+#include "installer/info_for_installer.h"
+
+namespace {
+
+using Scenes = std::map<int32_t, skyloft::InfoForInstaller>;
+
+// The same entries as the peer's benchmark.
+Scenes MakeScenes(int n) {
+  Scenes d;
+  for (int i = 0; i < n; ++i) {
+    char uid[33];
+    std::snprintf(uid, sizeof uid, "%032x", i);
+    skyloft::InfoForInstaller r;
+    r.type = i % 2;
+    r.id = i;
+    r.name = "Environment " + std::to_string(i);
+    r.apkName = "env_" + std::to_string(i) + ".apk";
+    r.packageName = "com.environment.e" + std::to_string(i);
+    r.uid_md5 = uid;
+    if (i % 2 == 1) r.url = "https://cdn.example.com/p/" + std::to_string(i) + ".apk";
+    d.emplace(i, r);
+  }
+  return d;
+}
+
+std::string TempDir() {
+  auto dir = std::filesystem::temp_directory_path() / ("skyloft-bench-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+// Serialize, write the file, read it, deserialize: what the peer measures.
+void BM_SaveLoadSceneDic(benchmark::State& state) {
+  Scenes scenes = MakeScenes(static_cast<int>(state.range(0)));
+  std::string dir = TempDir();
+  std::string path = dir + "/SceneDic.data";
+  int64_t bytes = 0;
+  for (auto _ : state) {
+    std::vector<uint8_t> out = engine::BinarySerializer::Serialize(scenes);
+    engine::fs::WriteAllBytes(path, out);
+    bytes = static_cast<int64_t>(out.size());
+    auto back = engine::BinarySerializer::Deserialize<Scenes>(engine::fs::ReadAllBytes(path));
+    if (!back || back->size() != scenes.size()) state.SkipWithError("round trip lost entries");
+  }
+  state.counters["file_bytes"] = static_cast<double>(bytes);
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_SaveLoadSceneDic)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The app's own path: BinaryDataMgr with its flushed, renamed save.
+void BM_StoreSaveLoadSceneDic(benchmark::State& state) {
+  Scenes scenes = MakeScenes(static_cast<int>(state.range(0)));
+  std::string dir = TempDir();
+  engine::Paths::SetPersistentDataPath(dir);
+  auto& store = MyFramework::BinaryDataMgr::Instance();
+  for (auto _ : state) {
+    store.SaveData("SceneDic", scenes);
+    auto back = store.LoadData<Scenes>("SceneDic");
+    if (!back || back->size() != scenes.size()) state.SkipWithError("round trip lost entries");
+  }
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_StoreSaveLoadSceneDic)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_SerializeSceneDic(benchmark::State& state) {
+  Scenes scenes = MakeScenes(static_cast<int>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(engine::BinarySerializer::Serialize(scenes));
+}
+BENCHMARK(BM_SerializeSceneDic)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_DeserializeSceneDic(benchmark::State& state) {
+  std::vector<uint8_t> bytes = engine::BinarySerializer::Serialize(MakeScenes(static_cast<int>(state.range(0))));
+  for (auto _ : state) benchmark::DoNotOptimize(engine::BinarySerializer::Deserialize<Scenes>(bytes));
+}
+BENCHMARK(BM_DeserializeSceneDic)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
