@@ -208,6 +208,27 @@ TEST_F(RenderTest, OverflowingCentredTextSpreadsEvenlyOnOneLine) {
   EXPECT_LT(bottom - top, 60);  // one line
 }
 
+TEST_F(RenderTest, ALabelShowsItsNewTextAndSizeOnTheNextFrame) {
+  auto* obj = MakeRect(canvas, "TxtProgress", 0, 600, 1280, 100);
+  auto* text = obj->AddComponent<Text>();
+  text->text = "1%";
+  text->fontSize = 40;
+  text->color = Color::FromRgba32(kGreen);
+  auto greenPixels = [&] {
+    Texture f = renderer.RenderScene();
+    int n = 0;
+    for (int y = 0; y < 130; ++y) n += CountOnRow(f, y, kGreen);
+    return n;
+  };
+  int before = greenPixels();
+  EXPECT_EQ(greenPixels(), before);  // the same again from the kept layout
+  text->text = "100% downloaded";
+  int longer = greenPixels();
+  EXPECT_GT(longer, before * 3);
+  text->fontSize = 20;
+  EXPECT_LT(greenPixels(), longer);
+}
+
 TEST_F(RenderTest, RichTextColoursItsMarkedPart) {
   auto* obj = MakeRect(canvas, "TxtContent", 0, 600, 1280, 100);
   auto* text = obj->AddComponent<RichText>();
