@@ -17,7 +17,9 @@
 #include "engine/io/paths.h"
 #include "engine/loop/frame_loop.h"
 #include "installer/install_mgr.h"
+#include "installer/installer_data.h"
 #include "sim/device/simulated_device.h"
+#include "ui/ui_mgr.h"
 
 namespace {
 
@@ -57,6 +59,8 @@ void BM_CatalogueLoad(benchmark::State& state) {
   engine::Console::SetEcho(false);
   const std::string root = MakeFolder();
   engine::Paths::SetPersistentDataPath(root + "/data");
+  // The canvas of the panel manager, which the load asks for the install panel.
+  engine::Paths::SetStreamingAssetsPath(SKYLOFT_DEFAULT_ASSETS);
   engine::fs::CreateDirectories(root + "/data");
   MakeDevice(root + "/device", count);
   engine::android::Player::SetCurrentActivity(skyloft::sim::SimulatedDevice::Open(root + "/device"));
@@ -67,6 +71,8 @@ void BM_CatalogueLoad(benchmark::State& state) {
     MyFramework::SingletonRegistry::ResetAll();
     engine::FrameLoop::Main().ResetForTests();
     auto& mgr = skyloft::InstallMgr::Instance();
+    // The panel manager and its canvas exist long before a load at run time.
+    MyFramework::UIMgr::Instance();
     state.ResumeTiming();
     mgr.InitData();
     listed = mgr.ListScenes().size();
@@ -81,6 +87,24 @@ void BM_CatalogueLoad(benchmark::State& state) {
   std::filesystem::remove_all(root);
 }
 BENCHMARK(BM_CatalogueLoad)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+// The part of a load that reads the catalogue text (InstallerData::FromJson),
+// so the growth of the whole load can be told apart from the reader's.
+void BM_CatalogueRead(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  const std::string root = MakeFolder();
+  MakeDevice(root, count);
+  const std::string text = engine::fs::ReadAllText(root + "/catalogue.json");
+  for (auto _ : state) {
+    auto data = skyloft::InstallerData::FromJson(text);
+    benchmark::DoNotOptimize(data);
+  }
+  state.counters["per_package"] =
+      benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
+  std::filesystem::remove_all(root);
+}
+BENCHMARK(BM_CatalogueRead)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

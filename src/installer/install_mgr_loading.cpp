@@ -1,5 +1,4 @@
 // Init, the catalogue load and merge, and Save.
-#include <algorithm>
 #include <exception>
 
 #include "core/log_mgr.h"
@@ -99,10 +98,10 @@ void InstallMgr::InitData() {
         // Kind 1 replaces every record known so far.
         sceneDic.clear();
         stateDic.clear();
-        for (const auto& [key, info] : replacing->second) sceneListMainApp.push_back(info);
+        for (auto& [key, info] : replacing->second) sceneListMainApp.push_back(std::move(info));
         haveRecords = true;
       } else if (adding != data->installDic.end() && !adding->second.empty()) {
-        for (const auto& [key, info] : adding->second) sceneListMainApp.push_back(info);
+        for (auto& [key, info] : adding->second) sceneListMainApp.push_back(std::move(info));
         haveRecords = true;
       }
     }
@@ -114,27 +113,26 @@ void InstallMgr::InitData() {
     if (sceneDic.try_emplace(info.id, info).second) stateDic[info.id] = StateInfo();
   }
 
+  // Every state recomputed, exactly one per record. The list shows the
+  // packages not installed first, then the installed ones, each group in
+  // ascending id: the order in which the id-keyed map already holds them.
   StateMap states;
+  std::vector<const InfoForInstaller*> installed;
+  listScenes_.reserve(sceneDic.size());
   for (const auto& [id, info] : sceneDic) {
-    auto known = stateDic.find(id);
     if (info.type == 0 && info.packageName && localScenes.contains(*info.packageName)) {
+      auto known = stateDic.find(id);
       StateInfo state = known != stateDic.end() ? known->second : StateInfo();
       state.stateType = StateType::InstallDone;
-      states[id] = state;
+      states.emplace_hint(states.end(), id, std::move(state));
+      installed.push_back(&info);
     } else {
-      states[id] = StateInfo();
+      states.emplace_hint(states.end(), id, StateInfo());
+      listScenes_.push_back(info);
     }
-    listScenes_.push_back(info);
   }
-  // Exactly one state per record.
+  for (const InfoForInstaller* info : installed) listScenes_.push_back(*info);
   stateDic = std::move(states);
-
-  std::sort(listScenes_.begin(), listScenes_.end(), [this](const InfoForInstaller& a, const InfoForInstaller& b) {
-    const bool aDone = stateDic[a.id].stateType == StateType::InstallDone;
-    const bool bDone = stateDic[b.id].stateType == StateType::InstallDone;
-    if (aDone != bDone) return !aDone;
-    return a.id < b.id;
-  });
   RebuildIndexMap();
 
   if (InstallPanel* panel = OpenPanel()) panel->UpdateList();

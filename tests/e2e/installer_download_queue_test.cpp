@@ -116,8 +116,9 @@ TEST_F(DownloadQueueTest, TwoDownloadsAreInstalledOneAfterTheOther) {
   EXPECT_EQ(log.Of(2), (std::vector<StateType>{StateType::None, StateType::WaitForDownload, StateType::Downloading,
                                               StateType::WaitForInstall, StateType::Installing,
                                               StateType::InstallDone}));
-  // The second is handed to the host only after the first's result.
-  EXPECT_GT(log.FrameOf(2, StateType::Installing), log.FrameOf(1, StateType::InstallDone));
+  // The second is handed to the host only after the first's result (in the
+  // same frame at the earliest: the result arrives before the loop's step).
+  EXPECT_GE(log.FrameOf(2, StateType::Installing), log.FrameOf(1, StateType::InstallDone));
   EXPECT_EQ(HostCalls("installApk"), (std::vector<std::string>{InstallCall(1), InstallCall(2)}));
   // Each package's download event comes before its install event.
   const auto events = AnalyticsEvents();

@@ -19,6 +19,7 @@
 #include "engine/android/android_bridge.h"
 #include "engine/io/file_system.h"
 #include "engine/io/paths.h"
+#include "engine/io/settings.h"
 #include "engine/io/zip_archive.h"
 #include "engine/loop/frame_loop.h"
 #include "host/host_message_routes.h"
@@ -92,6 +93,7 @@ class InstallerWorld : public EngineTest {
     // the panel templates).
     engine::Paths::SetStreamingAssetsPath(SKYLOFT_DEFAULT_ASSETS);
     engine::AnalyticsClient::ResetForTests();
+    engine::Settings::Instance().Reset();
     HostMessageRoutes::ClearForTests();
     deviceDir = dataDir + "/device";
     serverRoot = MakeTempDir("skyloft-server");
@@ -104,6 +106,7 @@ class InstallerWorld : public EngineTest {
     ResetEngine();
     HostMessageRoutes::ClearForTests();
     engine::AnalyticsClient::ResetForTests();
+    engine::Settings::Instance().Reset();
     if (server) server->Stop();
     server.reset();
     RemoveTree(serverRoot);
