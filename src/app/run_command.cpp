@@ -7,6 +7,7 @@
 // ends it with the line number, the reason and exit status 1.
 #include <cstdio>
 #include <memory>
+#include <stdexcept>
 
 #include "app/command.h"
 #include "app/launch_options.h"
@@ -48,7 +49,7 @@ RunOptions ParseRunOptions(const std::vector<std::string>& rest) {
   return o;
 }
 
-ScriptServices MakeScriptServices(engine::Window* window) {
+ScriptServices MakeScriptServices(engine::Window* window, std::weak_ptr<sim::SimulatedDevice> device) {
   ScriptServices services;
   services.screenshot = [window](const std::string& path) {
     const std::string folder = engine::fs::DirectoryName(path);
@@ -56,11 +57,9 @@ ScriptServices MakeScriptServices(engine::Window* window) {
     window->SaveScreenshot(path);
     engine::Console::Info("screenshot " + path);
   };
-  services.back = [] {
-    // What the device does when the user leaves the main app: the app comes
-    // back to the foreground, then the host says so.
-    engine::Scene::Current().RaiseAppPause(false);
-    engine::android::SendMessage(sim::SimulatedDevice::kReceiverObject, "OnBackFromMainApp", "");
+  services.back = [device] {
+    auto d = device.lock();
+    if (!d || !d->ReturnFromMainApp()) throw std::runtime_error("the user is not in the main app");
   };
   return services;
 }
@@ -81,7 +80,8 @@ int RunMain(const std::vector<std::string>& args) {
   PrepareDataDir(options.dataDir);
   ApplyLaunchOptions(options);
   // The headset's host activity: the simulated device, kept in its folder.
-  engine::android::Player::SetCurrentActivity(sim::SimulatedDevice::Open(DeviceDir(options)));
+  auto device = sim::SimulatedDevice::Open(DeviceDir(options));
+  engine::android::Player::SetCurrentActivity(device);
 
   auto& loop = engine::FrameLoop::Main();
   loop.SetClock(std::make_shared<engine::RealClock>());
@@ -100,7 +100,7 @@ int RunMain(const std::vector<std::string>& args) {
   }
   std::unique_ptr<ScriptPlayer> player;
   if (!runOptions.script.empty()) {
-    player = std::make_unique<ScriptPlayer>(std::move(actions), MakeScriptServices(window.get()));
+    player = std::make_unique<ScriptPlayer>(std::move(actions), MakeScriptServices(window.get(), device));
   }
   EntryPoint::RegisterStartupScene();
   engine::Scene::Current().Load(EntryPoint::kSceneName);

@@ -16,10 +16,17 @@ using MyFramework::UIMgr;
 std::string UpdatePanel::ProgressText(float value) {
   // The general format of a single-precision float: 7 significant digits at
   // most, trailing zeros and a bare decimal point dropped ("%g" does both).
-  const float percent = value * 100.0f;
+  // The product is kept at the precision the headset's float unit keeps it
+  // in before formatting, which is what makes 1/3 read "33.33333" rather
+  // than the "33.33334" of a product rounded to a float first. The exponent
+  // of very small values is written as the platform's general format writes
+  // it: "5E-05".
+  const double percent = static_cast<double>(value) * 100.0;
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%.7g", static_cast<double>(percent));
-  return std::string(buf) + "%";
+  std::snprintf(buf, sizeof buf, "%.7g", percent);
+  std::string text = buf;
+  if (auto e = text.find('e'); e != std::string::npos) text[e] = 'E';
+  return text + "%";
 }
 
 void UpdatePanel::OnCreate() {

@@ -38,9 +38,9 @@ class UpdatePanel : public MyFramework::BasePanel {
   // Shows or hides the picture shown while the new build installs.
   void SetInstallImageActive(bool v);
 
-  // The progress text for `value`: value * 100 in single precision, in the
-  // general format of a float (up to 7 significant digits, no trailing
-  // zeros), then "%": 0.5 -> "50%", 1/3 -> "33.33333%".
+  // The progress text for `value`: value * 100 in the general format of a
+  // float (up to 7 significant digits, no trailing zeros), then "%":
+  // 0.5 -> "50%", 1/3 -> "33.33333%".
   static std::string ProgressText(float value);
 
   void OnCreate() override;
