@@ -88,6 +88,13 @@ void BM_DeserializeSceneDic(benchmark::State& state) {
 }
 BENCHMARK(BM_DeserializeSceneDic)->Arg(10000)->Unit(benchmark::kMillisecond);
 
+// The untyped half of a load: the stream into its object graph.
+void BM_ReadGraphSceneDic(benchmark::State& state) {
+  std::vector<uint8_t> bytes = engine::BinarySerializer::Serialize(MakeScenes(static_cast<int>(state.range(0))));
+  for (auto _ : state) benchmark::DoNotOptimize(engine::nrbf::Read(bytes));
+}
+BENCHMARK(BM_ReadGraphSceneDic)->Arg(10000)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -13,8 +13,8 @@ entries="${ENTRIES:-10000}"
 reps="${REPS:-20}"
 
 if ! command -v mcs >/dev/null || ! command -v mono >/dev/null; then
-  echo "stored_files_vs_peer: Mono is not installed (scripts/install-deps)" >&2
-  exit 1
+  echo "stored_files_vs_peer: skipped, Mono is not installed (scripts/install-deps)" >&2
+  exit 0
 fi
 mkdir -p "$peer_dir"
 if [ ! -f "$peer_dir/Bench.exe" ] || [ "$src/Bench.cs" -nt "$peer_dir/Bench.exe" ]; then

@@ -83,3 +83,22 @@ TEST(StoredFileTypedTest, FixturesLoadIntoTheAppsRecords) {
 }
 
 }  // namespace
+
+namespace app_like {
+// As the message panel declares it, with no description of its own.
+enum class MsgOpenType : int32_t { TurnToSidequest = 0, Guidence = 1 };
+}  // namespace app_like
+
+namespace {
+
+TEST(StoredFileTypedTest, TheDontAgainMapOfTheAppWritesTheFixture) {
+  std::map<app_like::MsgOpenType, bool> choices = {{app_like::MsgOpenType::TurnToSidequest, true},
+                                                   {app_like::MsgOpenType::Guidence, false}};
+  EXPECT_EQ(engine::BinarySerializer::Serialize(choices), engine::fs::ReadAllBytes(Fixture("dontagain-2.data")));
+  auto back = engine::BinarySerializer::Deserialize<std::map<app_like::MsgOpenType, bool>>(
+      engine::fs::ReadAllBytes(Fixture("dontagain-1.data")));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(*back, (std::map<app_like::MsgOpenType, bool>{{app_like::MsgOpenType::Guidence, true}}));
+}
+
+}  // namespace

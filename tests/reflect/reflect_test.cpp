@@ -217,3 +217,23 @@ TEST(ReflectJsonTest, ReadingSkipsUnknownKeepsAbsentAndRejectsWrongShapes) {
 
 }  // namespace
 }  // namespace engine::reflect
+
+namespace plain {
+enum class Undeclared : int32_t { A = 0, B = 1 };
+}
+
+namespace engine::reflect {
+namespace {
+
+TEST(ReflectTest, AnUndeclaredEnumIsKnownByItsNameWithoutNamespaces) {
+  const ValueType& t = TypeOf<plain::Undeclared>();
+  EXPECT_EQ(t.kind, Kind::Enum);
+  EXPECT_EQ(t.enumInfo().fullName, "Undeclared");
+  EXPECT_TRUE(t.enumInfo().values.empty());
+  plain::Undeclared v = plain::Undeclared::A;
+  t.setEnum(&v, 1);
+  EXPECT_EQ(v, plain::Undeclared::B);
+}
+
+}  // namespace
+}  // namespace engine::reflect

@@ -206,7 +206,7 @@ class GraphBuilder {
            BinarySerializer::AssemblyQualifiedName(key) + "]]";
   }
 
-  std::shared_ptr<const nrbf::ClassMeta> EmptyDictionaryMeta(const ValueType& t) {
+  const nrbf::ClassMeta* EmptyDictionaryMeta(const ValueType& t) {
     auto it = emptyMetas_.find(&t);
     if (it != emptyMetas_.end()) return it->second;
     auto meta = std::make_shared<nrbf::ClassMeta>();
@@ -215,11 +215,10 @@ class GraphBuilder {
     meta->memberTypes = {nrbf::MemberType::Of(nrbf::PrimitiveType::Int32),
                          nrbf::MemberType::System(ComparerName(t.Key())),
                          nrbf::MemberType::Of(nrbf::PrimitiveType::Int32)};
-    emptyMetas_.emplace(&t, meta);
-    return meta;
+    return emptyMetas_.emplace(&t, graph.Keep(meta)).first->second;
   }
 
-  std::shared_ptr<const nrbf::ClassMeta> PairMeta(const ValueType& t) {
+  const nrbf::ClassMeta* PairMeta(const ValueType& t) {
     auto it = pairMetas_.find(&t);
     if (it != pairMetas_.end()) return it->second;
     auto meta = std::make_shared<nrbf::ClassMeta>();
@@ -227,11 +226,10 @@ class GraphBuilder {
                  "],[" + BinarySerializer::AssemblyQualifiedName(t.Element()) + "]]";
     meta->memberNames = {"key", "value"};
     meta->memberTypes = {MemberTypeOf(t.Key()), MemberTypeOf(t.Element())};
-    pairMetas_.emplace(&t, meta);
-    return meta;
+    return pairMetas_.emplace(&t, graph.Keep(meta)).first->second;
   }
 
-  std::shared_ptr<const nrbf::ClassMeta> Meta(const ValueType& t) {
+  const nrbf::ClassMeta* Meta(const ValueType& t) {
     auto it = metas_.find(&t);
     if (it != metas_.end()) return it->second;
     auto meta = std::make_shared<nrbf::ClassMeta>();
@@ -265,15 +263,14 @@ class GraphBuilder {
         break;
       default: break;
     }
-    metas_.emplace(&t, meta);
-    return meta;
+    return metas_.emplace(&t, graph.Keep(meta)).first->second;
   }
 
   nrbf::Object* empty_ = nullptr;
   std::unordered_map<const ValueType*, nrbf::Object*> comparers_;
-  std::unordered_map<const ValueType*, std::shared_ptr<const nrbf::ClassMeta>> metas_;
-  std::unordered_map<const ValueType*, std::shared_ptr<const nrbf::ClassMeta>> emptyMetas_;
-  std::unordered_map<const ValueType*, std::shared_ptr<const nrbf::ClassMeta>> pairMetas_;
+  std::unordered_map<const ValueType*, const nrbf::ClassMeta*> metas_;
+  std::unordered_map<const ValueType*, const nrbf::ClassMeta*> emptyMetas_;
+  std::unordered_map<const ValueType*, const nrbf::ClassMeta*> pairMetas_;
 };
 
 // Where in the stored value a reader is, made into text only for an error.

@@ -1,5 +1,7 @@
 #include "engine/io/nrbf_graph.h"
 
+#include <bit>
+#include <new>
 #include <cstring>
 
 namespace engine::nrbf {
@@ -118,6 +120,48 @@ const Value* Object::Member(std::string_view name) const {
   return &values[*i];
 }
 
+// Block k holds kFirst << k objects and begins at kFirst * (2^k - 1).
+Object& ObjectList::At(size_t i) {
+  size_t k = static_cast<size_t>(std::bit_width(i / kFirst + 1)) - 1;
+  return blocks_[k][i - kFirst * ((size_t{1} << k) - 1)];
+}
+
+Object& ObjectList::emplace_back() {
+  size_t k = static_cast<size_t>(std::bit_width(size_ / kFirst + 1)) - 1;
+  if (k >= blocks_.size()) {
+    blocks_.push_back(static_cast<Object*>(::operator new(sizeof(Object) * (kFirst << k), std::align_val_t{alignof(Object)})));
+  }
+  Object* slot = &blocks_[k][size_ - kFirst * ((size_t{1} << k) - 1)];
+  new (slot) Object();
+  ++size_;
+  return *slot;
+}
+
+void ObjectList::Clear() {
+  for (size_t i = 0; i < size_; ++i) At(i).~Object();
+  for (Object* b : blocks_) ::operator delete(b, std::align_val_t{alignof(Object)});
+  blocks_.clear();
+  size_ = 0;
+}
+
+ObjectList::~ObjectList() { Clear(); }
+
+ObjectList::ObjectList(ObjectList&& other) noexcept : blocks_(std::move(other.blocks_)), size_(other.size_) {
+  other.blocks_.clear();
+  other.size_ = 0;
+}
+
+ObjectList& ObjectList::operator=(ObjectList&& other) noexcept {
+  if (this != &other) {
+    Clear();
+    blocks_ = std::move(other.blocks_);
+    size_ = other.size_;
+    other.blocks_.clear();
+    other.size_ = 0;
+  }
+  return *this;
+}
+
 Object* Graph::NewObject(Object::Kind kind) {
   Object& o = objects.emplace_back();
   o.kind = kind;
@@ -154,12 +198,23 @@ Object* Graph::NewString(std::string text) {
   return o;
 }
 
-Object* Graph::NewClass(std::shared_ptr<const ClassMeta> meta, bool valueType) {
+const ClassMeta* Graph::Keep(std::shared_ptr<const ClassMeta> meta) {
+  for (auto it = metas_.rbegin(); it != metas_.rend() && it - metas_.rbegin() < 8; ++it)
+    if (*it == meta) return it->get();
+  metas_.push_back(std::move(meta));
+  return metas_.back().get();
+}
+
+Object* Graph::NewClass(const ClassMeta* meta, bool valueType) {
   Object* o = NewObject(Object::Kind::Class);
   SetSize(o, meta->memberNames.size());
-  o->meta = std::move(meta);
+  o->meta = meta;
   o->valueType = valueType;
   return o;
+}
+
+Object* Graph::NewClass(std::shared_ptr<const ClassMeta> meta, bool valueType) {
+  return NewClass(Keep(std::move(meta)), valueType);
 }
 
 Object* Graph::NewArray(MemberType element, size_t length) {

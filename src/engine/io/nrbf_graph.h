@@ -184,7 +184,7 @@ struct Object {
   uint32_t refs = 0;  // how many values of the graph point here (as read)
 
   // Class
-  std::shared_ptr<const ClassMeta> meta;
+  const ClassMeta* meta = nullptr;  // held by the graph (Graph::Keep)
   bool valueType = false;  // a struct or enum: written inline, not referenced
 
   // Array: how it was recorded (held apart, as few objects are arrays).
@@ -200,8 +200,54 @@ struct Object {
   const Value* Member(std::string_view name) const;
 };
 
+// The objects of a graph, in blocks that double in size: addresses never
+// change, and a large graph takes few allocations.
+class ObjectList {
+ public:
+  ObjectList() = default;
+  ObjectList(ObjectList&& other) noexcept;
+  ObjectList& operator=(ObjectList&& other) noexcept;
+  ~ObjectList();
+
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  Object& operator[](size_t i) { return At(i); }
+  const Object& operator[](size_t i) const { return const_cast<ObjectList*>(this)->At(i); }
+  Object& emplace_back();
+
+  template <typename L, typename O>
+  class Iter {
+   public:
+    Iter(L* list, size_t i) : list_(list), i_(i) {}
+    O& operator*() const { return (*list_)[i_]; }
+    O* operator->() const { return &(*list_)[i_]; }
+    Iter& operator++() {
+      ++i_;
+      return *this;
+    }
+    bool operator==(const Iter& o) const { return i_ == o.i_; }
+    bool operator!=(const Iter& o) const { return i_ != o.i_; }
+
+   private:
+    L* list_;
+    size_t i_;
+  };
+  Iter<ObjectList, Object> begin() { return {this, 0}; }
+  Iter<ObjectList, Object> end() { return {this, size_}; }
+  Iter<const ObjectList, const Object> begin() const { return {this, 0}; }
+  Iter<const ObjectList, const Object> end() const { return {this, size_}; }
+
+ private:
+  static constexpr size_t kFirst = 16;
+  Object& At(size_t i);
+  void Clear();
+  // Raw storage; only the first size_ objects are constructed.
+  std::vector<Object*> blocks_;
+  size_t size_ = 0;
+};
+
 struct Graph {
-  std::deque<Object> objects;  // stable addresses
+  ObjectList objects;
   Value root;
 
   Graph() = default;
@@ -212,11 +258,15 @@ struct Graph {
   // Gives the object `count` null values (once).
   void SetSize(Object* object, size_t count);
   Object* NewString(std::string text);
+  Object* NewClass(const ClassMeta* meta, bool valueType = false);  // meta kept by this graph
   Object* NewClass(std::shared_ptr<const ClassMeta> meta, bool valueType = false);
+  // Holds a class description for the graph's objects.
+  const ClassMeta* Keep(std::shared_ptr<const ClassMeta> meta);
   Object* NewArray(MemberType element, size_t length);
 
  private:
   std::vector<std::unique_ptr<Value[]>> blocks_;
+  std::vector<std::shared_ptr<const ClassMeta>> metas_;
   size_t blockUsed_ = 0;
   size_t blockSize_ = 0;
 };

@@ -358,8 +358,8 @@ class Reader {
       if (type == kClassWithMembers || type == kClassWithMembersAndTypes) {
         meta->library = Library(I32());
       }
-      metas_[o->id] = meta;
-      o->meta = std::move(meta);
+      o->meta = result_.graph.Keep(std::move(meta));
+      metas_[o->id] = o->meta;
     }
     const ClassMeta& meta = *o->meta;
     size_t count = meta.memberNames.size();
@@ -475,7 +475,7 @@ class Reader {
   std::vector<Object*> positive_;
   std::vector<Object*> negative_;
   std::unordered_map<int32_t, Object*> others_;
-  std::unordered_map<int32_t, std::shared_ptr<const ClassMeta>> metas_;
+  std::unordered_map<int32_t, const ClassMeta*> metas_;
   std::unordered_map<int32_t, std::string> libraries_;
   std::vector<Fixup> fixups_;
 };

@@ -42,9 +42,9 @@ class Writer {
   void U8(uint8_t v) { out_.push_back(v); }
   template <typename T>
   void Raw(T v) {
-    size_t at = out_.size();
-    out_.resize(at + sizeof(T));
-    std::memcpy(out_.data() + at, &v, sizeof(T));
+    uint8_t raw[sizeof(T)];
+    std::memcpy(raw, &v, sizeof(T));
+    out_.insert(out_.end(), raw, raw + sizeof(T));
   }
   void I32(int32_t v) { Raw(v); }
   void String(const std::string& s) {
@@ -312,8 +312,7 @@ class Writer {
   // Ids given so far, by object index; 0 for none yet.
   std::vector<int32_t> ids_;
   int32_t& IdOf(const Object* o) {
-    if (o->index >= ids_.size() || &graph_.objects[o->index] != o)
-      throw FormatError("cannot store: an object of another graph");
+    if (o->index >= ids_.size()) throw FormatError("cannot store: an object of another graph");
     return ids_[o->index];
   }
   std::unordered_map<std::string, int32_t> libraries_;

@@ -88,10 +88,12 @@ const EnumInfo& EnumInfoOf() {
   if constexpr (DeclaredEnum<E>) {
     return SkyloftReflectEnum(static_cast<E*>(nullptr));
   } else {
+    // Undeclared: known by its own name without C++ namespaces, the name
+    // stored files give the app's enumerations; no named values.
     static const EnumInfo info = [] {
       EnumInfo e;
-      e.fullName = DemangledName(typeid(E));
-      e.simpleName = SimpleNameOf(e.fullName);
+      e.simpleName = SimpleNameOf(DemangledName(typeid(E)));
+      e.fullName = e.simpleName;
       return e;
     }();
     return info;

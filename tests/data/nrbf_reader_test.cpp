@@ -1,11 +1,12 @@
 // Damaged and hostile streams give a clear error, never a crash, a hang or a
-// huge allocation.
+// huge allocation; every record kind of an object graph is read.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "data/stored_file_json.h"
 #include "engine/io/binary_serializer.h"
 #include "engine/io/file_system.h"
 #include "engine/io/nrbf_reader.h"
@@ -142,7 +143,7 @@ TEST(NrbfBadInputTest, TheAppsTypesAreRecognisedUnderAnyLibraryName) {
       t.className = rename(t.className);
       t.library = rename(t.library);
     }
-    o.meta = meta;
+    o.meta = graph.Keep(meta);
   }
   Bytes bytes = engine::nrbf::Write(graph);
   std::string text(bytes.begin(), bytes.end());
@@ -163,6 +164,60 @@ TEST(NrbfBadInputTest, AValueTypeHoldingItselfCannotBeWrittenBack) {
   Bytes bytes = S().Header(1).U8(16).I32(1).I32(1).U8(9).I32(-2).U8(2).I32(-2).Str("V").I32(1).Str("self").U8(9).I32(-2).U8(11).b;
   auto read = engine::nrbf::Read(bytes);
   EXPECT_THROW(engine::nrbf::Write(read.graph), engine::nrbf::FormatError);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(NrbfRecordsTest, EveryRecordOfAnObjectGraphIsRead) {
+  // Root: a class with members and no types, in a library, holding a typed
+  // primitive, a system class without types, a primitive array, a string
+  // array with a run of nulls, a rectangular array and an object array.
+  S s;
+  s.Header(1);
+  s.U8(12).I32(2).Str("Lib, Version=1.0.0.0");
+  s.U8(3).I32(1).Str("Ns.Root").I32(6).Str("n").Str("sys").Str("ints").Str("texts").Str("grid").Str("objs").I32(2);
+  s.U8(8).U8(6);  // n: a typed Double
+  double d = 2.5;
+  uint8_t raw[8];
+  std::memcpy(raw, &d, 8);
+  s.b.insert(s.b.end(), raw, raw + 8);
+  s.U8(9).I32(3);   // sys: a reference, written later
+  s.U8(9).I32(4);   // ints
+  s.U8(9).I32(5);   // texts
+  s.U8(9).I32(6);   // grid
+  s.U8(9).I32(7);   // objs
+  s.U8(2).I32(3).Str("System.Thing").I32(1).Str("flag").U8(8).U8(1).U8(1);           // untyped system class
+  s.U8(15).I32(4).I32(3).U8(8).I32(10).I32(-20).I32(30);                              // Int32[3]
+  s.U8(17).I32(5).I32(4).U8(6).I32(8).Str("a").U8(13).U8(2).U8(9).I32(8);             // string[4]: "a", null, null, ref
+  s.U8(7).I32(6).U8(2).I32(2).I32(2).I32(2).U8(0).U8(11);                              // float[2,2]
+  for (float f : {1.0f, 2.0f, 3.0f, 4.0f}) {
+    std::memcpy(raw, &f, 4);
+    s.b.insert(s.b.end(), raw, raw + 4);
+  }
+  s.U8(16).I32(7).I32(2).U8(10).U8(1).I32(9).I32(3);                                   // object[2]: null, Thing again
+  s.U8(8).U8(1).U8(0);
+  s.U8(11);
+
+  auto read = engine::nrbf::Read(s.b);
+  const engine::nrbf::Object* root = read.graph.root.object;
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(root->meta->library, "Lib, Version=1.0.0.0");
+  EXPECT_FALSE(root->meta->hasMemberTypes);
+  auto json = MyFramework::StoredGraphToJson(read.graph);
+  auto expected = nlohmann::ordered_json::parse(R"({"root": {"class": "Ns.Root", "members": {
+      "n": 2.5,
+      "sys": {"class": "System.Thing", "members": {"flag": true}},
+      "ints": [10, -20, 30],
+      "texts": ["a", null, null, "a"],
+      "grid": [1.0, 2.0, 3.0, 4.0],
+      "objs": [null, {"class": "System.Thing", "members": {"flag": false}}]}}})");
+  EXPECT_EQ(json, expected);
+
+  // What was read writes out and reads back to the same graph.
+  auto again = engine::nrbf::Read(engine::nrbf::Write(read.graph));
+  EXPECT_EQ(MyFramework::StoredGraphToJson(again.graph), expected);
 }
 
 }  // namespace
