@@ -20,7 +20,7 @@ test-quick: build
 	@ctest --test-dir build --output-on-failure -j $(JOBS) -LE e2e
 
 demo: build
-	@build/skyloft-installer run --headless --frames 144
+	@build/skyloft-installer demo
 
 bench: build
 	@bench/run-all

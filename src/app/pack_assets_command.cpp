@@ -4,6 +4,15 @@
 
 #include "app/command.h"
 #include "engine/assets/asset_packer.h"
+// The framework's components, so the packing step knows them when it checks
+// the templates (their descriptions register where their headers are used).
+#include "ui/image_group.h"
+#include "ui/item_list.h"
+#include "ui/list_item.h"
+#include "ui/loop_list.h"
+#include "ui/m_button.h"
+#include "ui/ui_mgr.h"
+#include "ui/ui_template.h"
 
 namespace skyloft::app {
 

@@ -5,10 +5,14 @@
 namespace skyloft {
 
 const std::vector<std::string>& CacheFiles::CacheList() {
-  static const std::vector<std::string> list = {
-      engine::Paths::PersistentDataPath() + "/User/SceneDic.data",
-      engine::Paths::PersistentDataPath() + "/User/StateDic.data",
-  };
+  // Built again when the launcher changes the persistent data folder.
+  static std::string builtFor;
+  static std::vector<std::string> list;
+  const std::string& root = engine::Paths::PersistentDataPath();
+  if (list.empty() || builtFor != root) {
+    builtFor = root;
+    list = {root + "/User/SceneDic.data", root + "/User/StateDic.data"};
+  }
   return list;
 }
 

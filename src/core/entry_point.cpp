@@ -7,8 +7,14 @@
 #include "engine/io/paths.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/scene_object.h"
+#include "screens/update_panel.h"
+#include "ui/ui_mgr.h"
+#include "update/update_mgr.h"
 
 namespace skyloft {
+
+using MyFramework::EUILayer;
+using MyFramework::UIMgr;
 
 using MyFramework::LogMgr;
 
@@ -37,8 +43,8 @@ void EntryPoint::Start() {
     listenerId_ = engine::Console::AddListener(
         [this](const std::string& c, const std::string& t, engine::LogType type) { LogEventHandler(c, t, type); });
   }
-  // The update panel and the update check join here once the screens and the
-  // self-update are in place.
+  UIMgr::Instance().Show<UpdatePanel>(EUILayer::Bottom);
+  UpdateMgr::Instance().Update();
 }
 
 void EntryPoint::LogEventHandler(const std::string& condition, const std::string& traceBack,

@@ -1,23 +1,28 @@
 #include "core/game_mgr.h"
 
-#include "core/apk_cache.h"
 #include "core/log_mgr.h"
-#include "engine/io/paths.h"
 #include "engine/loop/frame_loop.h"
 #include "installer/analyse_mgr.h"
+#include "installer/install_mgr.h"
+#include "screens/install_panel.h"
+#include "ui/ui_mgr.h"
 
 namespace skyloft {
+
+using MyFramework::EUILayer;
+using MyFramework::UIMgr;
 
 void GameMgr::Start() {
   running = true;
   AnalyseMgr::Instance().Init();
-  // The installer's catalogue load and the install panel start here once
-  // they are in place.
+  InstallMgr::Instance().Init();
+  UIMgr::Instance().ShowAsync<InstallPanel>(EUILayer::Bottom);
 }
 
 void GameMgr::Quit() {
   running = false;
-  DeleteApkFiles(engine::Paths::PersistentDataPath());
+  InstallMgr::Instance().Save();
+  InstallMgr::Instance().ClearApkCache();
   MyFramework::LogMgr::Log("quit");
   engine::FrameLoop::Main().Quit();
 }

@@ -43,8 +43,6 @@ class MButton : public engine::Button {
 
 #include "engine/reflect/reflect.h"
 namespace MyFramework {
-// Its settings are the button's (colors, transition, ...), which templates
-// set through the widget layer's settings.
 SKYLOFT_REFLECT_BEGIN(MButton, "MyFramework.MButton")
 SKYLOFT_REFLECT_END()
 }  // namespace MyFramework

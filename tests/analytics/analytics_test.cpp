@@ -6,9 +6,12 @@
 #include "core/game_mgr.h"
 #include "core/global_config.h"
 #include "engine/analytics/analytics_client.h"
+#include "engine/android/android_bridge.h"
+#include "engine/io/paths.h"
 #include "engine/io/file_system.h"
 #include "installer/analyse_mgr.h"
 #include "installer/analytics_event.h"
+#include "sim/device/simulated_device.h"
 #include "support/engine_test.h"
 
 namespace skyloft::testing {
@@ -125,9 +128,13 @@ TEST_F(AnalyticsTest, ADevelopmentBuildSendsNothing) {
 }
 
 TEST_F(AnalyticsTest, StartingTheAppStartsTheClient) {
+  // The installer that Start begins needs a device and the app's assets.
+  engine::android::Player::SetCurrentActivity(sim::SimulatedDevice::Open(dataDir + "/device"));
+  engine::Paths::SetStreamingAssetsPath(SKYLOFT_DEFAULT_ASSETS);
   GameMgr::Instance().Start();
   EXPECT_TRUE(AnalyticsClient::IsInitialized());
   EXPECT_EQ(AnalyticsClient::EventsFile(), File());
+  engine::android::Player::SetCurrentActivity(nullptr);
 }
 
 }  // namespace

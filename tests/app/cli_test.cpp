@@ -39,7 +39,8 @@ class CliTest : public ::testing::Test {
 };
 
 TEST_F(CliTest, HeadlessRunOfTenFramesLeavesOneLogFileWithTheEnginesRecords) {
-  Result r = RunCli("run --headless --frames 10 --data " + dir);
+  // The update check of the start asks a port where nothing listens.
+  Result r = RunCli("run --headless --frames 10 --server http://127.0.0.1:9 --data " + dir);
   ASSERT_EQ(r.status, 0) << r.output;
   auto files = engine::fs::ListFiles(dir + "/Log");
   ASSERT_EQ(files.size(), 1u);
@@ -77,10 +78,10 @@ TEST_F(CliTest, HelpVersionAndBadArguments) {
 TEST_F(CliTest, AnUnusableDataFolderIsAClearError) {
   std::string file = dir + "/plain-file";
   engine::fs::WriteAllText(file, "x");
-  Result r = RunCli("run --headless --frames 1 --data " + file);
+  Result r = RunCli("run --headless --frames 1 --server http://127.0.0.1:9 --data " + file);
   EXPECT_NE(r.status, 0);
   EXPECT_NE(r.output.find("is a file, not a folder"), std::string::npos) << r.output;
-  Result nested = RunCli("run --headless --frames 1 --data " + file + "/below");
+  Result nested = RunCli("run --headless --frames 1 --server http://127.0.0.1:9 --data " + file + "/below");
   EXPECT_NE(nested.status, 0);
   EXPECT_NE(nested.output.find("unusable data folder"), std::string::npos) << nested.output;
 }

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_device.h"
 #include "engine/audio/audio_source.h"
+#include "engine/io/file_system.h"
 #include "engine/scene/scene_object.h"
 #include "support/engine_test.h"
 
@@ -75,6 +80,76 @@ TEST_F(AudioTest, PlayerWithoutClipDoesNotPlay) {
   auto* src = host->AddComponent<AudioSource>();
   src->Play();
   EXPECT_FALSE(src->IsPlaying());
+}
+
+}  // namespace
+}  // namespace skyloft::testing
+
+namespace skyloft::testing {
+namespace {
+
+using namespace engine;
+
+// The real mixer, writing to a file through SDL's disk driver instead of a
+// sound card: what it writes is what a speaker would get.
+class SdlMixerTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    out = dataDir + "/mix.raw";
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
+    setenv("SDL_DISKAUDIODELAY", "1", 1);
+  }
+  void TearDown() override {
+    AudioDevice::Use(nullptr);
+    unsetenv("SDL_AUDIODRIVER");
+    unsetenv("SDL_DISKAUDIOFILE");
+    unsetenv("SDL_DISKAUDIODELAY");
+    EngineTest::TearDown();
+  }
+  // The mixed samples once at least `n` have been written (waits for the
+  // mixing thread, at most two seconds of wall time).
+  std::vector<float> Mixed(size_t n) {
+    for (int i = 0; i < 200; ++i) {
+      if (fs::FileExists(out) && static_cast<size_t>(fs::FileLength(out)) >= n * sizeof(float)) break;
+      SDL_Delay(10);
+    }
+    auto bytes = fs::ReadAllBytes(out);
+    std::vector<float> samples(bytes.size() / sizeof(float));
+    std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+    return samples;
+  }
+  std::string out;
+};
+
+TEST_F(SdlMixerTest, PlayersAreMixedAtTheirVolumeAndMutedOnesAreSilent) {
+  std::string why;
+  auto device = SdlAudioDevice::TryOpen(why);
+  if (!device) GTEST_SKIP() << "no SDL disk audio: " << why;
+  AudioDevice::Use(std::move(device));
+  auto clip = std::make_shared<AudioClip>();
+  clip->samples.assign(AudioClip::kFrequency * AudioClip::kChannels, 0.5f);  // one second at 0.5
+  auto* host = SceneObject::Create("AudioHost");
+  auto* loud = host->AddComponent<AudioSource>();
+  loud->clip = clip;
+  loud->SetVolume(0.5f);
+  auto* muted = host->AddComponent<AudioSource>();
+  muted->clip = clip;
+  muted->SetMute(true);
+  loud->Play();
+  muted->Play();
+  auto samples = Mixed(48000);
+  ASSERT_GE(samples.size(), 48000u);
+  // Somewhere after the start the mix holds the loud player alone: 0.5 * 0.5.
+  size_t nonZero = 0;
+  for (float s : samples) {
+    if (s != 0) {
+      EXPECT_NEAR(s, 0.25f, 1e-6f);
+      ++nonZero;
+    }
+  }
+  EXPECT_GT(nonZero, 1000u);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "core/entry_point.h"
 #include "core/log_mgr.h"
 #include "engine/io/file_system.h"
+#include "engine/io/paths.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/scene_object.h"
 #include "support/engine_test.h"
@@ -44,6 +45,23 @@ TEST(EntryPointTimestamp, UsesTheTwelveHourClockWithoutAMarker) {
 
 class EntryPointTest : public skyloft::testing::EngineTest {
  protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    // The update check of the first frame asks a port where nothing listens.
+    engine::LaunchSettings::SetContentServer("http://127.0.0.1:9");
+    // The update panel comes from the app's own asset packages.
+    engine::Paths::SetStreamingAssetsPath(SKYLOFT_DEFAULT_ASSETS);
+  }
+  // The text the log file gains while `fn` runs.
+  template <typename F>
+  std::string Written(const EntryPoint* ep, F fn) {
+    auto text = [&] {
+      return engine::fs::FileExists(ep->logFileName) ? engine::fs::ReadAllText(ep->logFileName) : std::string();
+    };
+    const std::string before = text();
+    fn();
+    return text().substr(before.size());
+  }
   EntryPoint* StartUp() {
     EntryPoint::RegisterStartupScene();
     engine::Scene::Current().Load(EntryPoint::kSceneName);
@@ -62,12 +80,14 @@ TEST_F(EntryPointTest, FirstFrameOpensTheRunsLogFileAndEveryMessageBecomesARecor
   EXPECT_EQ(engine::fs::Extension(ep->logFileName), ".log");
   EXPECT_EQ(engine::fs::FileName(ep->logFileName).size(), std::string("installer20240307021530.log").size());
 
-  MyFramework::LogMgr::Log("hello");
-  MyFramework::LogMgr::Error(42);
-  MyFramework::LogMgr::LogGreen("done");
-  engine::Console::Write(engine::LogType::Warning, "", "");
-  engine::Console::Write(engine::LogType::Exception, "boom", "at somewhere");
-  EXPECT_EQ(engine::fs::ReadAllText(ep->logFileName),
+  EXPECT_EQ(Written(ep,
+                    [] {
+                      MyFramework::LogMgr::Log("hello");
+                      MyFramework::LogMgr::Error(42);
+                      MyFramework::LogMgr::LogGreen("done");
+                      engine::Console::Write(engine::LogType::Warning, "", "");
+                      engine::Console::Write(engine::LogType::Exception, "boom", "at somewhere");
+                    }),
             "hello\n\n\n"
             "42\n\n\n"
             "<color=#2AFF00>done</color>\n\n\n"
@@ -87,6 +107,7 @@ TEST_F(EntryPointTest, ARecordThatCannotBeWrittenGoesOutInFrontOfTheNext) {
   EntryPoint* ep = StartUp();
   ASSERT_NE(ep, nullptr);
   // A folder in the file's place makes every open fail, for root as well.
+  std::filesystem::remove(ep->logFileName);
   engine::fs::CreateDirectories(ep->logFileName);
   MyFramework::LogMgr::Log("first");
   EXPECT_EQ(ep->logStr, "first\n\n");

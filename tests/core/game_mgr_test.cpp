@@ -5,9 +5,11 @@
 #include "core/cache_files.h"
 #include "core/game_mgr.h"
 #include "core/string_dic.h"
+#include "engine/android/android_bridge.h"
 #include "engine/io/file_system.h"
 #include "engine/io/paths.h"
 #include "engine/loop/frame_loop.h"
+#include "sim/device/simulated_device.h"
 #include "support/engine_test.h"
 
 namespace {
@@ -25,6 +27,10 @@ class GameMgrTest : public skyloft::testing::EngineTest {
 };
 
 TEST_F(GameMgrTest, QuitDeletesExactlyTheApkFilesDirectlyInTheDataFolder) {
+  // The installer that Start begins asks the device about the main app, and
+  // its panel comes from the app's own asset packages.
+  engine::Paths::SetStreamingAssetsPath(SKYLOFT_DEFAULT_ASSETS);
+  engine::android::Player::SetCurrentActivity(skyloft::sim::SimulatedDevice::Open(dataDir + "/device"));
   GameMgr::Instance().Start();
   EXPECT_TRUE(GameMgr::Instance().running);
   for (const char* f : {"forest.apk", "installer.apk", "partial.apk", "CAPS.APK", "mixed.Apk", "notes.txt",
@@ -39,6 +45,7 @@ TEST_F(GameMgrTest, QuitDeletesExactlyTheApkFilesDirectlyInTheDataFolder) {
                            "User/SceneDic.data"}) {
     EXPECT_TRUE(Exists(kept)) << kept;
   }
+  engine::android::Player::SetCurrentActivity(nullptr);
 }
 
 TEST_F(GameMgrTest, StringTableAndCacheFilesFollowTheLaunchSettings) {

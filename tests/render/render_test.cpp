@@ -132,6 +132,37 @@ TEST_F(RenderTest, SpriteFromPngIsScaledIntoItsRectangle) {
   EXPECT_EQ(renderer.RenderScene().PixelAt(20, 720 - 50), kBlack);
 }
 
+TEST_F(RenderTest, SlicedAndTiledSpritesKeepTheirPixelsAtTheirSize) {
+  // A 4x4 sprite: a red border one pixel wide around a blue middle.
+  auto tex = std::make_shared<Texture>();
+  tex->width = tex->height = 4;
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 4; ++x) {
+      bool edge = x == 0 || y == 0 || x == 3 || y == 3;
+      tex->pixels.insert(tex->pixels.end(), {uint8_t(edge ? 255 : 0), 0, uint8_t(edge ? 0 : 255), 255});
+    }
+  }
+  auto sprite = Sprite::Create(tex);
+  sprite->borderLeft = sprite->borderRight = sprite->borderTop = sprite->borderBottom = 1;
+  auto* sliced = MakeImage(canvas, "Sliced", 0, 0, 100, 100);
+  sliced->sprite = sprite;
+  sliced->type = Image::Type::Sliced;
+  auto* tiled = MakeImage(canvas, "Tiled", 200, 0, 8, 4);
+  tiled->sprite = sprite;
+  tiled->type = Image::Type::Tiled;
+  Texture frame = renderer.RenderScene();
+  // Sliced: the border stays one pixel wide; the middle stretches.
+  EXPECT_EQ(frame.PixelAt(0, 719 - 50), kRed);
+  EXPECT_EQ(frame.PixelAt(2, 719 - 50), kBlue);
+  EXPECT_EQ(frame.PixelAt(50, 719 - 50), kBlue);
+  EXPECT_EQ(frame.PixelAt(99, 719 - 50), kRed);
+  // Tiled: two copies side by side.
+  EXPECT_EQ(frame.PixelAt(201, 717), kBlue);
+  EXPECT_EQ(frame.PixelAt(203, 717), kRed);
+  EXPECT_EQ(frame.PixelAt(204, 717), kRed);
+  EXPECT_EQ(frame.PixelAt(205, 717), kBlue);
+}
+
 TEST_F(RenderTest, TextIsDrawnInsideItsRectangleInItsColour) {
   auto* obj = MakeRect(canvas, "TxtTitle", 100, 500, 600, 60);
   auto* text = obj->AddComponent<Text>();
@@ -175,6 +206,27 @@ TEST_F(RenderTest, OverflowingCentredTextSpreadsEvenlyOnOneLine) {
   EXPECT_GT(right, 690);
   EXPECT_NEAR((left + right) / 2.0, 640, 4);
   EXPECT_LT(bottom - top, 60);  // one line
+}
+
+TEST_F(RenderTest, ALabelShowsItsNewTextAndSizeOnTheNextFrame) {
+  auto* obj = MakeRect(canvas, "TxtProgress", 0, 600, 1280, 100);
+  auto* text = obj->AddComponent<Text>();
+  text->text = "1%";
+  text->fontSize = 40;
+  text->color = Color::FromRgba32(kGreen);
+  auto greenPixels = [&] {
+    Texture f = renderer.RenderScene();
+    int n = 0;
+    for (int y = 0; y < 130; ++y) n += CountOnRow(f, y, kGreen);
+    return n;
+  };
+  int before = greenPixels();
+  EXPECT_EQ(greenPixels(), before);  // the same again from the kept layout
+  text->text = "100% downloaded";
+  int longer = greenPixels();
+  EXPECT_GT(longer, before * 3);
+  text->fontSize = 20;
+  EXPECT_LT(greenPixels(), longer);
 }
 
 TEST_F(RenderTest, RichTextColoursItsMarkedPart) {

@@ -132,9 +132,17 @@ TEST_F(WindowTest, MouseClicksReachButtonsThroughTheLetterbox) {
   input.Handle(Mouse(SDL_MOUSEBUTTONDOWN, 1550, 200), 1600, 1200);
   input.Handle(Mouse(SDL_MOUSEBUTTONUP, 1550, 200), 1600, 1200);
   EXPECT_EQ(clicks, 1);
+  // The button clicked last is selected: Enter uses it again.
+  SDL_Event enter{};
+  enter.type = SDL_KEYDOWN;
+  enter.key.keysym.sym = SDLK_RETURN;
+  input.Handle(enter, 1600, 1200);
+  EXPECT_EQ(clicks, 2);
   input.Handle(Mouse(SDL_MOUSEBUTTONDOWN, 1550, 100), 1600, 1200);  // in the band above
   input.Handle(Mouse(SDL_MOUSEBUTTONUP, 1550, 100), 1600, 1200);
-  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(clicks, 2);
+  input.Handle(enter, 1600, 1200);  // pressing outside deselected it
+  EXPECT_EQ(clicks, 2);
   SDL_Event quit{};
   quit.type = SDL_QUIT;
   input.Handle(quit, 1600, 1200);

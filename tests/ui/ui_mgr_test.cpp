@@ -138,6 +138,20 @@ TEST_F(UIMgrTest, KeptPanelIsDeactivatedAfterItsFadeAndShownAgainAsTheSameInstan
   EXPECT_TRUE(ui().IsShow<KeptPanel>());
 }
 
+TEST_F(UIMgrTest, ShowAsyncOfAHiddenKeptPanelShowsItAgainAtOnce) {
+  ui().Show<KeptPanel>(EUILayer::Bottom);
+  KeptPanel* panel = ui().GetPanel<KeptPanel>();
+  ui().Hide<KeptPanel>();
+  Frames(12);
+  ASSERT_FALSE(ui().IsShow<KeptPanel>());
+  KeptPanel* again = nullptr;
+  ui().ShowAsync<KeptPanel>(EUILayer::Top, [&](KeptPanel* p) { again = p; });
+  EXPECT_EQ(again, panel);  // no load: the same instance, inside the call
+  EXPECT_FALSE(ui().IsLoading("KeptPanel"));
+  EXPECT_TRUE(ui().IsShow<KeptPanel>());
+  EXPECT_EQ(panel->shows, 2);
+}
+
 TEST_F(UIMgrTest, DestroyOnHidePanelCountsAsShownUntilItsFadeEndsThenGoes) {
   ui().Show<FadePanel>(EUILayer::Bottom);
   FadePanel* first = ui().GetPanel<FadePanel>();

@@ -188,6 +188,11 @@ void RegisterAll() {
   TemplateProperties::Add<Image>("overrideSprite", [](Image& i, const json& j) { i.overrideSprite = AssetOf<Sprite>(j); });
   TemplateProperties::Add<Image>(
       "type", [](Image& i, const json& j) { i.type = Enum<Image::Type>(j, {"Simple", "Sliced", "Tiled", "Filled"}); });
+  // "type" of a component entry names the component, so a template sets the
+  // image's kind as "imageType".
+  TemplateProperties::Add<Image>("imageType", [](Image& i, const json& j) {
+    i.type = Enum<Image::Type>(j, {"Simple", "Sliced", "Tiled", "Filled"});
+  });
   TemplateProperties::Add<Image>("fillMethod", [](Image& i, const json& j) {
     i.fillMethod = Enum<Image::FillMethod>(j, {"Horizontal", "Vertical", "Radial90", "Radial180", "Radial360"});
   });

@@ -64,12 +64,16 @@ struct UIRenderer::Impl {
   std::map<std::pair<const Texture*, uint32_t>, CachedSurface> tinted;
   PangoContext* pango = nullptr;
   cairo_surface_t* frame = nullptr;  // kept for repeated frames of one size
+  double frameScale = 1;             // pixels per canvas unit of the frame being drawn
   Rect canvasRect;  // the canvas being drawn, in canvas coordinates
   int frameCount = 0;
 
   ~Impl() {
     for (auto& [k, v] : surfaces) cairo_surface_destroy(v.surface);
     ClearTinted();
+    for (auto& [k, v] : layouts) {
+      if (v.layout) g_object_unref(v.layout);
+    }
     if (frame) cairo_surface_destroy(frame);
     if (pango) g_object_unref(pango);
   }
@@ -107,9 +111,11 @@ struct UIRenderer::Impl {
     return s;
   }
 
-  // Textures that are gone free their surfaces now and then.
+  // Textures and labels that are gone free their surfaces and layouts now
+  // and then.
   void Prune() {
     if (++frameCount % 120 != 0) return;
+    PruneLayouts();
     for (auto it = surfaces.begin(); it != surfaces.end();) {
       if (it->second.texture.expired()) {
         cairo_surface_destroy(it->second.surface);
@@ -234,11 +240,14 @@ struct UIRenderer::Impl {
     cairo_clip(cr);
     cairo_translate(cr, d.x, d.y);
     cairo_scale(cr, d.w / sw, d.h / sh);
-    cairo_set_source_surface(cr, surface, -sx, -sy);
+    // Sampling stays inside the area, so slices do not bleed into each other.
+    cairo_surface_t* area = cairo_surface_create_for_rectangle(surface, sx, sy, sw, sh);
+    cairo_set_source_surface(cr, area, 0, 0);
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
     cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
     cairo_paint_with_alpha(cr, alpha);
     cairo_restore(cr);
+    cairo_surface_destroy(area);
   }
 
   void DrawImage(cairo_t* cr, const Image& img, DestRect d, float groupAlpha) {
@@ -278,6 +287,18 @@ struct UIRenderer::Impl {
                {dstX[col], dstY[row], dstX[col + 1] - dstX[col], dstY[row + 1] - dstY[row]}, alpha);
         }
       }
+    } else if (img.type == Image::Type::Tiled && sw > 0 && sh > 0) {
+      // The sprite repeats at its own size (a pixel per unit) from the
+      // rectangle's top-left corner.
+      cairo_surface_t* area = cairo_surface_create_for_rectangle(surface, sx, sy, sw, sh);
+      cairo_save(cr);
+      cairo_rectangle(cr, d.x, d.y, d.w, d.h);
+      cairo_clip(cr);
+      cairo_set_source_surface(cr, area, d.x, d.y);
+      cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_REPEAT);
+      cairo_paint_with_alpha(cr, alpha);
+      cairo_restore(cr);
+      cairo_surface_destroy(area);
     } else {
       Blit(cr, surface, sx, sy, sw, sh, d, alpha);
     }
@@ -289,36 +310,20 @@ struct UIRenderer::Impl {
     Color c = text.DisplayColor();
     double alpha = groupAlpha;
     if (c.a * alpha <= 0) return;
-    PangoLayout* layout = pango_layout_new(pango);
-    PangoFontDescription* desc = MakeFontDescription(*text.font, text.fontSize, text.fontStyle);
-    pango_layout_set_font_description(layout, desc);
-    pango_font_description_free(desc);
-    if (text.ParsesMarkup()) {
-      std::string markup = RichTextToPangoMarkup(text.text);
-      pango_layout_set_markup(layout, markup.c_str(), static_cast<int>(markup.size()));
-    } else {
-      pango_layout_set_text(layout, text.text.c_str(), static_cast<int>(text.text.size()));
-    }
     int column = static_cast<int>(text.alignment) % 3, row = static_cast<int>(text.alignment) / 3;
     bool wrap = text.horizontalOverflow == HorizontalWrapMode::Wrap;
     // A width makes Pango wrap (or cut) and align; text that overflows gets
     // no width and is aligned by hand below.
     bool bounded = wrap || text.ellipsis;
-    if (bounded) pango_layout_set_width(layout, static_cast<int>(d.w * PANGO_SCALE));
-    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
-    if (!wrap && text.ellipsis) pango_layout_set_height(layout, -1);  // one line per paragraph
-    if (wrap && text.ellipsis) pango_layout_set_height(layout, static_cast<int>(d.h * PANGO_SCALE));
-    if (text.ellipsis) pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
-    pango_layout_set_alignment(layout, column == 0 ? PANGO_ALIGN_LEFT : column == 1 ? PANGO_ALIGN_CENTER : PANGO_ALIGN_RIGHT);
-    if (text.lineSpacing != 1 && text.lineSpacing > 0) pango_layout_set_line_spacing(layout, text.lineSpacing);
-    PangoRectangle logical;
-    pango_layout_get_extents(layout, nullptr, &logical);
+    CachedLayout& cached = LayoutFor(text, d, bounded, wrap, column);
+    PangoLayout* layout = cached.layout;
+    PangoRectangle logical = cached.logical;
     double h = static_cast<double>(logical.height) / PANGO_SCALE;
     double y = row == 0 ? d.y : row == 1 ? d.y + (d.h - h) / 2 : d.y + d.h - h;
     double x = d.x;
     if (!bounded) x += (d.w - static_cast<double>(logical.width) / PANGO_SCALE) * column / 2.0;
     cairo_save(cr);
-    if (text.verticalOverflow == VerticalWrapMode::Truncate && h > d.h + 0.5 && pango_layout_get_line_count(layout) > 1) {
+    if (text.verticalOverflow == VerticalWrapMode::Truncate && h > d.h + 0.5 && cached.lines > 1) {
       cairo_rectangle(cr, d.x - d.w, d.y, d.w * 3, d.h);
       cairo_clip(cr);
     }
@@ -333,7 +338,72 @@ struct UIRenderer::Impl {
       cairo_paint_with_alpha(cr, alpha);
     }
     cairo_restore(cr);
-    g_object_unref(layout);
+  }
+
+  // Laid-out texts, kept per label while its text and settings stay the
+  // same (shaping is the dearest part of drawing a label).
+  struct CachedLayout {
+    std::weak_ptr<void> alive;
+    std::string key;
+    PangoLayout* layout = nullptr;
+    PangoRectangle logical{};
+    int lines = 0;
+  };
+  std::unordered_map<const TextBase*, CachedLayout> layouts;
+
+  CachedLayout& LayoutFor(const TextBase& text, const DestRect& d, bool bounded, bool wrap, int column) {
+    // The frame's scale moves the hinted metrics.
+    std::string key = std::to_string(frameScale);
+    key += '\0';
+    key += text.text;
+    key += '\0';
+    key += text.font->families;
+    key += '\0';
+    for (double v : {static_cast<double>(text.fontSize), static_cast<double>(text.fontStyle), static_cast<double>(column),
+                     static_cast<double>(wrap), static_cast<double>(text.ellipsis), static_cast<double>(text.ParsesMarkup()),
+                     static_cast<double>(text.lineSpacing), bounded ? d.w : -1.0, wrap && text.ellipsis ? d.h : -1.0}) {
+      key += std::to_string(v);
+      key += ',';
+    }
+    CachedLayout& c = layouts[&text];
+    auto alive = text.AliveToken();
+    if (c.layout && c.key == key && !c.alive.owner_before(alive) && !alive.owner_before(c.alive)) return c;
+    if (c.layout) g_object_unref(c.layout);
+    c = CachedLayout{};
+    c.alive = alive;
+    c.key = std::move(key);
+    PangoLayout* layout = pango_layout_new(pango);
+    PangoFontDescription* desc = MakeFontDescription(*text.font, text.fontSize, text.fontStyle);
+    pango_layout_set_font_description(layout, desc);
+    pango_font_description_free(desc);
+    if (text.ParsesMarkup()) {
+      std::string markup = RichTextToPangoMarkup(text.text);
+      pango_layout_set_markup(layout, markup.c_str(), static_cast<int>(markup.size()));
+    } else {
+      pango_layout_set_text(layout, text.text.c_str(), static_cast<int>(text.text.size()));
+    }
+    if (bounded) pango_layout_set_width(layout, static_cast<int>(d.w * PANGO_SCALE));
+    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    if (!wrap && text.ellipsis) pango_layout_set_height(layout, -1);  // one line per paragraph
+    if (wrap && text.ellipsis) pango_layout_set_height(layout, static_cast<int>(d.h * PANGO_SCALE));
+    if (text.ellipsis) pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+    pango_layout_set_alignment(layout, column == 0 ? PANGO_ALIGN_LEFT : column == 1 ? PANGO_ALIGN_CENTER : PANGO_ALIGN_RIGHT);
+    if (text.lineSpacing != 1 && text.lineSpacing > 0) pango_layout_set_line_spacing(layout, text.lineSpacing);
+    pango_layout_get_extents(layout, nullptr, &c.logical);
+    c.lines = pango_layout_get_line_count(layout);
+    c.layout = layout;
+    return c;
+  }
+
+  void PruneLayouts() {
+    for (auto it = layouts.begin(); it != layouts.end();) {
+      if (it->second.alive.expired()) {
+        if (it->second.layout) g_object_unref(it->second.layout);
+        it = layouts.erase(it);
+      } else {
+        ++it;
+      }
+    }
   }
 };
 
@@ -363,6 +433,7 @@ void UIRenderer::DrawScene(cairo_surface_t* surface) {
   Placement p = PlaceCanvas(width, height);
   cairo_translate(cr, p.offsetX, p.offsetY);
   cairo_scale(cr, p.scale, p.scale);
+  impl_->frameScale = p.scale;
   cairo_rectangle(cr, 0, 0, Canvas::kReferenceSize.x, Canvas::kReferenceSize.y);
   cairo_clip(cr);
   pango_cairo_update_context(cr, impl_->pango);
@@ -400,6 +471,7 @@ Texture UIRenderer::RenderCanvas(Canvas* canvas, int width, int height) {
   Placement p = PlaceCanvas(width, height);
   cairo_translate(cr, p.offsetX, p.offsetY);
   cairo_scale(cr, p.scale, p.scale);
+  impl_->frameScale = p.scale;
   pango_cairo_update_context(cr, impl_->pango);
   if (canvas && canvas->GetSceneObject()) impl_->DrawCanvas(cr, canvas);
   cairo_destroy(cr);

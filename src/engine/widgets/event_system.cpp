@@ -233,6 +233,15 @@ void EventSystem::Drag(Vector2 from, Vector2 to, int steps) {
   PointerUp(to);
 }
 
+void EventSystem::Submit() {
+  SceneObject* selected = CurrentSelected();
+  if (!selected) return;
+  PointerEventData data = data_;
+  data.button = PointerButton::Left;
+  data.pointerPress = selected;
+  ExecuteEvent<IPointerClickHandler>(selected, data, &IPointerClickHandler::OnPointerClick);
+}
+
 void EventSystem::PointerLeft() {
   hasPointer_ = false;
   UpdateHover(nullptr);

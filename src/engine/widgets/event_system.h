@@ -37,6 +37,8 @@ class EventSystem {
   void Click(Vector2 position);
   // Down at `from`, moves in `steps` steps to `to`, up there.
   void Drag(Vector2 from, Vector2 to, int steps = 10);
+  // A key press that uses the selected control (Enter, Space): a click on it.
+  void Submit();
   // The pointer left the window: everything hovered gets its exit.
   void PointerLeft();
   // Re-reads what is under a pointer that stands still while the content

@@ -43,7 +43,7 @@ class TextBase : public Graphic {
   virtual bool ParsesMarkup() const = 0;
 
  protected:
-  TextBase() { raycastTarget = false; }
+  TextBase() = default;
   TextBase(const TextBase&) = default;
 };
 

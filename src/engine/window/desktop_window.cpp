@@ -24,6 +24,7 @@ std::unique_ptr<DesktopWindow> DesktopWindow::TryOpen(const std::string& title, 
     return nullptr;
   }
   std::unique_ptr<DesktopWindow> w(new DesktopWindow());
+  w->videoStarted_ = true;
   w->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!w->window_) {
@@ -46,7 +47,7 @@ DesktopWindow::~DesktopWindow() {
   if (texture_) SDL_DestroyTexture(texture_);
   if (sdlRenderer_) SDL_DestroyRenderer(sdlRenderer_);
   if (window_) SDL_DestroyWindow(window_);
-  if (window_ || sdlRenderer_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 std::string DesktopWindow::Describe() const { return "window (" + driver_ + ")"; }

@@ -41,6 +41,7 @@ class DesktopWindow : public Window {
   int frameHeight_ = 0;
   SdlInput input_;
   std::string driver_;
+  bool videoStarted_ = false;
 };
 
 }  // namespace engine

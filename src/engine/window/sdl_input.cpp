@@ -44,6 +44,16 @@ bool SdlInput::Handle(const SDL_Event& e, int windowWidth, int windowHeight) {
       events.Scroll(events.Data().position, {dx * kWheelStep, dy * kWheelStep});
       return true;
     }
+    case SDL_KEYDOWN:
+      switch (e.key.keysym.sym) {
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+        case SDLK_SPACE:
+          if (!e.key.repeat) events.Submit();
+          return false;
+        default:
+          return false;
+      }
     case SDL_WINDOWEVENT:
       switch (e.window.event) {
         case SDL_WINDOWEVENT_FOCUS_LOST:

@@ -1,6 +1,7 @@
 // What the desktop window does with each SDL event: mouse movement, buttons
 // and the wheel become pointer events of the event system (in canvas
-// coordinates, for a window of the given size), losing the focus or being
+// coordinates, for a window of the given size), Enter and Space use the
+// selected control as a click would, losing the focus or being
 // minimised raises app-paused and regaining it app-resumed (once each, in
 // turn), and closing the window asks the frame loop to quit.
 #pragma once

@@ -230,11 +230,20 @@ HostValue SimulatedDevice::TurnToMainApp() {
   // The installer goes to the background and comes back when the user
   // leaves the main app: first the resumed hook, then the message.
   engine::Scene::Current().RaiseAppPause(true);
-  After(settings_.backSeconds, [this] {
-    engine::Scene::Current().RaiseAppPause(false);
-    Send("OnBackFromMainApp", "");
+  inMainApp_ = true;
+  const int visit = ++visit_;
+  After(settings_.backSeconds, [this, visit] {
+    if (inMainApp_ && visit == visit_) ReturnFromMainApp();
   });
   return std::monostate{};
+}
+
+bool SimulatedDevice::ReturnFromMainApp() {
+  if (!inMainApp_) return false;
+  inMainApp_ = false;
+  engine::Scene::Current().RaiseAppPause(false);
+  Send("OnBackFromMainApp", "");
+  return true;
 }
 
 }  // namespace skyloft::sim

@@ -52,6 +52,11 @@ class SimulatedDevice : public engine::android::HostActivity {
   const DeviceSettings& Settings() const { return settings_; }
   // Answers scheduled and not yet sent.
   int PendingAnswers() const { return pending_; }
+  // The user leaves the main app now, before backSeconds have passed: the
+  // installer comes back to the foreground and gets "OnBackFromMainApp" as it
+  // would later, and the scheduled return does not come again. False (and
+  // nothing happens) when the user is not in the main app.
+  bool ReturnFromMainApp();
 
  private:
   SimulatedDevice(std::string folder, nlohmann::ordered_json doc, DeviceSettings settings);
@@ -84,6 +89,10 @@ class SimulatedDevice : public engine::android::HostActivity {
   std::map<std::string, Operation> operations_;
   std::shared_ptr<char> alive_ = std::make_shared<char>();
   int pending_ = 0;
+  // The user is in the main app (since the last "turnToMainApp"); each visit
+  // has its number, so a return that came early ends only its own visit.
+  bool inMainApp_ = false;
+  int visit_ = 0;
   bool logWarned_ = false;
 };
 

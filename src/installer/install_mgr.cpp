@@ -1,0 +1,51 @@
+#include "installer/install_mgr.h"
+
+#include <algorithm>
+
+#include "core/string_dic.h"
+#include "engine/io/paths.h"
+#include "host/host_message_routes.h"
+#include "screens/install_panel.h"
+#include "ui/ui_mgr.h"
+
+namespace skyloft {
+
+using MyFramework::EUILayer;
+using MyFramework::UIMgr;
+
+InstallMgr::InstallMgr() {
+  apkRoot = engine::Paths::PersistentDataPath() + "/";
+  remoteUrl = StringDic::Get(1).value_or("");
+  // The bridge hands the host's messages for the installer on to this one
+  // instance.
+  HostMessageRoutes::installDone = [](const Text& result) { InstallMgr::Instance().OnInstallDone(result); };
+  HostMessageRoutes::backFromMainApp = [](const Text& result) { InstallMgr::Instance().OnBackFromMainApp(result); };
+}
+
+StateInfo* InstallMgr::GetStateById(const InfoForInstaller& info) {
+  auto it = stateDic.find(info.id);
+  return it == stateDic.end() ? nullptr : &it->second;
+}
+
+InstallPanel* InstallMgr::OpenPanel() { return UIMgr::Instance().GetPanel<InstallPanel>(); }
+
+void InstallMgr::RefreshRow(int32_t id) {
+  InstallPanel* panel = OpenPanel();
+  if (!panel) return;
+  // A package that was removed from the list has no row to redraw.
+  auto it = idIndexMap.find(id);
+  if (it == idIndexMap.end()) return;
+  panel->RefreshListItem(it->second);
+}
+
+void InstallMgr::RebuildIndexMap() {
+  idIndexMap.clear();
+  for (size_t i = 0; i < listScenes_.size(); ++i) idIndexMap[listScenes_[i].id] = static_cast<int32_t>(i);
+}
+
+bool InstallMgr::IsPlainFileName(const Text& name) {
+  if (!name || name->empty() || *name == "." || *name == "..") return false;
+  return name->find_first_of(std::string_view("/\\\0", 3)) == std::string::npos;
+}
+
+}  // namespace skyloft

@@ -1,0 +1,147 @@
+// The installer's whole state and the operations that move packages through
+// their states: the records read from the main app's catalogue, one state per
+// package, the download and install queues, and the user's choices not to see
+// certain messages again. The operations live in one file per concern:
+//   install_mgr.cpp            the records and states (constructor, lookups,
+//                              row refreshes, the display order)
+//   install_mgr_loading.cpp    Init, the catalogue load and merge, Save
+//   install_mgr_downloads.cpp  the download queue with its single slot
+//   install_mgr_installs.cpp   the install queue, its automatic loop, Remove,
+//                              the package files
+//   install_mgr_handoff.cpp    the way back into the main app
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/single_base.h"
+#include "download/download_task.h"
+#include "engine/loop/routine.h"
+#include "installer/install_mgr_types.h"
+
+namespace skyloft {
+
+class InstallPanel;
+
+class InstallMgr : public MyFramework::SingleBase<InstallMgr> {
+ public:
+  using Text = std::optional<std::string>;
+
+  // --- loading (install_mgr_loading.cpp) ---
+  // Once per run, from GameMgr::Start: asks whether the main app exists,
+  // reads the "DontAgain" choices, loads the catalogue (now, or once the
+  // storage permission is granted) and starts the automatic install loop.
+  void Init();
+  // One catalogue load: merges the stored files, the main app's catalogue and
+  // the packages installed on the device into ListScenes, stateDic and
+  // idIndexMap, then saves.
+  void InitData();
+  void GetInstalledScenes();
+  // Writes "SceneDic" and "StateDic" as read at the last load (nothing before
+  // any load has run) and "DontAgain" when it holds a choice.
+  void Save();
+
+  // --- records and states (install_mgr.cpp) ---
+  // The state of the package, or null when stateDic has none for its id.
+  StateInfo* GetStateById(const InfoForInstaller& info);
+
+  std::vector<InfoForInstaller>& ListScenes() { return listScenes_; }
+  const std::vector<InfoForInstaller>& ListScenes() const { return listScenes_; }
+  bool MainAppExists() const { return mainAppExists_; }
+  void SetMainAppExists(bool v) { mainAppExists_ = v; }
+  bool SidequestExists() const { return sidequestExists_; }
+  void SetSidequestExists(bool v) { sidequestExists_ = v; }
+  DontShowAgainMap& DontShowAgainDic() { return dontShowAgainDic_; }
+  void SetDontShowAgainDic(DontShowAgainMap dic) { dontShowAgainDic_ = std::move(dic); }
+
+  // --- downloads (install_mgr_downloads.cpp) ---
+  void Download(int32_t id);
+  void DownloadAll();
+  void Pause(int32_t id);
+  void PauseAll();
+  void Continue(int32_t id);
+  void ContinueAll();
+  // Nothing calls these; cancelling a download does nothing.
+  void Cancel(int32_t index);
+  void CancelAll();
+  // Starts the next queued download when the slot is free.
+  void DownloadInternal();
+
+  // --- installs (install_mgr_installs.cpp) ---
+  void Install(int32_t id);
+  // The automatic install loop, run as a task by Init for the whole run.
+  engine::Routine AutoInstall();
+  void InstallInternal(int32_t id);
+  // The host's result of the last "installApk".
+  void OnInstallDone(const Text& result);
+  void Remove(int32_t id);
+  // Deletes every ".apk" file directly in the persistent data folder.
+  void ClearApkCache();
+
+  // --- hand-off (install_mgr_handoff.cpp) ---
+  void TurnToMainApp();
+  void TurnToMainApp_1();
+  // The user is back from the main app: the catalogue is loaded again one
+  // second later.
+  void OnBackFromMainApp(const Text& result);
+
+  // Whether a package file name may become a path in apkRoot: a plain file
+  // name, not empty, not "." or "..", without "/", "\" or NUL.
+  static bool IsPlainFileName(const Text& name);
+
+  // The fields, in the order of the package model.
+  std::vector<InfoForInstaller> sceneListMainApp;
+  // As read from "SceneDic" and "StateDic" at the last load; none before the
+  // first load.
+  std::optional<StoredSceneMap> localSceneDic;
+  SceneMap sceneDic;
+  std::optional<StoredStateMap> localStateDic;
+  StateMap stateDic;
+  std::map<int32_t, int32_t> idIndexMap;
+  std::set<std::string> localScenes;
+  std::map<int32_t, MyFramework::DownloadTaskPtr> downloadTaskDic;
+  std::deque<InfoForInstaller> installQueue;
+  std::deque<InfoForInstaller> downloadQueue;
+  bool isInstalling = false;
+  std::optional<InfoForInstaller> curInstallingScene;
+  int32_t curDownloadCount = 0;
+  std::string listJson;
+  std::string apkRoot;
+  std::string remoteUrl;
+  int32_t maxDownloadCount = 1;
+
+  static constexpr const char* kStoragePermission = "android.permission.READ_EXTERNAL_STORAGE";
+  static constexpr const char* kSceneFile = "SceneDic";
+  static constexpr const char* kStateFile = "StateDic";
+  static constexpr const char* kDontAgainFile = "DontAgain";
+
+ private:
+  friend class MyFramework::SingleBase<InstallMgr>;
+  InstallMgr();
+
+  // The install panel when it is open, else null.
+  static InstallPanel* OpenPanel();
+  // Redraws the package's row when the install panel is open.
+  void RefreshRow(int32_t id);
+  void RebuildIndexMap();
+  // The local handlers of one download.
+  void HandleProgress(int32_t id, float progress);
+  void OnDownloadError(int32_t id, const std::string& url, const std::string& error);
+  void OnDownloadPause(int32_t id);
+  void OnDownloadDone(const InfoForInstaller& info);
+  // A download that cannot start (its file name is not a plain one).
+  void FailDownload(const InfoForInstaller& info, const std::string& error);
+
+  std::vector<InfoForInstaller> listScenes_;
+  bool mainAppExists_ = false;
+  bool sidequestExists_ = false;
+  DontShowAgainMap dontShowAgainDic_;
+};
+
+}  // namespace skyloft

@@ -1,0 +1,185 @@
+// The download queue and its single slot, pause and continue.
+#include <cctype>
+
+#include "core/log_mgr.h"
+#include "download/download_mgr.h"
+#include "installer/analyse_mgr.h"
+#include "installer/analytics_event.h"
+#include "installer/install_mgr.h"
+#include "screens/install_panel.h"
+
+namespace skyloft {
+
+using MyFramework::LogMgr;
+
+namespace {
+
+// The file name as one segment of the download address: every byte but the
+// unreserved ones percent-encoded, so a name from the catalogue cannot add a
+// query, a fragment or another path segment to the address.
+std::string UrlPathSegment(const std::string& name) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(name.size());
+  for (unsigned char c : name) {
+    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+void InstallMgr::Download(int32_t id) {
+  if (downloadTaskDic.contains(id)) return;
+  auto info = sceneDic.find(id);
+  auto state = stateDic.find(id);
+  if (info == sceneDic.end() || state == stateDic.end()) return;
+  downloadQueue.push_back(info->second);
+  state->second.stateType = StateType::WaitForDownload;
+  RefreshRow(id);
+  DownloadInternal();
+}
+
+void InstallMgr::DownloadInternal() {
+  InstallPanel* panel = OpenPanel();
+  if (panel) panel->SetBtnTurnActive(false);
+  while (curDownloadCount < maxDownloadCount && !downloadQueue.empty()) {
+    InfoForInstaller info = downloadQueue.front();
+    downloadQueue.pop_front();
+    const int32_t id = info.id;
+    // The file name comes from the catalogue: only a plain name may become a
+    // path. Such a package fails at once, and the slot serves the next one.
+    if (!IsPlainFileName(info.apkName)) {
+      FailDownload(info, "the package file name \"" + info.apkName.value_or("") +
+                             "\" is not a plain file name; nothing was downloaded");
+      continue;
+    }
+    const std::string url = info.type != 0 ? info.url.value_or("") : remoteUrl + UrlPathSegment(*info.apkName);
+    const std::string savePath = apkRoot + *info.apkName;
+    auto task = MyFramework::DownloadMgr::CreateDownloadTask(
+        url, savePath, [this, id](float progress) { HandleProgress(id, progress); },
+        [this, id, url](const std::string& error) { OnDownloadError(id, url, error); },
+        [this, id] { OnDownloadPause(id); }, [this, info] { OnDownloadDone(info); });
+    if (auto state = stateDic.find(id); state != stateDic.end()) state->second.stateType = StateType::Downloading;
+    RefreshRow(id);
+    ++curDownloadCount;
+    task->Start();
+    downloadTaskDic[id] = task;
+    return;
+  }
+}
+
+void InstallMgr::FailDownload(const InfoForInstaller& info, const std::string& error) {
+  LogMgr::Error("download error : " + error);
+  if (auto state = stateDic.find(info.id); state != stateDic.end()) {
+    state->second.downloadingProgress = 0;
+    state->second.downloadErrorMsg = error;
+    state->second.stateType = StateType::DownloadError;
+  }
+  RefreshRow(info.id);
+}
+
+void InstallMgr::HandleProgress(int32_t id, float progress) {
+  // A package removed from the list while it downloads has no state left.
+  if (auto state = stateDic.find(id); state != stateDic.end()) state->second.downloadingProgress = progress;
+  RefreshRow(id);
+}
+
+void InstallMgr::OnDownloadError(int32_t id, const std::string& url, const std::string& error) {
+  LogMgr::Log("download error : " + url);
+  downloadTaskDic.erase(id);
+  if (auto state = stateDic.find(id); state != stateDic.end()) {
+    state->second.downloadingProgress = 0;
+    state->second.downloadErrorMsg = error;
+    state->second.stateType = StateType::DownloadError;
+  }
+  RefreshRow(id);
+  --curDownloadCount;
+}
+
+void InstallMgr::OnDownloadPause(int32_t id) {
+  if (auto state = stateDic.find(id); state != stateDic.end()) state->second.stateType = StateType::DownloadPausing;
+  RefreshRow(id);
+}
+
+void InstallMgr::OnDownloadDone(const InfoForInstaller& info) {
+  const int32_t id = info.id;
+  downloadTaskDic.erase(id);
+  auto state = stateDic.find(id);
+  if (state != stateDic.end()) {
+    state->second.stateType = StateType::DownloadDone;
+    state->second.downloadingProgress = 1;
+    state->second.downloadErrorMsg = "";
+  }
+  RefreshRow(id);
+  --curDownloadCount;
+  if (sceneDic.contains(id) && state != stateDic.end()) {
+    Install(id);
+  } else {
+    // Removed from the list while it downloaded: it is not brought back into
+    // the install queue; its file goes with the others at quit.
+    LogMgr::Log("download of removed package " + std::to_string(id) + " done; not installed");
+  }
+  DownloadInternal();
+  AnalyseMgr::Instance().InvokeEvent(AnalyticsEvent::Installer_Download_Success + ":" + std::to_string(id));
+}
+
+void InstallMgr::DownloadAll() {
+  // Copies: a Download may not change the list, but keep the walk safe.
+  const std::vector<InfoForInstaller> list = listScenes_;
+  for (const auto& info : list) {
+    auto state = stateDic.find(info.id);
+    if (state == stateDic.end()) continue;
+    switch (state->second.stateType) {
+      case StateType::None:
+      case StateType::DownloadError:
+        Download(info.id);
+        break;
+      case StateType::DownloadPausing:
+        Continue(info.id);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void InstallMgr::Pause(int32_t id) {
+  auto it = downloadTaskDic.find(id);
+  if (it != downloadTaskDic.end()) it->second->paused = true;
+}
+
+void InstallMgr::PauseAll() {
+  for (auto& [id, task] : downloadTaskDic) task->paused = true;
+}
+
+void InstallMgr::Continue(int32_t id) {
+  auto it = downloadTaskDic.find(id);
+  if (it == downloadTaskDic.end()) return;
+  auto task = it->second;
+  if (auto state = stateDic.find(id); state != stateDic.end()) state->second.stateType = StateType::Downloading;
+  RefreshRow(id);
+  task->paused = false;
+  // A run that has not yet seen its pause flag simply goes on (Start does
+  // not begin a second run over the same file).
+  task->Start();
+}
+
+void InstallMgr::ContinueAll() {
+  std::vector<int32_t> paused;
+  for (auto& [id, task] : downloadTaskDic) {
+    if (task->paused) paused.push_back(id);
+  }
+  for (int32_t id : paused) Continue(id);
+}
+
+void InstallMgr::Cancel(int32_t) {}
+void InstallMgr::CancelAll() {}
+
+}  // namespace skyloft

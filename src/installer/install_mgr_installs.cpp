@@ -1,0 +1,118 @@
+// The install queue, the automatic install loop, the host's result, Remove
+// and the package files.
+#include "core/apk_cache.h"
+#include "core/game_mgr.h"
+#include "core/log_mgr.h"
+#include "core/task_mgr.h"
+#include "engine/io/file_system.h"
+#include "engine/io/paths.h"
+#include "host/java_msg_handler.h"
+#include "installer/analyse_mgr.h"
+#include "installer/analytics_event.h"
+#include "installer/install_mgr.h"
+#include "screens/install_panel.h"
+
+namespace skyloft {
+
+using MyFramework::LogMgr;
+
+void InstallMgr::Install(int32_t id) {
+  auto info = sceneDic.find(id);
+  auto state = stateDic.find(id);
+  if (info == sceneDic.end() || state == stateDic.end()) return;
+  state->second.stateType = StateType::WaitForInstall;
+  installQueue.push_back(info->second);
+  RefreshRow(id);
+}
+
+engine::Routine InstallMgr::AutoInstall() {
+  while (GameMgr::Instance().running) {
+    if (installQueue.empty() && !isInstalling) {
+      if (InstallPanel* panel = OpenPanel()) {
+        panel->SetInstallImageActive(false);
+        panel->SetBtnTurnActive(true);
+      }
+    } else if (!installQueue.empty() && !isInstalling) {
+      InfoForInstaller info = installQueue.front();
+      installQueue.pop_front();
+      const int32_t id = info.id;
+      if (!sceneDic.contains(id)) {
+        // Removed from the list after it was queued: not handed to the host.
+        LogMgr::Log("removed package " + std::to_string(id) + " is not installed");
+      } else {
+        curInstallingScene = info;
+        if (auto state = stateDic.find(id); state != stateDic.end()) state->second.stateType = StateType::Installing;
+        RefreshRow(id);
+        if (InstallPanel* panel = OpenPanel()) {
+          panel->SetInstallImageActive(true);
+          panel->SetBtnTurnActive(false);
+        }
+        InstallInternal(id);
+      }
+    }
+    co_yield engine::NextFrame{};
+  }
+}
+
+void InstallMgr::InstallInternal(int32_t id) {
+  auto info = sceneDic.find(id);
+  if (info == sceneDic.end()) return;
+  // The file name comes from the catalogue: only a plain name is a path. No
+  // such file was ever downloaded; the package fails to install at once.
+  if (!IsPlainFileName(info->second.apkName)) {
+    LogMgr::Error("package " + std::to_string(id) + " has no plain file name; not installed");
+    if (auto state = stateDic.find(id); state != stateDic.end()) state->second.stateType = StateType::InstallError;
+    RefreshRow(id);
+    return;
+  }
+  isInstalling = true;
+  JavaMsgHandler::Instance()->CallJava("installApk", {apkRoot + *info->second.apkName});
+}
+
+void InstallMgr::OnInstallDone(const Text& result) {
+  isInstalling = false;
+  if (InstallPanel* panel = OpenPanel()) panel->SetBtnTurnActive(true);
+  if (!result || !curInstallingScene) return;
+  const InfoForInstaller& info = *curInstallingScene;
+  const int32_t id = info.id;
+  // A package removed from the list meanwhile has no state to set; its file
+  // is cleaned up all the same.
+  auto state = stateDic.find(id);
+  if (*result == "true") {
+    if (state != stateDic.end()) state->second.stateType = StateType::InstallDone;
+    RefreshRow(id);
+    if (IsPlainFileName(info.apkName)) {
+      const std::string file = apkRoot + *info.apkName;
+      MyFramework::TaskMgr::DelayRun(2.0f, [file] {
+        try {
+          engine::fs::DeleteFile(file);
+        } catch (const std::exception& e) {
+          LogMgr::Error(e.what());
+        }
+      });
+    }
+    Save();
+    if (info.type == 0 || info.type == 1) {
+      const std::string suffix = info.type == 0 ? ":" : ":m_";
+      AnalyseMgr::Instance().InvokeEvent(AnalyticsEvent::Installer_Install_Success + suffix + std::to_string(id));
+    }
+  } else if (*result == "false") {
+    if (state != stateDic.end()) state->second.stateType = StateType::InstallError;
+    RefreshRow(id);
+  }
+}
+
+void InstallMgr::Remove(int32_t id) {
+  if (sceneDic.contains(id)) {
+    std::erase_if(listScenes_, [id](const InfoForInstaller& info) { return info.id == id; });
+    sceneDic.erase(id);
+    stateDic.erase(id);
+    RebuildIndexMap();
+  }
+  Save();
+  if (InstallPanel* panel = OpenPanel()) panel->UpdateList();
+}
+
+void InstallMgr::ClearApkCache() { DeleteApkFiles(engine::Paths::PersistentDataPath()); }
+
+}  // namespace skyloft

@@ -1,0 +1,151 @@
+// Init, the catalogue load and merge, and Save.
+#include <exception>
+
+#include "core/log_mgr.h"
+#include "core/task_mgr.h"
+#include "data/binary_data_mgr.h"
+#include "engine/android/android_bridge.h"
+#include "host/java_msg_handler.h"
+#include "installer/install_mgr.h"
+#include "installer/installer_data.h"
+#include "screens/guidence_main_panel.h"
+#include "screens/install_panel.h"
+#include "ui/ui_mgr.h"
+
+namespace skyloft {
+
+using MyFramework::EUILayer;
+using MyFramework::UIMgr;
+
+using MyFramework::BinaryDataMgr;
+using MyFramework::LogMgr;
+
+namespace {
+
+// Reads one stored map; none when the file is missing. A file that cannot be
+// read is logged and counts as missing, so one damaged file does not stop
+// every later load.
+template <typename Map>
+std::optional<Map> LoadStored(const char* name) {
+  try {
+    return BinaryDataMgr::Instance().LoadData<Map>(name);
+  } catch (const std::exception& e) {
+    LogMgr::Error(std::string("stored file \"") + name + "\" cannot be read and is ignored: " + e.what());
+    return std::nullopt;
+  }
+}
+
+// The main app's catalogue, or none when the text is not one. The reader's
+// error is logged; the load then goes on as one without a catalogue.
+std::optional<InstallerData> ReadCatalogue(const std::string& text) {
+  try {
+    return InstallerData::FromJson(text);
+  } catch (const CatalogueError& e) {
+    LogMgr::Error(std::string("the main app's catalogue cannot be read and is ignored: ") + e.what());
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+void InstallMgr::Init() {
+  mainAppExists_ = JavaMsgHandler::Instance()->CallJava<bool>("mainAppExists");
+  dontShowAgainDic_ = LoadStored<DontShowAgainMap>(kDontAgainFile).value_or(DontShowAgainMap{});
+  listScenes_.clear();
+  if (engine::android::Permission::HasUserAuthorizedPermission(kStoragePermission)) {
+    InitData();
+  } else {
+    engine::android::Permission::Callbacks callbacks;
+    callbacks.granted = [](const std::string&) { InstallMgr::Instance().InitData(); };
+    engine::android::Permission::RequestUserPermission(kStoragePermission, std::move(callbacks));
+  }
+  MyFramework::TaskMgr::Run(AutoInstall());
+}
+
+void InstallMgr::GetInstalledScenes() {
+  localScenes.clear();
+  auto installed = JavaMsgHandler::Instance()->CallJava<std::vector<std::string>>("getInstalledApplications");
+  for (auto& id : installed) {
+    if (id.find("com.environment") != std::string::npos) localScenes.insert(std::move(id));
+  }
+}
+
+void InstallMgr::InitData() {
+  const std::optional<std::string> catalogue =
+      JavaMsgHandler::Instance()->CallJava<std::optional<std::string>>("getSceneList");
+  listJson = catalogue.value_or("");
+  GetInstalledScenes();
+
+  localSceneDic = LoadStored<StoredSceneMap>(kSceneFile);
+  localStateDic = LoadStored<StoredStateMap>(kStateFile);
+  listScenes_.clear();
+  // A stored map whose partner is missing is discarded too.
+  if (!localSceneDic || !localStateDic) {
+    localSceneDic = StoredSceneMap{};
+    localStateDic = StoredStateMap{};
+  }
+  // Records known from earlier loads of this run stay as they are.
+  for (const auto& [id, info] : *localSceneDic) sceneDic.try_emplace(id, info);
+  for (const auto& [id, state] : *localStateDic) stateDic.try_emplace(id, state);
+
+  sceneListMainApp.clear();
+  bool haveRecords = false;
+  if (!listJson.empty()) {
+    if (auto data = ReadCatalogue(listJson)) {
+      auto replacing = data->installDic.find(1);
+      auto adding = data->installDic.find(0);
+      if (replacing != data->installDic.end() && !replacing->second.empty()) {
+        // Kind 1 replaces every record known so far.
+        sceneDic.clear();
+        stateDic.clear();
+        for (auto& [key, info] : replacing->second) sceneListMainApp.push_back(std::move(info));
+        haveRecords = true;
+      } else if (adding != data->installDic.end() && !adding->second.empty()) {
+        for (auto& [key, info] : adding->second) sceneListMainApp.push_back(std::move(info));
+        haveRecords = true;
+      }
+    }
+  }
+  if (!haveRecords) UIMgr::Instance().ShowAsync<GuidenceMainPanel>(EUILayer::Top);
+
+  // The first record of an id wins; a known record is not replaced.
+  for (const auto& info : sceneListMainApp) {
+    if (sceneDic.try_emplace(info.id, info).second) stateDic[info.id] = StateInfo();
+  }
+
+  // Every state recomputed, exactly one per record. The list shows the
+  // packages not installed first, then the installed ones, each group in
+  // ascending id: the order in which the id-keyed map already holds them.
+  StateMap states;
+  std::vector<const InfoForInstaller*> installed;
+  listScenes_.reserve(sceneDic.size());
+  for (const auto& [id, info] : sceneDic) {
+    if (info.type == 0 && info.packageName && localScenes.contains(*info.packageName)) {
+      auto known = stateDic.find(id);
+      StateInfo state = known != stateDic.end() ? known->second : StateInfo();
+      state.stateType = StateType::InstallDone;
+      states.emplace_hint(states.end(), id, std::move(state));
+      installed.push_back(&info);
+    } else {
+      states.emplace_hint(states.end(), id, StateInfo());
+      listScenes_.push_back(info);
+    }
+  }
+  for (const InfoForInstaller* info : installed) listScenes_.push_back(*info);
+  stateDic = std::move(states);
+  RebuildIndexMap();
+
+  if (InstallPanel* panel = OpenPanel()) panel->UpdateList();
+  Save();
+}
+
+void InstallMgr::Save() {
+  // Before any load there are no maps read at a load to write back.
+  if (localSceneDic && localStateDic) {
+    BinaryDataMgr::Instance().SaveData(*localSceneDic, kSceneFile);
+    BinaryDataMgr::Instance().SaveData(*localStateDic, kStateFile);
+  }
+  if (!dontShowAgainDic_.empty()) BinaryDataMgr::Instance().SaveData(dontShowAgainDic_, kDontAgainFile);
+}
+
+}  // namespace skyloft

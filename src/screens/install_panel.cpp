@@ -1,0 +1,175 @@
+#include "screens/install_panel.h"
+
+#include "core/game_mgr.h"
+#include "engine/widgets/button.h"
+#include "engine/widgets/image.h"
+#include "engine/widgets/text.h"
+#include "host/java_msg_handler.h"
+#include "installer/analyse_mgr.h"
+#include "installer/analytics_event.h"
+#include "installer/install_mgr.h"
+#include "screens/message_panel.h"
+#include "ui/loop_list.h"
+#include "ui/m_button.h"
+#include "ui/ui_mgr.h"
+#include "ui/ui_template.h"
+
+namespace skyloft {
+
+using MyFramework::EUILayer;
+using MyFramework::UIMgr;
+
+namespace {
+
+void SetControlActive(MyFramework::UITemplate* tmpl, int index, bool active) {
+  if (engine::RectTransform* rect = tmpl->GetChildren(index)) rect->GetSceneObject()->SetActive(active);
+}
+
+void Activate(MyFramework::UITemplate* tmpl, std::initializer_list<int> indexes) {
+  for (int i : indexes) SetControlActive(tmpl, i, true);
+}
+
+}  // namespace
+
+bool InstallPanel::isMsgPanelShow() const { return UIMgr::Instance().IsShow<MessagePanel>(); }
+
+void InstallPanel::OnCreate() {
+  listInstall = GetUI<MyFramework::LoopList>("ListInstall");
+  btnTurnToMain = GetUI<MyFramework::MButton>("BtnTurnToMain");
+  btnRefresh = GetUI<engine::Button>("BtnRefresh");
+  imgInstall = GetUI<engine::Image>("ImgInstall");
+  btnTurnToUnkownSource = GetUI<MyFramework::MButton>("BtnTurnToUnkownSource");
+}
+
+void InstallPanel::OnInit() {
+  UIMgr::Instance().ShowAsync<MessagePanel>(EUILayer::Top, [](MessagePanel* panel) {
+    panel->UpdatePanel(InstallMgr::Instance().MainAppExists() ? MsgOpenType::Guidence
+                                                              : MsgOpenType::TurnToSidequest);
+  });
+  listInstall->SetItemCount(static_cast<int>(InstallMgr::Instance().ListScenes().size()));
+}
+
+void InstallPanel::OnClear() {}
+
+void InstallPanel::UpdateList() {
+  listInstall->SetItemCount(static_cast<int>(InstallMgr::Instance().ListScenes().size()));
+}
+
+void InstallPanel::RefreshListItem(int index) { listInstall->RefreshItem(index); }
+
+void InstallPanel::SetBtnTurnActive(bool isActive) {
+  btnTurnToMain->SetInteractable(isActive);
+  btnTurnToUnkownSource->SetInteractable(isActive);
+  btnRefresh->SetInteractable(isActive);
+}
+
+void InstallPanel::SetInstallImageActive(bool flag) { imgInstall->GetSceneObject()->SetActive(flag); }
+
+void InstallPanel::OnInitItem(const std::string& listName, engine::SceneObject* item, int index) {
+  if (listName != "ListInstall") return;
+  InstallMgr& mgr = InstallMgr::Instance();
+  const InfoForInstaller& info = mgr.ListScenes().at(static_cast<size_t>(index));
+  StateInfo* state = mgr.GetStateById(info);
+  auto* tmpl = item->GetComponent<MyFramework::UITemplate>();
+
+  // Reset: controls 1 to 8 off; the name and the two progress bars keep
+  // their active state (the bars sit inside buttons 4 and 5).
+  for (int i = row::kBtnDownload; i <= row::kTxtQueue; ++i) SetControlActive(tmpl, i, false);
+  tmpl->GetControl<engine::Text>(row::kName)->SetText(info.name.value_or(""));
+  if (!state) return;
+
+  switch (state->stateType) {
+    case StateType::None:
+    case StateType::DownloadError:
+      Activate(tmpl, {row::kBtnDownload, row::kBtnDelete});
+      break;
+    case StateType::WaitForDownload:
+      Activate(tmpl, {row::kTxtQueue});
+      tmpl->GetControl<engine::Text>(row::kTxtQueue)->SetText(downloadQueueContent);
+      break;
+    case StateType::Downloading:
+      Activate(tmpl, {row::kBtnPause});
+      tmpl->GetControl<engine::Image>(row::kImgProgress)->SetFillAmount(state->downloadingProgress);
+      break;
+    case StateType::DownloadPausing:
+      Activate(tmpl, {row::kBtnContinue});
+      tmpl->GetControl<engine::Image>(row::kImgPausedProgress)->SetFillAmount(state->downloadingProgress);
+      break;
+    case StateType::WaitForInstall:
+      Activate(tmpl, {row::kTxtQueue});
+      tmpl->GetControl<engine::Text>(row::kTxtQueue)->SetText(installQueueContent);
+      break;
+    case StateType::Installing:
+      Activate(tmpl, {row::kImgInstalling});
+      break;
+    case StateType::InstallError:
+      Activate(tmpl, {row::kBtnInstall, row::kBtnDelete});
+      break;
+    case StateType::InstallDone:
+      Activate(tmpl, {row::kImgInstalled, row::kBtnDelete});
+      break;
+    case StateType::DownloadDone:
+    case StateType::Install:
+      break;
+  }
+}
+
+void InstallPanel::OnItemBtnClick(const std::string& listName, engine::SceneObject* /*item*/, int index,
+                                  engine::SceneObject* /*btnObj*/, const std::string& btnName) {
+  if (isMsgPanelShow() || listName != "ListInstall") return;
+  InstallMgr& mgr = InstallMgr::Instance();
+  const int32_t id = mgr.ListScenes().at(static_cast<size_t>(index)).id;
+  if (btnName == "BtnDownload") {
+    mgr.Download(id);
+  } else if (btnName == "BtnPause") {
+    mgr.Pause(id);
+  } else if (btnName == "BtnContinue") {
+    mgr.Continue(id);
+  } else if (btnName == "BtnInstall") {
+    mgr.Install(id);
+  } else if (btnName == "BtnDelete") {
+    mgr.Remove(id);
+  }
+}
+
+void InstallPanel::OnClick(const std::string& btnName) {
+  if (isMsgPanelShow()) return;
+  InstallMgr& mgr = InstallMgr::Instance();
+  AnalyseMgr& analytics = AnalyseMgr::Instance();
+  if (btnName == "BtnDownloadAll") {
+    mgr.DownloadAll();
+  } else if (btnName == "BtnPauseAll") {
+    mgr.PauseAll();
+  } else if (btnName == "BtnContinueAll") {
+    analytics.InvokeEvent(AnalyticsEvent::Installer_Download_All);
+    mgr.ContinueAll();
+  } else if (btnName == "BtnRefresh") {
+    mgr.Save();
+    mgr.InitData();
+  } else if (btnName == "BtnTurnToMain") {
+    analytics.InvokeEvent(AnalyticsEvent::Installer_AppLab);
+    mgr.TurnToMainApp();
+  } else if (btnName == "BtnTurnToMain_1") {
+    analytics.InvokeEvent(AnalyticsEvent::Installer_AppLab);
+    mgr.TurnToMainApp_1();
+  } else if (btnName == "BtnTurnToEnvironmentList") {
+    analytics.InvokeEvent(AnalyticsEvent::Installer_HomeList);
+    JavaMsgHandler::Instance()->CallJava("turnToEnvList");
+  } else if (btnName == "BtnTurnToUnkownSource") {
+    analytics.InvokeEvent(AnalyticsEvent::Installer_UnKnown);
+    JavaMsgHandler::Instance()->CallJava("turnToUnSources");
+  } else if (btnName == "BtnQuit") {
+    analytics.InvokeEvent(AnalyticsEvent::Installer_Quit);
+    GameMgr::Instance().Quit();
+  }
+}
+
+void InstallPanel::OnAppPause(bool pauseStatus) {
+  if (pauseStatus) {
+    InstallMgr::Instance().PauseAll();
+  } else {
+    InstallMgr::Instance().ContinueAll();
+  }
+}
+
+}  // namespace skyloft

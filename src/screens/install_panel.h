@@ -1,0 +1,89 @@
+// The main screen: one scrolling list with a row per environment package and
+// the panel-wide buttons (download, pause and continue all, refresh, open the
+// home app, the host's environment list and unknown-sources page, quit).
+//
+// It holds no package data: every row is drawn from InstallMgr's ListScenes
+// and states, every button forwards to InstallMgr, the host bridge or
+// GameMgr. The installer redraws rows, locks buttons and shows the busy
+// indicator through the operations below.
+#pragma once
+
+#include <string>
+
+#include "engine/reflect/reflect.h"
+#include "ui/base_panel.h"
+
+namespace engine {
+class Button;
+class Image;
+class SceneObject;
+}  // namespace engine
+
+namespace MyFramework {
+class LoopList;
+class MButton;
+}  // namespace MyFramework
+
+namespace skyloft {
+
+// The controls of a package row, by their position in the row's UITemplate.
+namespace row {
+inline constexpr int kName = 0;            // text label: the package name
+inline constexpr int kBtnDownload = 1;     // None, DownloadError
+inline constexpr int kImgInstalled = 2;    // InstallDone
+inline constexpr int kImgInstalling = 3;   // Installing
+inline constexpr int kBtnPause = 4;        // Downloading
+inline constexpr int kBtnContinue = 5;     // DownloadPausing
+inline constexpr int kBtnInstall = 6;      // InstallError
+inline constexpr int kBtnDelete = 7;       // None, DownloadError, InstallError, InstallDone
+inline constexpr int kTxtQueue = 8;        // text label: the queue message
+inline constexpr int kImgProgress = 9;     // fill: progress while Downloading
+inline constexpr int kImgPausedProgress = 10;  // fill: progress while DownloadPausing
+inline constexpr int kControlCount = 11;
+}  // namespace row
+
+class InstallPanel : public MyFramework::BasePanel {
+ public:
+  InstallPanel() = default;
+
+  // Sets the list's item count to the number of packages; after a (re)load
+  // and after a package is removed.
+  void UpdateList();
+  // Flags the row at `index` for redrawing at the list's next check.
+  void RefreshListItem(int index);
+  // Locks (false) or unlocks (true) "BtnTurnToMain", "BtnTurnToUnkownSource"
+  // and "BtnRefresh"; the other buttons stay usable.
+  void SetBtnTurnActive(bool isActive);
+  // Shows or hides the busy indicator of the install queue.
+  void SetInstallImageActive(bool flag);
+
+  // Whether the message panel is up; the panel drops its clicks meanwhile.
+  bool isMsgPanelShow() const;
+
+  void OnCreate() override;
+  void OnInit() override;
+  void OnInitItem(const std::string& listName, engine::SceneObject* item, int index) override;
+  void OnItemBtnClick(const std::string& listName, engine::SceneObject* item, int index,
+                      engine::SceneObject* btnObj, const std::string& btnName) override;
+  void OnClick(const std::string& btnName) override;
+  void OnClear() override;
+  // Pauses every download when the app loses the foreground and continues
+  // them when it comes back, shown or not.
+  void OnAppPause(bool pauseStatus) override;
+
+  // The package list, "ListInstall"; the installer flags rows through it.
+  MyFramework::LoopList* listInstall = nullptr;
+
+ private:
+  MyFramework::MButton* btnTurnToMain = nullptr;
+  engine::Button* btnRefresh = nullptr;
+  engine::Image* imgInstall = nullptr;
+  MyFramework::MButton* btnTurnToUnkownSource = nullptr;
+  std::string downloadQueueContent = "Donwload Queued...";
+  std::string installQueueContent = "Installation Queued...";
+};
+
+// Found by templates under its type name.
+SKYLOFT_REFLECT_PANEL(InstallPanel, "skyloft.InstallPanel")
+
+}  // namespace skyloft

@@ -1,0 +1,46 @@
+#include "screens/message_panel.h"
+
+#include "host/java_msg_handler.h"
+#include "installer/install_mgr.h"
+#include "ui/ui_mgr.h"
+
+namespace skyloft {
+
+using MyFramework::UIMgr;
+
+engine::SceneObject* MessagePanel::CurFrame() const {
+  auto frame = curFrame.lock();
+  return frame && !frame->IsDestroyed() ? frame.get() : nullptr;
+}
+
+void MessagePanel::UpdatePanel(MsgOpenType type) {
+  openType = type;
+  if (InstallMgr::Instance().DontShowAgainDic().contains(openType)) {
+    UIMgr::Instance().Hide<MessagePanel>();
+    return;
+  }
+  engine::SceneObject* frame = GetSceneObject()->GetChild(static_cast<size_t>(openType));
+  curFrame = frame->Weak();
+  frame->SetActive(true);
+}
+
+void MessagePanel::OnClick(const std::string& btnName) {
+  if (btnName == "BtnTurnToSidequest") {
+    JavaMsgHandler::Instance()->CallJava("turnToStore");
+    UIMgr::Instance().Hide<MessagePanel>();
+  } else if (btnName == "BtnClose") {
+    UIMgr::Instance().Hide<MessagePanel>();
+  } else if (btnName == "BtnGotIt_Guidence") {
+    // A second click while the panel fades out finds the entry and leaves it.
+    InstallMgr::Instance().DontShowAgainDic().emplace(openType, true);
+    UIMgr::Instance().Hide<MessagePanel>();
+  }
+}
+
+void MessagePanel::OnToggle(const std::string& /*togName*/, bool /*flag*/) {}
+
+void MessagePanel::OnClear() {
+  if (engine::SceneObject* frame = CurFrame()) frame->SetActive(false);
+}
+
+}  // namespace skyloft

@@ -1,0 +1,81 @@
+#include "screens/update_panel.h"
+
+#include <cstdio>
+
+#include "core/game_mgr.h"
+#include "engine/widgets/button.h"
+#include "engine/widgets/image.h"
+#include "engine/widgets/text.h"
+#include "ui/ui_mgr.h"
+#include "update/update_mgr.h"
+
+namespace skyloft {
+
+using MyFramework::UIMgr;
+
+std::string UpdatePanel::ProgressText(float value) {
+  // The general format of a single-precision float: 7 significant digits at
+  // most, trailing zeros and a bare decimal point dropped ("%g" does both).
+  // The product is kept at the precision the headset's float unit keeps it
+  // in before formatting, which is what makes 1/3 read "33.33333" rather
+  // than the "33.33334" of a product rounded to a float first. The exponent
+  // of very small values is written as the platform's general format writes
+  // it: "5E-05".
+  const double percent = static_cast<double>(value) * 100.0;
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.7g", percent);
+  std::string text = buf;
+  if (auto e = text.find('e'); e != std::string::npos) text[e] = 'E';
+  return text + "%";
+}
+
+void UpdatePanel::OnCreate() {
+  engine::SceneObject* root = GetSceneObject();
+  frameUpdate = root->GetChild(0);
+  frameError = root->GetChild(1);
+  frameDownload = root->GetChild(2);
+  txtContent = GetUI<engine::RichText>("TxtContent");
+  txtProgress = GetUI<engine::Text>("TxtProgress");
+  imgFore = GetUI<engine::Image>("ImgFore");
+  btnCancel = GetUI<engine::Button>("BtnCancel");
+  imgInstall = GetUI<engine::Image>("ImgInstall");
+}
+
+void UpdatePanel::OnInit() {}
+
+void UpdatePanel::OnClear() {}
+
+void UpdatePanel::OnClick(const std::string& btnName) {
+  if (btnName == "BtnUpdate") {
+    frameUpdate->SetActive(false);
+    frameDownload->SetActive(true);
+    UpdateMgr::Instance().SelfUpdate();
+  } else if (btnName == "BtnCancel") {
+    UIMgr::Instance().Hide<UpdatePanel>();
+    GameMgr::Instance().Start();
+  } else if (btnName == "BtnRetry") {
+    frameError->SetActive(false);
+    UpdateMgr::Instance().Update();
+  }
+}
+
+void UpdatePanel::UpdateContent(const std::string& content) {
+  frameUpdate->SetActive(true);
+  txtContent->SetText(content);
+}
+
+void UpdatePanel::UpdateBtnCancel(bool active) { btnCancel->SetInteractable(active); }
+
+void UpdatePanel::ShowError() {
+  frameError->SetActive(true);
+  frameDownload->SetActive(false);
+}
+
+void UpdatePanel::UpdateProgress(float value) {
+  imgFore->SetFillAmount(value);
+  txtProgress->SetText(ProgressText(value));
+}
+
+void UpdatePanel::SetInstallImageActive(bool v) { imgInstall->GetSceneObject()->SetActive(v); }
+
+}  // namespace skyloft

@@ -1,0 +1,132 @@
+#include "update/update_mgr.h"
+
+#include <memory>
+
+#include "core/cache_files.h"
+#include "core/game_mgr.h"
+#include "core/global_config.h"
+#include "core/log_mgr.h"
+#include "core/mono_mgr.h"
+#include "core/string_dic.h"
+#include "download/download_mgr.h"
+#include "engine/android/android_bridge.h"
+#include "engine/io/file_system.h"
+#include "engine/io/paths.h"
+#include "engine/io/settings.h"
+#include "engine/net/web_request.h"
+#include "host/host_message_routes.h"
+#include "host/java_msg_handler.h"
+#include "screens/update_panel.h"
+#include "ui/ui_mgr.h"
+
+namespace skyloft {
+
+using MyFramework::EUILayer;
+using MyFramework::UIMgr;
+
+using MyFramework::LogMgr;
+
+namespace {
+
+UpdatePanel* Panel() { return UIMgr::Instance().GetPanel<UpdatePanel>(); }
+
+void ShowError() {
+  if (UpdatePanel* panel = Panel()) panel->ShowError();
+}
+
+void DeleteIfExists(const std::string& path) {
+  if (engine::fs::FileExists(path)) engine::fs::DeleteFile(path);
+}
+
+}  // namespace
+
+UpdateMgr::UpdateMgr() {
+  HostMessageRoutes::selfUpdateDone = [](const Text& result) { UpdateMgr::Instance().OnSelfUpdateDone(result); };
+}
+
+std::string UpdateMgr::UpdateBaseAddress() { return StringDic::Get(GlobalConfig::dev_enable ? 3 : 2).value_or(""); }
+
+std::string UpdateMgr::InstallerFile() { return engine::Paths::PersistentDataPath() + "/installer.apk"; }
+
+void UpdateMgr::Update() { MyFramework::MonoMgr::Instance()->StartCoroutine(Checkout()); }
+
+engine::Routine UpdateMgr::Checkout() {
+  DeleteIfExists(InstallerFile());
+  LogMgr::LogGreen("checking update...");
+  const std::string urlRoot = UpdateBaseAddress();
+  auto requestVersion = engine::WebRequest::Get(urlRoot + "Version.json");
+  co_yield requestVersion->Send();
+
+  if (!requestVersion->Error().empty()) {
+    LogMgr::Error(requestVersion->Error());
+    ShowError();
+    co_return;
+  }
+  remoteVersion = Version::FromJson(requestVersion->Text());
+  auto& settings = engine::Settings::Instance();
+  if (settings.GetString(kVersionSetting, "") != remoteVersion.versionID && remoteVersion.forceUpdate) ClearCache();
+  const std::string appVersion = engine::android::Player::AppVersionName();
+  settings.SetString(kVersionSetting, appVersion);
+  settings.Save();
+  LogMgr::Log("local version code:" + appVersion);
+  LogMgr::Log("remote version code:" + remoteVersion.versionID);
+  if (appVersion == remoteVersion.versionID) {
+    LogMgr::LogGreen("already the latest version");
+    UIMgr::Instance().Hide<UpdatePanel>();
+    GameMgr::Instance().Start();
+    co_return;
+  }
+
+  LogMgr::LogGreen("getting update content");
+  auto request = engine::WebRequest::Get(urlRoot + "UpdateContent.txt");
+  co_yield request->Send();
+  if (request->Error().empty()) {
+    if (UpdatePanel* panel = Panel()) {
+      panel->UpdateContent(request->Text());
+      if (remoteVersion.forceUpdate) panel->UpdateBtnCancel(false);
+    }
+  } else {
+    LogMgr::Error(request->Error());
+    ShowError();
+  }
+}
+
+void UpdateMgr::SelfUpdate() {
+  LogMgr::LogGreen("start updating");
+  const std::string url = UpdateBaseAddress() +
+                          (GlobalConfig::dev_enable ? "skyloft_installer_dev_" : "skyloft_installer_release_") +
+                          remoteVersion.versionID + ".apk";
+  const std::string savePath = InstallerFile();
+  DeleteIfExists(savePath);
+  // The panel open now gets the progress, as long as it lives.
+  UpdatePanel* panel = Panel();
+  std::weak_ptr<void> alive = panel ? panel->AliveToken() : std::weak_ptr<void>();
+  MyFramework::DownloadMgr::StartDownload(
+      url, savePath,
+      [panel, alive](float progress) {
+        if (panel && !alive.expired()) panel->UpdateProgress(progress);
+      },
+      [](const std::string&) { ShowError(); }, nullptr, [this] { OnDownloadDone(); });
+}
+
+void UpdateMgr::OnDownloadDone() {
+  LogMgr::Log("clear cache");
+  ClearCache();
+  LogMgr::Log("start installing");
+  if (UpdatePanel* panel = Panel()) panel->SetInstallImageActive(true);
+  JavaMsgHandler::Instance()->CallJava("installSelf", {InstallerFile()});
+}
+
+void UpdateMgr::ClearCache() {
+  for (const auto& file : CacheFiles::CacheList()) DeleteIfExists(file);
+}
+
+void UpdateMgr::OnSelfUpdateDone(const Text& result) {
+  if (result == "false") {
+    JavaMsgHandler::Instance()->CallJava("installSelf", {InstallerFile()});
+    return;
+  }
+  if (UpdatePanel* panel = Panel()) panel->SetInstallImageActive(false);
+}
+
+}  // namespace skyloft

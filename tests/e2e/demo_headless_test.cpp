@@ -1,0 +1,66 @@
+// The demo as `make demo` runs it where no display exists: the built-in
+// script over the sample content, with and without the update first.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "engine/io/file_system.h"
+#include "support/engine_test.h"
+
+namespace skyloft {
+namespace {
+
+struct Result {
+  int status = -1;
+  std::string output;
+};
+
+Result RunDemo(const std::string& args) {
+  const std::string cmd = "'" + std::string(SKYLOFT_BUILD_DIR) + "/skyloft-installer' demo --headless " + args + " 2>&1";
+  Result r;
+  FILE* p = ::popen(cmd.c_str(), "r");
+  if (!p) return r;
+  std::array<char, 4096> buf;
+  size_t n;
+  while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.output.append(buf.data(), n);
+  const int st = ::pclose(p);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return r;
+}
+
+class DemoHeadlessTest : public ::testing::Test {
+ protected:
+  void SetUp() override { work = testing::MakeTempDir("skyloft-demo-test"); }
+  void TearDown() override { testing::RemoveTree(work); }
+  bool Shot(const std::string& name) { return engine::fs::FileExists(work + "/screenshots/" + name); }
+  std::string work;
+};
+
+TEST_F(DemoHeadlessTest, PlaysTheWholeFlowAndNamesItsScreenshots) {
+  Result r = RunDemo("--work '" + work + "'");
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("screenshots saved in " + work + "/screenshots"), std::string::npos) << r.output;
+  for (const char* shot : {"10-guidance-message.png", "11-install-list.png", "12-downloading.png", "13-one-paused.png",
+                           "14-installing.png", "15-queue-moving.png", "16-all-installed.png"}) {
+    EXPECT_TRUE(Shot(shot)) << shot;
+  }
+  EXPECT_FALSE(Shot("01-update-notes.png"));
+}
+
+TEST_F(DemoHeadlessTest, WithUpdateTheOlderAppUpdatesItselfAndStartsAgain) {
+  Result r = RunDemo("--update --work '" + work + "'");
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("the device installed version " SKYLOFT_VERSION "; starting the app again"),
+            std::string::npos)
+      << r.output;
+  for (const char* shot : {"01-update-notes.png", "02-update-download.png", "03-update-installing.png",
+                           "16-all-installed.png"}) {
+    EXPECT_TRUE(Shot(shot)) << shot;
+  }
+}
+
+}  // namespace
+}  // namespace skyloft

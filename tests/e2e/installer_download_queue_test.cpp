@@ -1,0 +1,327 @@
+// The download queue with its single slot against the content server on
+// loopback: pause and continue, errors, reloads and removals while packages
+// download, and the hand-over to the install queue.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "core/game_mgr.h"
+#include "engine/io/file_system.h"
+#include "installer/analyse_mgr.h"
+#include "installer/install_mgr.h"
+#include "installer/installer_world.h"
+
+namespace skyloft {
+namespace {
+
+using testing::CatalogueRecord;
+using testing::CatalogueText;
+
+// Every change of a package's state, with the number of the frame after
+// which it was seen.
+struct StateLog {
+  struct Change {
+    int64_t frame;
+    int32_t id;
+    StateType state;
+  };
+  std::vector<Change> changes;
+  std::map<int32_t, StateType> last;
+
+  void Sample(const InstallMgr& mgr) {
+    for (const auto& [id, state] : mgr.stateDic) {
+      auto it = last.find(id);
+      if (it == last.end() || it->second != state.stateType) {
+        last[id] = state.stateType;
+        changes.push_back({engine::FrameLoop::Main().FrameCount(), id, state.stateType});
+      }
+    }
+  }
+  // The frame at which the package first reached the state; -1 when never.
+  int64_t FrameOf(int32_t id, StateType state) const {
+    for (const auto& c : changes) {
+      if (c.id == id && c.state == state) return c.frame;
+    }
+    return -1;
+  }
+  std::vector<StateType> Of(int32_t id) const {
+    std::vector<StateType> out;
+    for (const auto& c : changes) {
+      if (c.id == id) out.push_back(c.state);
+    }
+    return out;
+  }
+};
+
+class DownloadQueueTest : public testing::InstallerWorld {
+ protected:
+  // Serves the packages (name "pN.apk", id "com.environment.pN"), starts the
+  // server at `rate` bytes per second and the app on the device.
+  void Start(const std::vector<std::pair<int, size_t>>& packages, int64_t rate,
+             nlohmann::ordered_json deviceSettings = nlohmann::ordered_json::object()) {
+    std::vector<CatalogueRecord> records;
+    for (auto [id, size] : packages) {
+      records.push_back(Rec(id));
+      if (size) ServePackage(Apk(id), Pkg(id), size);
+    }
+    StartServer(rate);
+    deviceSettings["installSeconds"] = 0.5;
+    OpenDevice(deviceSettings, CatalogueText({{0, records}}));
+    GameMgr::Instance().Start();
+    log.Sample(Mgr());
+  }
+  static CatalogueRecord Rec(int id) { return {id, Apk(id), Pkg(id), 0, ""}; }
+  static std::string Apk(int id) { return "p" + std::to_string(id) + ".apk"; }
+  static std::string Pkg(int id) { return "com.environment.p" + std::to_string(id); }
+  std::string InstallCall(int id) { return "installApk \"" + dataDir + "/" + Apk(id) + "\""; }
+
+  InstallMgr& Mgr() { return InstallMgr::Instance(); }
+  StateInfo& State(int32_t id) { return Mgr().stateDic.at(id); }
+  StateType StateOf(int32_t id) { return State(id).stateType; }
+
+  // Runs frames, sampling the states, until `done` holds.
+  bool Run(const std::function<bool()>& done, double wallSeconds = 30) {
+    return RunUntil([&] {
+      log.Sample(Mgr());
+      return done();
+    }, wallSeconds);
+  }
+  bool RunUntilState(int32_t id, StateType state) {
+    return Run([&] { return Mgr().stateDic.contains(id) && StateOf(id) == state; });
+  }
+  // Runs frames for a while of wall time, sampling.
+  void RunForWall(double seconds) {
+    Run([] { return false; }, seconds);
+  }
+  bool AllInstalled(std::initializer_list<int32_t> ids) {
+    return std::all_of(ids.begin(), ids.end(), [&](int32_t id) { return StateOf(id) == StateType::InstallDone; });
+  }
+
+  StateLog log;
+};
+
+TEST_F(DownloadQueueTest, TwoDownloadsAreInstalledOneAfterTheOther) {
+  Start({{1, 50'000}, {2, 50'000}}, 0);
+  Mgr().Download(1);
+  Mgr().Download(2);
+  EXPECT_EQ(StateOf(1), StateType::Downloading);
+  EXPECT_EQ(StateOf(2), StateType::WaitForDownload);
+  EXPECT_EQ(Mgr().downloadQueue.size(), 1u);
+  ASSERT_TRUE(Run([&] { return AllInstalled({1, 2}); }));
+
+  // The second starts in the step in which the first completes.
+  EXPECT_EQ(log.FrameOf(2, StateType::Downloading), log.FrameOf(1, StateType::WaitForInstall));
+  EXPECT_EQ(log.Of(1), (std::vector<StateType>{StateType::None, StateType::Downloading, StateType::WaitForInstall,
+                                              StateType::Installing, StateType::InstallDone}));
+  EXPECT_EQ(log.Of(2), (std::vector<StateType>{StateType::None, StateType::WaitForDownload, StateType::Downloading,
+                                              StateType::WaitForInstall, StateType::Installing,
+                                              StateType::InstallDone}));
+  // The second is handed to the host only after the first's result (in the
+  // same frame at the earliest: the result arrives before the loop's step).
+  EXPECT_GE(log.FrameOf(2, StateType::Installing), log.FrameOf(1, StateType::InstallDone));
+  EXPECT_EQ(HostCalls("installApk"), (std::vector<std::string>{InstallCall(1), InstallCall(2)}));
+  // Each package's download event comes before its install event.
+  const auto events = AnalyticsEvents();
+  auto at = [&](const char* e) { return std::find(events.begin(), events.end(), e) - events.begin(); };
+  EXPECT_EQ(events.size(), 4u);
+  EXPECT_LT(at("download_success:1"), at("install_success:1"));
+  EXPECT_LT(at("download_success:2"), at("install_success:2"));
+  EXPECT_LT(at("install_success:1"), at("install_success:2"));
+  EXPECT_LT(at("download_success:1"), at("download_success:2"));
+}
+
+TEST_F(DownloadQueueTest, APausedDownloadHoldsTheSlotAndResumesWhereItStopped) {
+  Start({{1, 400'000}, {2, 20'000}}, 1'000'000);
+  Mgr().Download(1);
+  Mgr().Download(2);
+  ASSERT_TRUE(Run([&] { return State(1).downloadingProgress > 0.1f; }));
+  Mgr().Pause(1);
+  EXPECT_EQ(StateOf(1), StateType::Downloading);  // until the run sees the flag
+  ASSERT_TRUE(RunUntilState(1, StateType::DownloadPausing));
+  const int64_t partial = engine::fs::FileLength(dataDir + "/p1.apk");
+  EXPECT_GT(partial, 0);
+
+  // The waiting package does not start while the paused one holds the slot,
+  // and a download request for the paused one does nothing.
+  RunForWall(0.3);
+  Mgr().Download(1);
+  EXPECT_EQ(StateOf(2), StateType::WaitForDownload);
+  EXPECT_EQ(StateOf(1), StateType::DownloadPausing);
+  EXPECT_EQ(Mgr().curDownloadCount, 1);
+  EXPECT_EQ(Mgr().downloadQueue.size(), 1u);
+
+  Mgr().Continue(1);
+  EXPECT_EQ(StateOf(1), StateType::Downloading);
+  ASSERT_TRUE(Run([&] { return AllInstalled({1, 2}); }));
+  EXPECT_EQ(log.FrameOf(2, StateType::Downloading), log.FrameOf(1, StateType::WaitForInstall));
+
+  // The second run asked only for the rest of the file.
+  bool resumed = false;
+  for (const auto& line : ServerRequests()) {
+    if (line.find("GET /packages/environmentapks/p1.apk") == std::string::npos) continue;
+    if (line.find("(Range: bytes=0-") == std::string::npos) {
+      resumed = true;
+      EXPECT_NE(line.find("(Range: bytes="), std::string::npos) << line;
+    }
+  }
+  EXPECT_TRUE(resumed);
+  EXPECT_EQ(device->Settings().installed, (std::vector<std::string>{Pkg(1), Pkg(2)}));
+}
+
+TEST_F(DownloadQueueTest, APauseTakenBackBeforeTheRunSeesItKeepsOneRunOnTheFile) {
+  Start({{1, 300'000}}, 1'000'000);
+  Mgr().Download(1);
+  ASSERT_TRUE(Run([&] { return State(1).downloadingProgress > 0.05f; }));
+  // The app is paused and resumed within one frame.
+  Mgr().PauseAll();
+  Mgr().ContinueAll();
+  EXPECT_EQ(StateOf(1), StateType::Downloading);
+  ASSERT_TRUE(RunUntilState(1, StateType::InstallDone));
+  EXPECT_EQ(log.FrameOf(1, StateType::DownloadPausing), -1);
+  int heads = 0, gets = 0;
+  for (const auto& line : ServerRequests()) {
+    if (line.find("/packages/environmentapks/p1.apk") == std::string::npos) continue;
+    heads += line.rfind("HEAD ", 0) == 0;
+    gets += line.rfind("GET ", 0) == 0;
+  }
+  EXPECT_EQ(heads, 1);
+  EXPECT_EQ(gets, 1);
+  EXPECT_EQ(engine::fs::FileLength(deviceDir + "/apps/" + Pkg(1) + ".apk"),
+            engine::fs::FileLength(serverRoot + "/packages/environmentapks/" + Apk(1)));
+}
+
+TEST_F(DownloadQueueTest, AnErrorDoesNotStartTheWaitingPackage) {
+  Start({{1, 0}, {2, 20'000}, {3, 20'000}}, 0);  // p1.apk is not on the server
+  Mgr().Download(1);
+  Mgr().Download(2);
+  ASSERT_TRUE(RunUntilState(1, StateType::DownloadError));
+  EXPECT_NE(State(1).downloadErrorMsg.value_or("").find("404"), std::string::npos) << *State(1).downloadErrorMsg;
+  EXPECT_EQ(State(1).downloadingProgress, 0.0f);
+  EXPECT_FALSE(engine::fs::FileExists(dataDir + "/p1.apk"));
+  EXPECT_EQ(Mgr().curDownloadCount, 0);
+  RunForWall(0.2);
+  EXPECT_EQ(StateOf(2), StateType::WaitForDownload);
+
+  // The next request moves the queue on, in its order.
+  Mgr().Download(3);
+  EXPECT_EQ(StateOf(2), StateType::Downloading);
+  EXPECT_EQ(StateOf(3), StateType::WaitForDownload);
+  ASSERT_TRUE(Run([&] { return AllInstalled({2, 3}); }));
+  EXPECT_EQ(HostCalls("installApk"), (std::vector<std::string>{InstallCall(2), InstallCall(3)}));
+}
+
+TEST_F(DownloadQueueTest, DownloadAllOverEveryState) {
+  // 1 None, 2 DownloadError, 3 DownloadPausing, 4 InstallDone, and 5 to 8 in
+  // states that DownloadAll leaves alone.
+  Start({{1, 20'000}, {2, 0}, {3, 400'000}, {4, 20'000}, {5, 20'000}, {6, 20'000}, {7, 20'000}, {8, 20'000}},
+        1'000'000, {{"installed", {Pkg(4)}}});
+  ASSERT_EQ(StateOf(4), StateType::InstallDone);
+  Mgr().Download(2);
+  ASSERT_TRUE(RunUntilState(2, StateType::DownloadError));
+  ServePackage(Apk(2), Pkg(2), 20'000);
+  Mgr().Download(3);
+  ASSERT_TRUE(Run([&] { return State(3).downloadingProgress > 0.05f; }));
+  Mgr().Pause(3);
+  ASSERT_TRUE(RunUntilState(3, StateType::DownloadPausing));
+  State(5).stateType = StateType::InstallError;
+  State(6).stateType = StateType::WaitForInstall;
+  State(7).stateType = StateType::Downloading;
+  State(8).stateType = StateType::WaitForDownload;
+
+  Mgr().DownloadAll();
+  EXPECT_EQ(StateOf(3), StateType::Downloading);
+  EXPECT_EQ(StateOf(1), StateType::WaitForDownload);
+  EXPECT_EQ(StateOf(2), StateType::WaitForDownload);
+  EXPECT_EQ(StateOf(4), StateType::InstallDone);
+  EXPECT_EQ(StateOf(5), StateType::InstallError);
+  EXPECT_EQ(StateOf(6), StateType::WaitForInstall);
+  EXPECT_EQ(StateOf(7), StateType::Downloading);
+  EXPECT_EQ(StateOf(8), StateType::WaitForDownload);
+  ASSERT_EQ(Mgr().downloadQueue.size(), 2u);
+  EXPECT_EQ(Mgr().downloadQueue[0].id, 1);
+  EXPECT_EQ(Mgr().downloadQueue[1].id, 2);
+
+  ASSERT_TRUE(Run([&] { return AllInstalled({1, 2, 3}); }));
+  EXPECT_EQ(HostCalls("installApk"), (std::vector<std::string>{InstallCall(3), InstallCall(1), InstallCall(2)}));
+}
+
+TEST_F(DownloadQueueTest, AReloadDuringADownloadShowsNoneUntilTheDownloadEnds) {
+  Start({{1, 400'000}, {2, 20'000}}, 1'000'000);
+  Mgr().Download(1);
+  Mgr().Download(2);
+  ASSERT_TRUE(Run([&] { return State(1).downloadingProgress > 0.05f; }));
+  Mgr().InitData();
+  EXPECT_EQ(StateOf(1), StateType::None);
+  EXPECT_EQ(StateOf(2), StateType::None);
+  EXPECT_EQ(State(1).downloadingProgress, 0.0f);
+  // Progress goes on under the state None.
+  ASSERT_TRUE(Run([&] { return State(1).downloadingProgress > 0.2f; }));
+  EXPECT_EQ(StateOf(1), StateType::None);
+
+  // The queued package shows None; asking again queues it a second time, so
+  // it is downloaded and installed twice.
+  Mgr().Download(2);
+  EXPECT_EQ(Mgr().downloadQueue.size(), 2u);
+  ASSERT_TRUE(Run([&] { return AllInstalled({1}) && HostCalls("installApk").size() == 3 && !Mgr().isInstalling; }));
+  EXPECT_EQ(HostCalls("installApk"), (std::vector<std::string>{InstallCall(1), InstallCall(2), InstallCall(2)}));
+  auto events = AnalyticsEvents();
+  EXPECT_EQ(std::count(events.begin(), events.end(), "download_success:2"), 2);
+  EXPECT_EQ(AnalyseMgr::Instance().eventDic.at("download_success:2"), 2);
+}
+
+TEST_F(DownloadQueueTest, APackageWithoutAPlainFileNameFailsAndTheQueueGoesOn) {
+  std::vector<CatalogueRecord> records = {Rec(1), {2, "../outside.apk", Pkg(2), 0, ""}, Rec(3)};
+  ServePackage(Apk(1), Pkg(1), 100'000);
+  ServePackage(Apk(3), Pkg(3), 20'000);
+  testing::WritePackageFile(serverRoot + "/packages/outside.apk", Pkg(2), 1000);
+  StartServer(1'000'000);
+  OpenDevice({{"installSeconds", 0.5}}, CatalogueText({{0, records}}));
+  GameMgr::Instance().Start();
+
+  Mgr().DownloadAll();
+  EXPECT_EQ(StateOf(1), StateType::Downloading);
+  EXPECT_EQ(StateOf(2), StateType::WaitForDownload);
+  ASSERT_TRUE(Run([&] { return AllInstalled({1, 3}); }));
+  EXPECT_EQ(StateOf(2), StateType::DownloadError);
+  EXPECT_NE(State(2).downloadErrorMsg.value_or("").find("not a plain file name"), std::string::npos);
+  EXPECT_EQ(log.FrameOf(3, StateType::Downloading), log.FrameOf(1, StateType::WaitForInstall));
+  EXPECT_FALSE(engine::fs::FileExists(engine::fs::DirectoryName(dataDir) + "/outside.apk"));
+  EXPECT_FALSE(ServerWasAskedFor("/packages/outside.apk"));
+  EXPECT_EQ(HostCalls("installApk"), (std::vector<std::string>{InstallCall(1), InstallCall(3)}));
+  EXPECT_EQ(Mgr().curDownloadCount, 0);
+}
+
+TEST_F(DownloadQueueTest, AFileNameIsOneSegmentOfTheDownloadAddress) {
+  // Spaces, "#", "?" and "%" stay in the name instead of ending the path.
+  const std::string name = "Forest #1 ?v=2 100%.apk";
+  ServePackage(name, Pkg(1), 1000);
+  StartServer();
+  OpenDevice({{"installSeconds", 0.5}}, CatalogueText({{0, {{1, name, Pkg(1), 0}}}}));
+  GameMgr::Instance().Start();
+  Mgr().Download(1);
+  ASSERT_TRUE(RunUntilState(1, StateType::InstallDone));
+  EXPECT_EQ(HostCalls("installApk"), (std::vector<std::string>{"installApk \"" + dataDir + "/" + name + "\""}));
+}
+
+TEST_F(DownloadQueueTest, RemovedWhileDownloadingItIsNotBroughtBack) {
+  Start({{1, 400'000}, {2, 20'000}}, 1'000'000);
+  Mgr().Download(1);
+  Mgr().Download(2);
+  ASSERT_TRUE(Run([&] { return State(1).downloadingProgress > 0.05f; }));
+  Mgr().InitData();  // the row now shows None, with its delete button
+  Mgr().Remove(1);
+  ASSERT_TRUE(Run([&] { return Mgr().downloadTaskDic.empty() && Mgr().stateDic.contains(2) &&
+                               StateOf(2) == StateType::InstallDone; }));
+  EXPECT_FALSE(Mgr().sceneDic.contains(1));
+  EXPECT_FALSE(Mgr().stateDic.contains(1));
+  EXPECT_EQ(Mgr().ListScenes().size(), 1u);
+  EXPECT_EQ(HostCalls("installApk"), (std::vector<std::string>{InstallCall(2)}));
+  EXPECT_EQ(Mgr().curDownloadCount, 0);
+  // Its file goes with the others at quit.
+  EXPECT_TRUE(engine::fs::FileExists(dataDir + "/p1.apk"));
+  GameMgr::Instance().Quit();
+  EXPECT_FALSE(engine::fs::FileExists(dataDir + "/p1.apk"));
+}
+
+}  // namespace
+}  // namespace skyloft

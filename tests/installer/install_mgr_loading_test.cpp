@@ -1,0 +1,298 @@
+// The catalogue load: the merge of the stored files, the main app's catalogue
+// and the packages installed on the device; the display order; Init and the
+// storage permission; Save.
+#include <gtest/gtest.h>
+
+#include "core/game_mgr.h"
+#include "engine/io/file_system.h"
+#include "installer/install_mgr.h"
+#include "installer/installer_world.h"
+
+namespace skyloft {
+namespace {
+
+using testing::CatalogueRecord;
+using testing::CatalogueText;
+using testing::ConsoleCapture;
+
+class LoadingTest : public testing::InstallerWorld {
+ protected:
+  InstallMgr& Mgr() { return InstallMgr::Instance(); }
+
+  std::vector<int32_t> ListedIds() {
+    std::vector<int32_t> ids;
+    for (auto& info : Mgr().ListScenes()) ids.push_back(info.id);
+    return ids;
+  }
+  StateType StateOf(int32_t id) { return Mgr().stateDic.at(id).stateType; }
+  std::string NameOf(int32_t id) { return Mgr().sceneDic.at(id).name.value_or("(none)"); }
+
+  static CatalogueRecord Rec(int id, int type = 0, std::string name = "") {
+    return {id, "p" + std::to_string(id) + ".apk", "com.environment.p" + std::to_string(id), type, std::move(name)};
+  }
+};
+
+TEST_F(LoadingTest, KindOneReplacesEverythingKnownAndKindZeroAddsToIt) {
+  struct Case {
+    const char* what;
+    std::string first;   // catalogue of the first load
+    std::string second;  // catalogue of the reload
+    std::vector<int32_t> listed;
+  };
+  const std::vector<Case> cases = {
+      {"kinds 0 and 1: only kind 1", CatalogueText({{0, {Rec(1), Rec(2)}}, {1, {Rec(4), Rec(3)}}}), "",
+       {3, 4}},
+      {"an empty kind 1: kind 0 is used", CatalogueText({{1, {}}, {0, {Rec(6), Rec(5)}}}), "", {5, 6}},
+      {"kind 1 drops the records of earlier loads", CatalogueText({{0, {Rec(1), Rec(2)}}}),
+       CatalogueText({{1, {Rec(7)}}}), {7}},
+      {"kind 0 keeps the records of earlier loads", CatalogueText({{0, {Rec(1), Rec(2)}}}),
+       CatalogueText({{0, {Rec(8)}}}), {1, 2, 8}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::ResetEngine();
+    OpenDevice({}, c.first);
+    Mgr().InitData();
+    if (!c.second.empty()) {
+      SetCatalogue(c.second);
+      Mgr().InitData();
+    }
+    EXPECT_EQ(ListedIds(), c.listed);
+    EXPECT_EQ(Mgr().stateDic.size(), c.listed.size());
+    for (size_t i = 0; i < c.listed.size(); ++i) EXPECT_EQ(Mgr().idIndexMap.at(c.listed[i]), static_cast<int32_t>(i));
+  }
+}
+
+TEST_F(LoadingTest, AKnownRecordIsKeptAndTheFirstRecordOfAnIdWins) {
+  OpenDevice({}, CatalogueText({{0, {Rec(1, 0, "Old Name")}}}));
+  Mgr().InitData();
+  // The inner keys differ, the ids do not: the first record read wins.
+  SetCatalogue(R"({"installDic": {"0": {
+      "10": {"type": 0, "id": 1, "name": "New Name", "apkName": "p1.apk"},
+      "11": {"type": 0, "id": 2, "name": "First", "apkName": "p2.apk"},
+      "12": {"type": 0, "id": 2, "name": "Second", "apkName": "p2b.apk"}}}})");
+  Mgr().InitData();
+  EXPECT_EQ(ListedIds(), (std::vector<int32_t>{1, 2}));
+  EXPECT_EQ(NameOf(1), "Old Name");
+  EXPECT_EQ(NameOf(2), "First");
+  // A record without "url" keeps no address of its own.
+  EXPECT_FALSE(Mgr().sceneDic.at(2).url.has_value());
+}
+
+TEST_F(LoadingTest, OnlyInstalledEnvironmentPackagesOfTypeZeroAreInstallDone) {
+  OpenDevice({{"installed", {"com.environment.forest", "com.other.lake", "org.com.environment.x"}}},
+             CatalogueText({{0,
+                             {{1, "forest.apk", "com.environment.forest", 0},
+                              {2, "forest-m.apk", "com.environment.forest", 1},
+                              {3, "lake.apk", "com.other.lake", 0},
+                              {4, "x.apk", "org.com.environment.x", 0}}}}));
+  Mgr().InitData();
+  EXPECT_EQ(Mgr().localScenes, (std::set<std::string>{"com.environment.forest", "org.com.environment.x"}));
+  EXPECT_EQ(StateOf(1), StateType::InstallDone);
+  EXPECT_EQ(StateOf(2), StateType::None);
+  EXPECT_EQ(StateOf(3), StateType::None);
+  EXPECT_EQ(StateOf(4), StateType::InstallDone);
+  EXPECT_EQ(ListedIds(), (std::vector<int32_t>{2, 3, 1, 4}));
+}
+
+TEST_F(LoadingTest, AReloadRecomputesEveryStateAndSortsInstalledLast) {
+  OpenDevice({}, CatalogueText({{0, {Rec(9), Rec(7), Rec(5), Rec(3)}}}));
+  Mgr().InitData();
+  Mgr().stateDic.at(7).stateType = StateType::InstallDone;
+  Mgr().stateDic.at(3).stateType = StateType::None;
+  Mgr().stateDic.at(5).stateType = StateType::InstallDone;
+  Mgr().stateDic.at(9).stateType = StateType::DownloadError;
+  Mgr().stateDic.at(9).downloadErrorMsg = "HTTP/1.1 404 Not Found";
+  Mgr().stateDic.at(9).downloadingProgress = 0.5f;
+
+  Mgr().InitData();
+  EXPECT_EQ(ListedIds(), (std::vector<int32_t>{3, 5, 7, 9}));
+  for (int32_t id : {3, 5, 7, 9}) {
+    EXPECT_EQ(StateOf(id), StateType::None) << id;
+    EXPECT_EQ(Mgr().stateDic.at(id).downloadingProgress, 0.0f) << id;
+    EXPECT_EQ(Mgr().stateDic.at(id).downloadErrorMsg, std::optional<std::string>("")) << id;
+  }
+
+  // 5 and 7 installed meanwhile.
+  OpenDevice({{"installed", {"com.environment.p5", "com.environment.p7"}}});
+  Mgr().InitData();
+  EXPECT_EQ(ListedIds(), (std::vector<int32_t>{3, 9, 5, 7}));
+  EXPECT_EQ(StateOf(5), StateType::InstallDone);
+  EXPECT_EQ(StateOf(7), StateType::InstallDone);
+  EXPECT_EQ(StateOf(9), StateType::None);
+  EXPECT_EQ(Mgr().idIndexMap, (std::map<int32_t, int32_t>{{3, 0}, {9, 1}, {5, 2}, {7, 3}}));
+  EXPECT_EQ(Mgr().GetStateById(Mgr().ListScenes()[0]), &Mgr().stateDic.at(3));
+}
+
+TEST_F(LoadingTest, WithoutUsableCatalogueTheListHoldsWhatIsKnown) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> catalogue;  // none: the device names no file
+    bool logsError;
+  };
+  const std::vector<Case> cases = {
+      {"no catalogue", std::nullopt, false},
+      {"an empty text", "", false},
+      {"no records in either kind", R"({"installDic": {"0": {}, "1": {}}})", false},
+      {"a text the JSON reader rejects", "{\"installDic\": {\"0\": {\"1\": ", true},
+      {"a record of the wrong shape", R"({"installDic": {"0": {"1": {"id": "one"}}}})", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::ResetEngine();
+    OpenDevice({}, CatalogueText({{0, {Rec(1), Rec(2)}}}));
+    Mgr().InitData();
+    if (c.catalogue) {
+      SetCatalogue(*c.catalogue);
+    } else {
+      engine::fs::DeleteFile(deviceDir + "/catalogue.json");
+    }
+    ConsoleCapture console;
+    Mgr().InitData();
+    EXPECT_EQ(ListedIds(), (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(Mgr().sceneListMainApp.size(), 0u);
+    EXPECT_EQ(console.Contains("catalogue cannot be read", engine::LogType::Error), c.logsError);
+  }
+}
+
+TEST_F(LoadingTest, ARejectedCatalogueAtStartStillStartsTheInstallLoop) {
+  OpenDevice({}, "this is not JSON");
+  ConsoleCapture console;
+  GameMgr::Instance().running = true;
+  Mgr().Init();
+  EXPECT_TRUE(console.Contains("catalogue cannot be read", engine::LogType::Error));
+  EXPECT_TRUE(Mgr().ListScenes().empty());
+
+  // The loop runs: a package put into the install queue is handed to the host.
+  SetCatalogue(CatalogueText({{0, {Rec(4)}}}));
+  Mgr().InitData();
+  Mgr().Install(4);
+  Frames(2);
+  EXPECT_EQ(HostCalls("installApk"), (std::vector<std::string>{"installApk \"" + dataDir + "/p4.apk\""}));
+}
+
+TEST_F(LoadingTest, ADamagedStoredFileIsLoggedAndCountsAsMissing) {
+  OpenDevice({}, CatalogueText({{0, {Rec(1)}}}));
+  Mgr().InitData();  // writes both stored files
+  ASSERT_TRUE(engine::fs::FileExists(dataDir + "/User/SceneDic.data"));
+  for (const char* damaged : {"/User/SceneDic.data", "/User/StateDic.data"}) {
+    SCOPED_TRACE(damaged);
+    engine::fs::WriteAllText(dataDir + damaged, "not a stored map at all");
+    ConsoleCapture console;
+    Mgr().InitData();
+    EXPECT_TRUE(console.Contains("cannot be read and is ignored", engine::LogType::Error));
+    EXPECT_EQ(ListedIds(), (std::vector<int32_t>{1}));
+    ASSERT_TRUE(Mgr().localSceneDic && Mgr().localStateDic);
+    EXPECT_TRUE(Mgr().localSceneDic->empty());
+    EXPECT_TRUE(Mgr().localStateDic->empty());
+  }
+  // The next save writes readable files again.
+  ConsoleCapture console;
+  Mgr().InitData();
+  EXPECT_FALSE(console.Contains("cannot be read", engine::LogType::Error));
+}
+
+TEST_F(LoadingTest, ADamagedDontAgainFileGivesNoChoicesAndInitGoesOn) {
+  OpenDevice({}, CatalogueText({{0, {Rec(1)}}}));
+  engine::fs::CreateDirectories(dataDir + "/User");
+  engine::fs::WriteAllText(dataDir + "/User/DontAgain.data", "garbage");
+  ConsoleCapture console;
+  Mgr().Init();
+  EXPECT_TRUE(console.Contains("\"DontAgain\" cannot be read", engine::LogType::Error));
+  EXPECT_TRUE(Mgr().DontShowAgainDic().empty());
+  EXPECT_EQ(ListedIds(), (std::vector<int32_t>{1}));
+}
+
+TEST_F(LoadingTest, StoredFilesMadeByTheOtherSideAreMerged) {
+  // Stored maps as the platform's serializer writes them (tests/fixtures).
+  engine::fs::CreateDirectories(dataDir + "/User");
+  engine::fs::WriteAllBytes(dataDir + "/User/SceneDic.data",
+                            engine::fs::ReadAllBytes(SKYLOFT_TEST_FIXTURES "/stored-files/scenes-3.data"));
+  engine::fs::WriteAllBytes(dataDir + "/User/StateDic.data",
+                            engine::fs::ReadAllBytes(SKYLOFT_TEST_FIXTURES "/stored-files/states-4.data"));
+  OpenDevice({{"installed", {"com.environment.forest"}}});
+  Mgr().InitData();
+  // 3, 7, then the installed 12; the stored state of 9 has no record.
+  EXPECT_EQ(ListedIds(), (std::vector<int32_t>{3, 7, 12}));
+  EXPECT_EQ(StateOf(12), StateType::InstallDone);
+  EXPECT_EQ(StateOf(7), StateType::None);
+  EXPECT_EQ(StateOf(3), StateType::None);
+  EXPECT_EQ(Mgr().stateDic.size(), 3u);
+  EXPECT_EQ(NameOf(3), "Désert Étoilé");
+  // What was read is what is written back.
+  ASSERT_TRUE(Mgr().localSceneDic);
+  EXPECT_EQ(Mgr().localSceneDic->size(), 3u);
+  EXPECT_EQ(Mgr().localStateDic->size(), 4u);
+}
+
+TEST_F(LoadingTest, TheStoragePermissionDecidesWhenTheFirstLoadRuns) {
+  struct Case {
+    const char* permission;
+    bool loadedAtOnce;
+    bool loadedLater;
+  };
+  for (const Case& c : {Case{"granted", true, true}, Case{"grant-later", false, true},
+                        Case{"refused", false, false}}) {
+    SCOPED_TRACE(c.permission);
+    testing::ResetEngine();
+    OpenDevice({{"permission", c.permission}}, CatalogueText({{0, {Rec(1)}}}));
+    Mgr().Init();
+    EXPECT_EQ(Mgr().ListScenes().size(), c.loadedAtOnce ? 1u : 0u);
+    Frames(3);
+    EXPECT_EQ(Mgr().ListScenes().size(), c.loadedLater ? 1u : 0u);
+  }
+  // Refused: the refresh button loads without asking again.
+  const size_t asked = HostCalls("RequestPermission").size();
+  Mgr().InitData();
+  EXPECT_EQ(Mgr().ListScenes().size(), 1u);
+  EXPECT_EQ(HostCalls("RequestPermission").size(), asked);
+}
+
+TEST_F(LoadingTest, QuitBeforeAnyLoadWritesNoStoredMapsAndStillEndsTheRun) {
+  OpenDevice({{"permission", "refused"}}, CatalogueText({{0, {Rec(1)}}}));
+  engine::fs::WriteAllText(dataDir + "/left.apk", "partial");
+  GameMgr::Instance().Start();
+  Frames(2);
+  ASSERT_TRUE(Mgr().ListScenes().empty());
+  GameMgr::Instance().Quit();
+  EXPECT_FALSE(engine::fs::FileExists(dataDir + "/User/SceneDic.data"));
+  EXPECT_FALSE(engine::fs::FileExists(dataDir + "/User/StateDic.data"));
+  EXPECT_FALSE(engine::fs::FileExists(dataDir + "/left.apk"));
+  EXPECT_TRUE(engine::FrameLoop::Main().QuitRequested());
+  EXPECT_FALSE(GameMgr::Instance().running);
+}
+
+TEST_F(LoadingTest, SaveWritesTheMapsAsReadAndTheChoicesOnlyWhenThereAreAny) {
+  OpenDevice({}, CatalogueText({{0, {Rec(1)}}}));
+  Mgr().Init();
+  EXPECT_TRUE(engine::fs::FileExists(dataDir + "/User/SceneDic.data"));
+  EXPECT_TRUE(engine::fs::FileExists(dataDir + "/User/StateDic.data"));
+  EXPECT_FALSE(engine::fs::FileExists(dataDir + "/User/DontAgain.data"));
+  // The live records are not what is stored: the files hold the maps as read.
+  Mgr().InitData();
+  EXPECT_TRUE(Mgr().localSceneDic->empty());
+
+  Mgr().DontShowAgainDic()[MsgOpenType::Guidence] = true;
+  Mgr().Save();
+  ASSERT_TRUE(engine::fs::FileExists(dataDir + "/User/DontAgain.data"));
+  testing::ResetEngine();
+  OpenDevice({}, CatalogueText({{0, {Rec(1)}}}));
+  Mgr().Init();
+  EXPECT_EQ(Mgr().DontShowAgainDic(), (DontShowAgainMap{{MsgOpenType::Guidence, true}}));
+}
+
+TEST_F(LoadingTest, GetStateByIdOfARemovedRecordIsNone) {
+  OpenDevice({}, CatalogueText({{0, {Rec(1), Rec(2)}}}));
+  Mgr().InitData();
+  InfoForInstaller first = Mgr().ListScenes()[0];
+  Mgr().Remove(1);
+  EXPECT_EQ(Mgr().GetStateById(first), nullptr);
+  EXPECT_EQ(ListedIds(), (std::vector<int32_t>{2}));
+  EXPECT_EQ(Mgr().idIndexMap, (std::map<int32_t, int32_t>{{2, 0}}));
+  // An id that is not listed: only a save and a redraw.
+  Mgr().Remove(42);
+  EXPECT_EQ(ListedIds(), (std::vector<int32_t>{2}));
+}
+
+}  // namespace
+}  // namespace skyloft

@@ -1,0 +1,219 @@
+// The install panel on its template: what each row state shows, what the
+// panel and row buttons do, and the panel's silence while the message panel
+// is up.
+#include "screens/install_panel.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/scene/scene.h"
+#include "engine/widgets/image.h"
+#include "engine/widgets/text.h"
+#include "screens_world.h"
+#include "ui/m_button.h"
+
+namespace skyloft {
+namespace {
+
+using testing::ScreensWorld;
+
+class InstallPanelTest : public ScreensWorld {};
+
+struct RowCase {
+  StateType state;
+  std::set<int> shown;  // of controls 1 to 8
+  std::string queueText;
+};
+
+TEST_F(InstallPanelTest, EachStateShowsItsControlsAndNothingElse) {
+  StartInstaller();
+  const std::vector<RowCase> cases = {
+      {StateType::None, {row::kBtnDownload, row::kBtnDelete}, ""},
+      {StateType::WaitForDownload, {row::kTxtQueue}, "Donwload Queued..."},
+      {StateType::Downloading, {row::kBtnPause}, ""},
+      {StateType::DownloadPausing, {row::kBtnContinue}, ""},
+      {StateType::DownloadError, {row::kBtnDownload, row::kBtnDelete}, ""},
+      {StateType::DownloadDone, {}, ""},
+      {StateType::Install, {}, ""},
+      {StateType::WaitForInstall, {row::kTxtQueue}, "Installation Queued..."},
+      {StateType::Installing, {row::kImgInstalling}, ""},
+      {StateType::InstallError, {row::kBtnInstall, row::kBtnDelete}, ""},
+      {StateType::InstallDone, {row::kImgInstalled, row::kBtnDelete}, ""},
+  };
+  // Every state after every other: the reset must leave nothing behind.
+  for (const auto& before : cases) {
+    for (const auto& c : cases) {
+      ShowState(1, before.state, 0.25f);
+      ShowState(1, c.state, 0.4f);
+      auto* r = Row(0);
+      ASSERT_NE(r, nullptr);
+      const std::string label = "state " + std::to_string(static_cast<int>(c.state)) + " after " +
+                                std::to_string(static_cast<int>(before.state));
+      EXPECT_EQ(ActiveStateControls(r), c.shown) << label;
+      EXPECT_EQ(r->GetControl<engine::Text>(row::kName)->GetText(), "Package 1") << label;
+      if (!c.queueText.empty()) {
+        EXPECT_EQ(r->GetControl<engine::Text>(row::kTxtQueue)->GetText(), c.queueText);
+      }
+      if (c.state == StateType::Downloading) {
+        EXPECT_FLOAT_EQ(r->GetControl<engine::Image>(row::kImgProgress)->FillAmount(), 0.4f);
+        EXPECT_TRUE(r->GetChildren(row::kImgProgress)->GetSceneObject()->ActiveInHierarchy());
+      }
+      if (c.state == StateType::DownloadPausing) {
+        EXPECT_FLOAT_EQ(r->GetControl<engine::Image>(row::kImgPausedProgress)->FillAmount(), 0.4f);
+        EXPECT_TRUE(r->GetChildren(row::kImgPausedProgress)->GetSceneObject()->ActiveInHierarchy());
+      }
+      // A bar shows only with its button: no stale bar in any other state.
+      EXPECT_EQ(r->GetChildren(row::kImgProgress)->GetSceneObject()->ActiveInHierarchy(),
+                c.state == StateType::Downloading)
+          << label;
+      EXPECT_EQ(r->GetChildren(row::kImgPausedProgress)->GetSceneObject()->ActiveInHierarchy(),
+                c.state == StateType::DownloadPausing)
+          << label;
+    }
+  }
+}
+
+TEST_F(InstallPanelTest, DownloadingLeavesThePausedBarAsItWas) {
+  StartInstaller();
+  ShowState(1, StateType::DownloadPausing, 0.7f);
+  ShowState(1, StateType::Downloading, 0.4f);
+  auto* r = Row(0);
+  EXPECT_FLOAT_EQ(r->GetControl<engine::Image>(row::kImgProgress)->FillAmount(), 0.4f);
+  EXPECT_FLOAT_EQ(r->GetControl<engine::Image>(row::kImgPausedProgress)->FillAmount(), 0.7f);
+  EXPECT_TRUE(r->GetChildren(row::kImgPausedProgress)->GetSceneObject()->ActiveSelf());
+}
+
+TEST_F(InstallPanelTest, RowsCopiedFromAnyStateStartClean) {
+  // More packages than fit: rows scrolled in are copies of the template or
+  // of rows in other states.
+  StartInstaller(nlohmann::ordered_json::object(), 12);
+  auto& mgr = InstallMgr::Instance();
+  for (int id = 1; id <= 12; ++id) mgr.stateDic.at(id).stateType = id % 2 ? StateType::Downloading : StateType::InstallDone;
+  Panel()->listInstall->RefreshAll();
+  Frames(1);
+  auto* content = Panel()->listInstall->ListRect();
+  content->anchoredPosition.y = 600;  // six rows on
+  Frames(2);
+  for (int index = 6; index <= 10; ++index) {
+    auto* r = Row(index);
+    ASSERT_NE(r, nullptr) << index;
+    const bool downloading = (index + 1) % 2 == 1;
+    const std::set<int> expected =
+        downloading ? std::set<int>{row::kBtnPause} : std::set<int>{row::kImgInstalled, row::kBtnDelete};
+    EXPECT_EQ(ActiveStateControls(r), expected) << index;
+    EXPECT_EQ(r->GetControl<engine::Text>(row::kName)->GetText(), "Package " + std::to_string(index + 1));
+  }
+}
+
+TEST_F(InstallPanelTest, RowButtonsAreToldApartByName) {
+  StartServer();
+  StartInstaller();
+  DismissMessage();
+  auto& mgr = InstallMgr::Instance();
+
+  ShowState(2, StateType::InstallError);
+  TapAt(Find(Row(1)->GetChildren(row::kBtnInstall)->GetSceneObject(), "BtnInstall"));
+  EXPECT_EQ(mgr.stateDic.at(2).stateType, StateType::WaitForInstall);
+  ASSERT_EQ(mgr.installQueue.size(), 1u);
+
+  TapAt(Row(0)->GetChildren(row::kBtnDownload)->GetSceneObject());
+  EXPECT_EQ(mgr.stateDic.at(1).stateType, StateType::Downloading);
+
+  // Remove the third package: the list has one row fewer at the next check.
+  TapAt(Row(2)->GetChildren(row::kBtnDelete)->GetSceneObject());
+  EXPECT_FALSE(mgr.sceneDic.contains(3));
+  Frames(1);
+  EXPECT_EQ(Panel()->listInstall->Count, 2);
+  EXPECT_EQ(Panel()->listInstall->ItemAt(2), nullptr);
+}
+
+TEST_F(InstallPanelTest, WhileTheMessageIsUpTheClicksAreDropped) {
+  StartInstaller();
+  InstallPanel* panel = Panel();
+  ASSERT_TRUE(Ui().IsShow<MessagePanel>());
+  const auto before = AnalyticsEvents();
+
+  panel->OnClick("BtnQuit");
+  panel->OnItemBtnClick("ListInstall", panel->listInstall->ItemAt(0), 0, nullptr, "BtnDelete");
+  // A person's tap on the quit button lands on the message's backdrop.
+  TapAt(Find(panel, "BtnQuit"));
+  Frames(2);
+
+  EXPECT_TRUE(GameMgr::Instance().running);
+  EXPECT_EQ(InstallMgr::Instance().ListScenes().size(), 3u);
+  EXPECT_EQ(AnalyticsEvents(), before);
+}
+
+TEST_F(InstallPanelTest, PanelButtonsSendTheirEventBeforeTheirAction) {
+  StartServer();
+  StartInstaller();
+  DismissMessage();
+  InstallPanel* panel = Panel();
+  auto tap = [&](const std::string& name) {
+    const size_t events = AnalyticsEvents().size();
+    TapAt(Find(panel, name));
+    Frames(1);
+    auto all = AnalyticsEvents();
+    return std::vector<std::string>(all.begin() + static_cast<long>(events), all.end());
+  };
+
+  EXPECT_EQ(tap("BtnDownloadAll"), std::vector<std::string>{});
+  EXPECT_EQ(InstallMgr::Instance().stateDic.at(1).stateType, StateType::Downloading);
+  EXPECT_EQ(tap("BtnPauseAll"), std::vector<std::string>{});
+  EXPECT_EQ(tap("BtnContinueAll"), std::vector<std::string>{"download_all_num"});
+  EXPECT_EQ(tap("BtnTurnToEnvironmentList"), std::vector<std::string>{"home_list"});
+  EXPECT_EQ(HostCalls("turnToEnvList").size(), 1u);
+  // The download locks the unknown-sources button until the loop's next
+  // idle step; an install in progress would keep it locked.
+  InstallMgr::Instance().isInstalling = false;
+  Frames(1);
+  EXPECT_EQ(tap("BtnTurnToUnkownSource"), std::vector<std::string>{"unknown_source"});
+  EXPECT_EQ(HostCalls("turnToUnSources").size(), 1u);
+  EXPECT_EQ(tap("BtnQuit"), std::vector<std::string>{"btn_quit_click"});
+  EXPECT_FALSE(GameMgr::Instance().running);
+}
+
+TEST_F(InstallPanelTest, LockedButtonsIgnoreTapsAndTheOthersStayUsable) {
+  StartInstaller();
+  DismissMessage();
+  InstallPanel* panel = Panel();
+  // An install in progress keeps the loop from unlocking them.
+  InstallMgr::Instance().isInstalling = true;
+  panel->SetBtnTurnActive(false);
+  for (const char* name : {"BtnTurnToMain", "BtnTurnToUnkownSource", "BtnRefresh"}) {
+    EXPECT_FALSE(Find(panel, name)->GetComponent<engine::Button>()->Interactable()) << name;
+  }
+  const size_t loads = HostCalls("getSceneList").size();
+  TapAt(Find(panel, "BtnRefresh"));
+  TapAt(Find(panel, "BtnTurnToUnkownSource"));
+  TapAt(Find(panel, "BtnTurnToEnvironmentList"));
+  Frames(1);
+  EXPECT_EQ(HostCalls("getSceneList").size(), loads);
+  EXPECT_TRUE(HostCalls("turnToUnSources").empty());
+  EXPECT_EQ(HostCalls("turnToEnvList").size(), 1u);
+
+  panel->SetBtnTurnActive(true);
+  TapAt(Find(panel, "BtnRefresh"));
+  Frames(1);
+  EXPECT_EQ(HostCalls("getSceneList").size(), loads + 1);
+}
+
+TEST_F(InstallPanelTest, LosingTheForegroundPausesTheDownloadAndComingBackContinuesIt) {
+  ServePackage("pkg1.apk", "com.environment.p1", 2'000'000);
+  StartServer(200'000);
+  StartInstaller();
+  auto& mgr = InstallMgr::Instance();
+  mgr.Download(1);
+  ASSERT_TRUE(RunUntil([&] { return mgr.stateDic.at(1).downloadingProgress > 0; }));
+  auto task = mgr.downloadTaskDic.at(1);
+
+  engine::Scene::Current().RaiseAppPause(true);
+  ASSERT_TRUE(RunUntil([&] { return mgr.stateDic.at(1).stateType == StateType::DownloadPausing; }));
+  engine::Scene::Current().RaiseAppPause(false);
+  Frames(2);
+  EXPECT_EQ(mgr.stateDic.at(1).stateType, StateType::Downloading);
+  EXPECT_EQ(mgr.downloadTaskDic.at(1), task);
+  EXPECT_EQ(Row(0)->GetControl<engine::Image>(row::kImgProgress)->FillAmount(), mgr.stateDic.at(1).downloadingProgress);
+}
+
+}  // namespace
+}  // namespace skyloft

@@ -1,0 +1,103 @@
+// The message panel's two variants and the guidance screen, on their
+// templates.
+#include "screens/message_panel.h"
+
+#include <gtest/gtest.h>
+
+#include "screens/guidence_main_panel.h"
+#include "screens_world.h"
+
+namespace skyloft {
+namespace {
+
+using testing::ScreensWorld;
+
+class MessagePanelTest : public ScreensWorld {
+ protected:
+  MessagePanel* Message() { return Ui().GetPanel<MessagePanel>(); }
+  bool FrameShown(size_t i) { return Message()->GetSceneObject()->GetChild(i)->ActiveSelf(); }
+  bool Gone() {
+    return RunUntil([&] { return !Message(); });
+  }
+  void ShowAgain(MsgOpenType type) {
+    Ui().ShowAsync<MessagePanel>(MyFramework::EUILayer::Top, [type](MessagePanel* p) { p->UpdatePanel(type); });
+    ASSERT_TRUE(RunUntil([&] { return Message() != nullptr; }));
+  }
+};
+
+TEST_F(MessagePanelTest, WithTheMainAppTheGuidanceShowsAndCanBeDismissedForGood) {
+  StartInstaller();
+  ASSERT_NE(Message(), nullptr);
+  EXPECT_FALSE(FrameShown(0));
+  EXPECT_TRUE(FrameShown(1));
+  EXPECT_EQ(Message()->OpenType(), MsgOpenType::Guidence);
+
+  engine::SceneObject* gotIt = Find(Message(), "BtnGotIt_Guidence");
+  TapAt(gotIt);
+  auto& dic = InstallMgr::Instance().DontShowAgainDic();
+  EXPECT_EQ(dic, (DontShowAgainMap{{MsgOpenType::Guidence, true}}));
+  // The fade-out runs; a second click meanwhile changes nothing.
+  Message()->OnClick("BtnGotIt_Guidence");
+  EXPECT_EQ(dic, (DontShowAgainMap{{MsgOpenType::Guidence, true}}));
+  EXPECT_TRUE(Gone());
+
+  // Asked again, the panel is placed and hides itself at once, no frame on.
+  ShowAgain(MsgOpenType::Guidence);
+  EXPECT_FALSE(FrameShown(0));
+  EXPECT_FALSE(FrameShown(1));
+  EXPECT_EQ(Message()->CurFrame(), nullptr);
+  EXPECT_TRUE(Gone());
+}
+
+TEST_F(MessagePanelTest, WithoutTheMainAppTheStoreMessageShowsAndRecordsNothing) {
+  StartInstaller({{"mainApp", false}});
+  EXPECT_TRUE(FrameShown(0));
+  EXPECT_FALSE(FrameShown(1));
+
+  TapAt(Find(Message(), "BtnClose"));
+  EXPECT_TRUE(Gone());
+  EXPECT_TRUE(HostCalls("turnToStore").empty());
+
+  ShowAgain(MsgOpenType::TurnToSidequest);
+  EXPECT_TRUE(FrameShown(0));
+  TapAt(Find(Message(), "BtnTurnToSidequest"));
+  EXPECT_EQ(HostCalls("turnToStore").size(), 1u);
+  EXPECT_TRUE(Gone());
+  EXPECT_TRUE(InstallMgr::Instance().DontShowAgainDic().empty());
+}
+
+TEST_F(MessagePanelTest, ToggleChangesNothingAndHidingTakesTheFrameDown) {
+  StartInstaller();
+  MessagePanel* panel = Message();
+  panel->OnToggle("TogDontAgain", true);
+  EXPECT_TRUE(FrameShown(1));
+  EXPECT_TRUE(InstallMgr::Instance().DontShowAgainDic().empty());
+
+  engine::SceneObject* frame = panel->CurFrame();
+  ASSERT_NE(frame, nullptr);
+  Ui().Hide<MessagePanel>();
+  EXPECT_FALSE(frame->ActiveSelf());  // at the start of the hide, before the fade
+}
+
+TEST_F(MessagePanelTest, TheGuidanceScreenClosesOnlyOnItsCloseButton) {
+  StartServer();
+  OpenDevice();  // the main app has left no catalogue
+  GameMgr::Instance().Start();
+  ASSERT_TRUE(RunUntil([&] { return Ui().GetPanel<GuidenceMainPanel>() && Message(); }));
+  auto* guidance = Ui().GetPanel<GuidenceMainPanel>();
+  // The start's message comes over it and takes the taps until it goes.
+  TapAt(Find(guidance, "BtnClose"));
+  Frames(30);
+  ASSERT_EQ(Ui().GetPanel<GuidenceMainPanel>(), guidance);
+  TapAt(Find(Message(), "BtnClose"));
+  EXPECT_TRUE(Gone());
+  guidance->OnClick("BtnRefresh");
+  Frames(30);
+  ASSERT_EQ(Ui().GetPanel<GuidenceMainPanel>(), guidance);
+
+  TapAt(Find(guidance, "BtnClose"));
+  EXPECT_TRUE(RunUntil([&] { return !Ui().GetPanel<GuidenceMainPanel>(); }));
+}
+
+}  // namespace
+}  // namespace skyloft

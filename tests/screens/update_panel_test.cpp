@@ -1,0 +1,127 @@
+// The update panel on its template: the progress text, the frames each call
+// and button shows, and the forced update.
+#include "screens/update_panel.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/widgets/image.h"
+#include "engine/widgets/text.h"
+#include "screens_world.h"
+#include "update/update_mgr.h"
+
+namespace skyloft {
+namespace {
+
+using testing::ScreensWorld;
+
+TEST(UpdatePanelProgressText, IsTheGeneralFormatOfTheFloatPercentage) {
+  const std::vector<std::pair<float, std::string>> cases = {
+      {0.0f, "0%"},           {0.5f, "50%"},         {0.25f, "25%"},       {1.0f / 3.0f, "33.33333%"},
+      {0.1f, "10%"},          {0.999f, "99.9%"},     {0.12345678f, "12.34568%"}, {1.0f, "100%"},
+      {0.0001f, "0.01%"},     {5e-7f, "5E-05%"},
+  };
+  for (const auto& [value, text] : cases) EXPECT_EQ(UpdatePanel::ProgressText(value), text) << value;
+}
+
+class UpdatePanelTest : public ScreensWorld {
+ protected:
+  // The panel as start-up shows it, before any call.
+  UpdatePanel* ShowPanel() {
+    OpenDevice();
+    Ui().Show<UpdatePanel>(MyFramework::EUILayer::Bottom);
+    return Ui().GetPanel<UpdatePanel>();
+  }
+  engine::SceneObject* FrameAt(size_t i) { return Ui().GetPanel<UpdatePanel>()->GetSceneObject()->GetChild(i); }
+  // Which of update, error and download frames show.
+  std::vector<bool> Frames3() { return {FrameAt(0)->ActiveSelf(), FrameAt(1)->ActiveSelf(), FrameAt(2)->ActiveSelf()}; }
+  engine::SceneObject* InstallPicture() { return Find(Ui().GetPanel<UpdatePanel>()->GetSceneObject(), "ImgInstall"); }
+
+  void ServeVersion(const std::string& version, bool forced) {
+    const std::string dir = serverRoot + "/assets/package_installer/";
+    engine::fs::WriteAllText(dir + "Version.json",
+                             nlohmann::json{{"versionID", version}, {"forceUpdate", forced}}.dump());
+    engine::fs::WriteAllText(dir + "UpdateContent.txt", "<b>Faster</b> downloads");
+  }
+};
+
+TEST_F(UpdatePanelTest, CallsShowTheirFramesAndLeaveTheOthers) {
+  UpdatePanel* panel = ShowPanel();
+  EXPECT_EQ(Frames3(), (std::vector<bool>{false, false, false}));
+  EXPECT_EQ(InstallPicture(), nullptr);
+
+  panel->UpdateContent("<b>Faster</b> downloads");
+  EXPECT_EQ(Frames3(), (std::vector<bool>{true, false, false}));
+  EXPECT_EQ(panel->GetUI<engine::RichText>("TxtContent")->GetText(), "<b>Faster</b> downloads");
+
+  FrameAt(2)->SetActive(true);
+  panel->ShowError();
+  EXPECT_EQ(Frames3(), (std::vector<bool>{true, true, false}));
+
+  panel->UpdateProgress(0.25f);
+  EXPECT_FLOAT_EQ(panel->GetUI<engine::Image>("ImgFore")->FillAmount(), 0.25f);
+  EXPECT_EQ(panel->GetUI<engine::Text>("TxtProgress")->GetText(), "25%");
+
+  panel->SetInstallImageActive(true);
+  EXPECT_NE(InstallPicture(), nullptr);
+  panel->SetInstallImageActive(false);
+  EXPECT_EQ(InstallPicture(), nullptr);
+  EXPECT_EQ(Frames3(), (std::vector<bool>{true, true, false}));
+}
+
+TEST_F(UpdatePanelTest, AFailedCheckShowsTheErrorFrameAlone) {
+  StartServer();  // no Version.json on it
+  ShowPanel();
+  UpdateMgr::Instance().Update();
+  ASSERT_TRUE(RunUntil([&] { return FrameAt(1)->ActiveSelf(); }));
+  EXPECT_EQ(Frames3(), (std::vector<bool>{false, true, false}));
+}
+
+TEST_F(UpdatePanelTest, ARetryAfterAFailedDownloadChecksAgainWithoutTheDownloadFrame) {
+  ServeVersion("9.9.9", false);  // no installer build of that version on the server
+  StartServer();
+  ShowPanel();
+  UpdateMgr::Instance().Update();
+  ASSERT_TRUE(RunUntil([&] { return FrameAt(0)->ActiveSelf(); }));
+
+  TapAt(Find(Ui().GetPanel<UpdatePanel>(), "BtnUpdate"));
+  EXPECT_EQ(Frames3(), (std::vector<bool>{false, false, true}));
+  ASSERT_TRUE(RunUntil([&] { return FrameAt(1)->ActiveSelf(); }));
+  EXPECT_EQ(Frames3(), (std::vector<bool>{false, true, false}));
+
+  TapAt(Find(Ui().GetPanel<UpdatePanel>(), "BtnRetry"));
+  EXPECT_EQ(Frames3(), (std::vector<bool>{false, false, false}));
+  ASSERT_TRUE(RunUntil([&] { return FrameAt(0)->ActiveSelf(); }));
+  EXPECT_EQ(Frames3(), (std::vector<bool>{true, false, false}));
+}
+
+TEST_F(UpdatePanelTest, AForcedUpdateCannotBeSkipped) {
+  ServeVersion("9.9.9", true);
+  StartServer();
+  ShowPanel();
+  UpdateMgr::Instance().Update();
+  ASSERT_TRUE(RunUntil([&] { return FrameAt(0)->ActiveSelf(); }));
+  engine::SceneObject* cancel = Find(Ui().GetPanel<UpdatePanel>(), "BtnCancel");
+  ASSERT_NE(cancel, nullptr);  // shown, as every other button
+  EXPECT_FALSE(cancel->GetComponent<engine::Button>()->Interactable());
+
+  TapAt(cancel);
+  Frames(30);
+  EXPECT_NE(Ui().GetPanel<UpdatePanel>(), nullptr);
+  EXPECT_FALSE(GameMgr::Instance().running);
+}
+
+TEST_F(UpdatePanelTest, LaterHidesThePanelAndStartsTheInstaller) {
+  ServeVersion("9.9.9", false);
+  StartServer();
+  ShowPanel();
+  engine::fs::WriteAllText(deviceDir + "/catalogue.json", Catalogue(2));
+  UpdateMgr::Instance().Update();
+  ASSERT_TRUE(RunUntil([&] { return FrameAt(0)->ActiveSelf(); }));
+
+  TapAt(Find(Ui().GetPanel<UpdatePanel>(), "BtnCancel"));
+  EXPECT_TRUE(GameMgr::Instance().running);
+  ASSERT_TRUE(RunUntil([&] { return !Ui().GetPanel<UpdatePanel>() && Ui().GetPanel<InstallPanel>(); }));
+}
+
+}  // namespace
+}  // namespace skyloft
