@@ -7,7 +7,6 @@
 #include <sys/wait.h>
 
 #include <array>
-#include <cstdlib>
 #include <cstdio>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -36,7 +35,7 @@ class AppRunTest : public ::testing::Test {
   void TearDown() override {
     if (server) server->Stop();
     server.reset();
-    if (!std::getenv("SKYLOFT_KEEP")) RemoveTree(root);
+    RemoveTree(root);
   }
 
   void ServeText(const std::string& path, const std::string& text) {

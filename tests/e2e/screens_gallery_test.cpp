@@ -4,6 +4,9 @@
 // paused and continued, one install queued behind another.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "screens_app_run.h"
 
 namespace skyloft {
@@ -71,6 +74,15 @@ quit
   // Queued and installing rows have no button in the slot.
   EXPECT_EQ(Slot("rows-downloading.png", 3), 0x1F2630u);
   EXPECT_EQ(Slot("rows-installing.png", 3), 0x1F2630u);
+
+  // docs/make-pictures asks for the pictures.
+  if (const char* keep = std::getenv("SKYLOFT_GALLERY_DIR")) {
+    for (const char* shot : {"rows-start.png", "rows-downloading.png", "rows-paused.png", "rows-installing.png",
+                             "rows-installed.png"}) {
+      std::filesystem::copy_file(root + "/" + shot, std::string(keep) + "/" + shot,
+                                 std::filesystem::copy_options::overwrite_existing);
+    }
+  }
 }
 
 }  // namespace
