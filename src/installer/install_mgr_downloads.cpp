@@ -1,4 +1,6 @@
 // The download queue and its single slot, pause and continue.
+#include <cctype>
+
 #include "core/log_mgr.h"
 #include "download/download_mgr.h"
 #include "installer/analyse_mgr.h"
@@ -9,6 +11,29 @@
 namespace skyloft {
 
 using MyFramework::LogMgr;
+
+namespace {
+
+// The file name as one segment of the download address: every byte but the
+// unreserved ones percent-encoded, so a name from the catalogue cannot add a
+// query, a fragment or another path segment to the address.
+std::string UrlPathSegment(const std::string& name) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(name.size());
+  for (unsigned char c : name) {
+    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
+}  // namespace
 
 void InstallMgr::Download(int32_t id) {
   if (downloadTaskDic.contains(id)) return;
@@ -35,7 +60,7 @@ void InstallMgr::DownloadInternal() {
                              "\" is not a plain file name; nothing was downloaded");
       continue;
     }
-    const std::string url = info.type != 0 ? info.url.value_or("") : remoteUrl + *info.apkName;
+    const std::string url = info.type != 0 ? info.url.value_or("") : remoteUrl + UrlPathSegment(*info.apkName);
     const std::string savePath = apkRoot + *info.apkName;
     auto task = MyFramework::DownloadMgr::CreateDownloadTask(
         url, savePath, [this, id](float progress) { HandleProgress(id, progress); },

@@ -168,6 +168,28 @@ TEST_F(DownloadQueueTest, APausedDownloadHoldsTheSlotAndResumesWhereItStopped) {
   EXPECT_EQ(device->Settings().installed, (std::vector<std::string>{Pkg(1), Pkg(2)}));
 }
 
+TEST_F(DownloadQueueTest, APauseTakenBackBeforeTheRunSeesItKeepsOneRunOnTheFile) {
+  Start({{1, 300'000}}, 1'000'000);
+  Mgr().Download(1);
+  ASSERT_TRUE(Run([&] { return State(1).downloadingProgress > 0.05f; }));
+  // The app is paused and resumed within one frame.
+  Mgr().PauseAll();
+  Mgr().ContinueAll();
+  EXPECT_EQ(StateOf(1), StateType::Downloading);
+  ASSERT_TRUE(RunUntilState(1, StateType::InstallDone));
+  EXPECT_EQ(log.FrameOf(1, StateType::DownloadPausing), -1);
+  int heads = 0, gets = 0;
+  for (const auto& line : ServerRequests()) {
+    if (line.find("/packages/environmentapks/p1.apk") == std::string::npos) continue;
+    heads += line.rfind("HEAD ", 0) == 0;
+    gets += line.rfind("GET ", 0) == 0;
+  }
+  EXPECT_EQ(heads, 1);
+  EXPECT_EQ(gets, 1);
+  EXPECT_EQ(engine::fs::FileLength(deviceDir + "/apps/" + Pkg(1) + ".apk"),
+            engine::fs::FileLength(serverRoot + "/packages/environmentapks/" + Apk(1)));
+}
+
 TEST_F(DownloadQueueTest, AnErrorDoesNotStartTheWaitingPackage) {
   Start({{1, 0}, {2, 20'000}, {3, 20'000}}, 0);  // p1.apk is not on the server
   Mgr().Download(1);
@@ -267,6 +289,18 @@ TEST_F(DownloadQueueTest, APackageWithoutAPlainFileNameFailsAndTheQueueGoesOn) {
   EXPECT_FALSE(ServerWasAskedFor("/packages/outside.apk"));
   EXPECT_EQ(HostCalls("installApk"), (std::vector<std::string>{InstallCall(1), InstallCall(3)}));
   EXPECT_EQ(Mgr().curDownloadCount, 0);
+}
+
+TEST_F(DownloadQueueTest, AFileNameIsOneSegmentOfTheDownloadAddress) {
+  // Spaces, "#", "?" and "%" stay in the name instead of ending the path.
+  const std::string name = "Forest #1 ?v=2 100%.apk";
+  ServePackage(name, Pkg(1), 1000);
+  StartServer();
+  OpenDevice({{"installSeconds", 0.5}}, CatalogueText({{0, {{1, name, Pkg(1), 0}}}}));
+  GameMgr::Instance().Start();
+  Mgr().Download(1);
+  ASSERT_TRUE(RunUntilState(1, StateType::InstallDone));
+  EXPECT_EQ(HostCalls("installApk"), (std::vector<std::string>{"installApk \"" + dataDir + "/" + name + "\""}));
 }
 
 TEST_F(DownloadQueueTest, RemovedWhileDownloadingItIsNotBroughtBack) {

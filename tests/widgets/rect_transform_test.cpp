@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/scene/instantiate.h"
+#include "engine/widgets/button.h"
+#include "engine/widgets/scroll_rect.h"
 #include "support/engine_test.h"
 #include "widgets/ui_builder.h"
 
@@ -99,6 +101,34 @@ TEST_F(RectTransformTest, InstantiateCopiesTheTreeAndItsLayout) {
   ASSERT_NE(copy->FindChild("Child"), nullptr);
   EXPECT_FALSE(copy->FindChild("Child")->ActiveSelf());
   EXPECT_EQ(copy->FindChild("Child")->GetComponent<RectTransform>()->sizeDelta, (Vector2{3, 4}));
+}
+
+// A component that cannot be copied.
+struct Unclonable : engine::Component {};
+
+TEST_F(RectTransformTest, InstantiatePointsReferencesInsideTheTreeAtTheCopies) {
+  auto* canvas = MakeCanvas();
+  auto* outside = MakeImage(canvas, "Outside", 0, 0, 10, 10);
+  auto* list = MakeRect(canvas, "ListInstall", 0, 0, 400, 300);
+  auto* viewport = MakeRect(list, "Viewport", 0, 0, 400, 300);
+  auto* content = MakeRect(viewport, "Content", 0, 0, 400, 900);
+  auto* sr = list->AddComponent<engine::ScrollRect>();
+  sr->viewport = viewport->GetComponent<RectTransform>();
+  sr->content = content->GetComponent<RectTransform>();
+  auto* btnImg = MakeImage(content, "BtnDownload", 0, 0, 64, 64);
+  auto* btn = btnImg->GetSceneObject()->AddComponent<engine::Button>();
+  btn->targetGraphic = outside;  // a reference out of the tree stays as it is
+  list->AddComponent<Unclonable>();
+
+  ConsoleCapture console;
+  auto* copy = engine::Instantiate(list, canvas);
+  auto* csr = copy->GetComponent<engine::ScrollRect>();
+  EXPECT_EQ(csr->viewport, copy->FindChild("Viewport")->GetComponent<RectTransform>());
+  EXPECT_EQ(csr->content, copy->FindChild("Viewport/Content")->GetComponent<RectTransform>());
+  EXPECT_EQ(copy->FindChild("Viewport/Content/BtnDownload")->GetComponent<engine::Button>()->targetGraphic, outside);
+  EXPECT_EQ(copy->GetComponent<Unclonable>(), nullptr);
+  EXPECT_TRUE(console.Contains("left out", engine::LogType::Warning));
+  EXPECT_EQ(sr->content, content->GetComponent<RectTransform>());  // the original is untouched
 }
 
 }  // namespace

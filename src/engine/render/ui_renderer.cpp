@@ -496,6 +496,19 @@ void SurfaceToTexture(cairo_surface_t* surface, Texture& t) {
   for (int y = 0; y < t.height; ++y) {
     auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
     uint8_t* dst = &t.pixels[static_cast<size_t>(y) * t.width * 4];
+    // Opaque rows (most of a frame) only swap red and blue; in bulk first.
+    bool opaque = true;
+    for (int x = 0; x < t.width; ++x) opaque &= (row[x] >> 24) == 0xff;
+    if (opaque) {
+      for (int x = 0; x < t.width; ++x) {
+        uint32_t p = row[x];
+        dst[x * 4] = static_cast<uint8_t>(p >> 16);
+        dst[x * 4 + 1] = static_cast<uint8_t>(p >> 8);
+        dst[x * 4 + 2] = static_cast<uint8_t>(p);
+        dst[x * 4 + 3] = 0xff;
+      }
+      continue;
+    }
     for (int x = 0; x < t.width; ++x) {
       uint32_t p = row[x];
       uint32_t a = p >> 24, r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
