@@ -102,3 +102,17 @@ TEST(StoredFileTypedTest, TheDontAgainMapOfTheAppWritesTheFixture) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StoredFileJsonTest, ProgressPrintsAsTheShortestNumberOfItsFloat) {
+  std::map<int32_t, skyloft::StateInfo> states = {{1, {skyloft::StateType::Downloading, 0.1f, std::nullopt}},
+                                                  {2, {skyloft::StateType::Downloading, 1.0f / 3.0f, "x"}}};
+  auto graph = engine::nrbf::Read(engine::BinarySerializer::Serialize(states)).graph;
+  std::string text = MyFramework::StoredGraphToJson(graph).dump();
+  EXPECT_EQ(text,
+            R"({"entries":[[1,{"stateType":2,"downloadingProgress":0.1,"downloadErrorMsg":null}],)"
+            R"([2,{"stateType":2,"downloadingProgress":0.33333334,"downloadErrorMsg":"x"}]]})");
+}
+
+}  // namespace

@@ -192,9 +192,7 @@ class GraphBuilder {
     auto it = comparers_.find(&key);
     if (it != comparers_.end()) return it->second;
     auto meta = std::make_shared<nrbf::ClassMeta>();
-    meta->name = std::string("System.Collections.Generic.") +
-                 (key.kind == Kind::Enum ? "EnumEqualityComparer`1" : "GenericEqualityComparer`1") + "[[" +
-                 BinarySerializer::AssemblyQualifiedName(key) + "]]";
+    meta->name = ComparerName(key);
     nrbf::Object* o = graph.NewClass(meta);
     comparers_.emplace(&key, o);
     return o;
