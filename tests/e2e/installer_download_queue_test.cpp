@@ -303,6 +303,20 @@ TEST_F(DownloadQueueTest, AFileNameIsOneSegmentOfTheDownloadAddress) {
   EXPECT_EQ(HostCalls("installApk"), (std::vector<std::string>{"installApk \"" + dataDir + "/" + name + "\""}));
 }
 
+TEST_F(DownloadQueueTest, APackageOfAnotherSourceComesFromItsOwnAddress) {
+  testing::WritePackageFile(serverRoot + "/elsewhere/moon.apk", Pkg(5), 1000);
+  StartServer();
+  OpenDevice({{"installSeconds", 0.5}},
+             CatalogueText({{0, {{5, "moon.apk", Pkg(5), 1, "", server->BaseUrl() + "/elsewhere/moon.apk"}}}}));
+  GameMgr::Instance().Start();
+  Mgr().Download(5);
+  ASSERT_TRUE(RunUntilState(5, StateType::InstallDone));
+  EXPECT_TRUE(ServerWasAskedFor("/elsewhere/moon.apk"));
+  EXPECT_FALSE(ServerWasAskedFor("/packages/environmentapks/moon.apk"));
+  EXPECT_EQ(HostCalls("installApk"), (std::vector<std::string>{"installApk \"" + dataDir + "/moon.apk\""}));
+  EXPECT_EQ(AnalyticsEvents(), (std::vector<std::string>{"download_success:5", "install_success:m_5"}));
+}
+
 TEST_F(DownloadQueueTest, RemovedWhileDownloadingItIsNotBroughtBack) {
   Start({{1, 400'000}, {2, 20'000}}, 1'000'000);
   Mgr().Download(1);
