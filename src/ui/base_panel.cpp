@@ -80,19 +80,24 @@ void BasePanel::OnHide(Action callBack) {
 
 // The fades run on the app's host, not on the panel: a panel destroyed while
 // one runs (its scene changed) ends the fade instead of being touched.
-engine::Routine BasePanel::OnShowInternal() {
-  auto alive = AliveToken();
-  while (!alive.expired() && Group().alpha < 1) {
-    Group().alpha = Group().alpha + 0.1f;
+engine::Routine BasePanel::OnShowInternal() { return FadeIn(this, AliveToken()); }
+
+engine::Routine BasePanel::OnHideInternal(Action callBack) {
+  return FadeOut(this, AliveToken(), std::move(callBack));
+}
+
+engine::Routine BasePanel::FadeIn(BasePanel* panel, std::weak_ptr<void> alive) {
+  while (!alive.expired() && panel->Group().alpha < 1) {
+    panel->Group().alpha = panel->Group().alpha + 0.1f;
     co_yield engine::WaitSeconds{0.01};
   }
 }
 
-engine::Routine BasePanel::OnHideInternal(Action callBack) {
-  auto alive = AliveToken();
-  if (fadeIn) fadeIn->Stop();
-  while (!alive.expired() && Group().alpha > 0) {
-    Group().alpha = Group().alpha - 0.1f;
+engine::Routine BasePanel::FadeOut(BasePanel* panel, std::weak_ptr<void> alive, Action callBack) {
+  if (alive.expired()) co_return;
+  if (panel->fadeIn) panel->fadeIn->Stop();
+  while (!alive.expired() && panel->Group().alpha > 0) {
+    panel->Group().alpha = panel->Group().alpha - 0.1f;
     co_yield engine::WaitSeconds{0.005};
   }
   if (!alive.expired() && callBack) callBack();

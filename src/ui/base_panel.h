@@ -72,6 +72,11 @@ class BasePanel : public engine::Component {
   void FindUI();
   engine::Routine OnShowInternal();
   engine::Routine OnHideInternal(Action callBack);
+  // The fade bodies. They take the panel's liveness token when the routine
+  // is made, not when it first runs a frame later, so a panel destroyed in
+  // between is never touched.
+  static engine::Routine FadeIn(BasePanel* panel, std::weak_ptr<void> alive);
+  static engine::Routine FadeOut(BasePanel* panel, std::weak_ptr<void> alive, Action callBack);
 
   // The creation sequence, then OnInit on the first frame.
   void Awake() override;

@@ -11,6 +11,7 @@
 #include "engine/io/paths.h"
 #include "engine/loop/frame_loop.h"
 #include "engine/scene/scene.h"
+#include "engine/widgets/event_system.h"
 
 namespace skyloft::testing {
 
@@ -42,6 +43,7 @@ void ResetEngine() {
   // Platform state of the last test: its device and its analytics file.
   engine::android::Player::SetCurrentActivity(nullptr);
   engine::AnalyticsClient::ResetForTests();
+  engine::EventSystem::Current().Reset();
 }
 
 std::string MakeTempDir(const std::string& prefix) {

@@ -22,8 +22,12 @@ void WriteLockedFile::Open(const std::string& path) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) throw Failure("cannot open", path, errno);
   // An advisory lock held for as long as the file is open: a second writer
-  // (another download of the same file) is refused, readers are not.
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  // (another download of the same file) is refused, readers are not. Only
+  // regular files are locked: a device such as /dev/full is not a download
+  // target that two runs could corrupt, and processes share it.
+  struct stat st {};
+  bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (regular && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     int err = errno;
     ::close(fd);
     if (err == EWOULDBLOCK) throw std::runtime_error("cannot open " + path + ": it is being written by another download");
