@@ -9,26 +9,16 @@
 #include <string>
 
 #include "engine/io/file_system.h"
+#include "support/command_run.h"
 #include "support/engine_test.h"
 
 namespace {
 
-struct Result {
-  int status;
-  std::string output;  // stdout and stderr together
-};
+using Result = skyloft::testing::CommandResult;
 
+// stdout and stderr together
 Result RunCli(const std::string& args) {
-  std::string cmd = std::string(SKYLOFT_BUILD_DIR) + "/skyloft-installer " + args + " 2>&1";
-  FILE* p = ::popen(cmd.c_str(), "r");
-  Result r{-1, {}};
-  if (!p) return r;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.output.append(buf.data(), n);
-  int st = ::pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return r;
+  return skyloft::testing::RunCommand(skyloft::testing::InstallerCommand() + " " + args + " 2>&1");
 }
 
 class CliTest : public ::testing::Test {

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/command_run.h"
 #include "engine/io/file_system.h"
 #include "support/engine_test.h"
 
@@ -26,13 +27,9 @@ Result Cli(const std::string& args, const std::string& dir, const std::string& i
   std::string errFile = dir + "/stderr";
   std::string cmd = std::string(SKYLOFT_BUILD_DIR) + "/skyloft-installer data " + args + " < " + in + " 2> " + errFile;
   Result r;
-  FILE* p = ::popen(cmd.c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  int st = ::pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  auto run = skyloft::testing::RunCommand(cmd);
+  r.out = run.output;
+  r.status = run.status;
   r.err = engine::fs::ReadAllText(errFile);
   return r;
 }

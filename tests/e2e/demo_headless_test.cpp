@@ -7,28 +7,17 @@
 #include <cstdio>
 #include <string>
 
+#include "support/command_run.h"
 #include "engine/io/file_system.h"
 #include "support/engine_test.h"
 
 namespace skyloft {
 namespace {
 
-struct Result {
-  int status = -1;
-  std::string output;
-};
+using Result = skyloft::testing::CommandResult;
 
 Result RunDemo(const std::string& args) {
-  const std::string cmd = "'" + std::string(SKYLOFT_BUILD_DIR) + "/skyloft-installer' demo --headless " + args + " 2>&1";
-  Result r;
-  FILE* p = ::popen(cmd.c_str(), "r");
-  if (!p) return r;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.output.append(buf.data(), n);
-  const int st = ::pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return r;
+  return skyloft::testing::RunCommand(skyloft::testing::InstallerCommand() + " demo --headless " + args + " 2>&1");
 }
 
 class DemoHeadlessTest : public ::testing::Test {

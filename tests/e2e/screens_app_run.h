@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/command_run.h"
 #include "engine/io/file_system.h"
 #include "engine/io/zip_archive.h"
 #include "engine/render/texture_io.h"
@@ -106,17 +107,13 @@ class AppRunTest : public ::testing::Test {
     if (!server) StartServer();
     const std::string file = root + "/run" + std::to_string(++runs_) + ".script";
     engine::fs::WriteAllText(file, script);
-    const std::string cmd = "cd '" + root + "' && '" + std::string(SKYLOFT_BUILD_DIR) +
-                            "/skyloft-installer' run --headless --data '" + dataDir + "' --device '" + deviceDir +
-                            "' --server " + server->BaseUrl() + " --script '" + file + "' " + extra + " 2>&1";
+    const std::string cmd = "cd '" + root + "' && " + skyloft::testing::InstallerCommand() +
+                            " run --headless --data '" + dataDir + "' --device '" + deviceDir + "' --server " +
+                            server->BaseUrl() + " --script '" + file + "' " + extra + " 2>&1";
+    auto run = skyloft::testing::RunCommand(cmd);
     Result r;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.output.append(buf.data(), n);
-    const int st = ::pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    r.status = run.status;
+    r.output = run.output;
     return r;
   }
 

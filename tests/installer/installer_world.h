@@ -25,6 +25,7 @@
 #include "host/host_message_routes.h"
 #include "sim/content/content_server.h"
 #include "sim/device/simulated_device.h"
+#include "support/command_run.h"
 #include "support/engine_test.h"
 
 namespace skyloft::testing {
@@ -159,18 +160,7 @@ class InstallerWorld : public EngineTest {
 
   // The lines of host.log: operation names with their arguments.
   std::vector<std::string> HostLog() const {
-    std::vector<std::string> lines;
-    const std::string file = deviceDir + "/host.log";
-    if (!engine::fs::FileExists(file)) return lines;
-    std::string text = engine::fs::ReadAllText(file);
-    size_t from = 0;
-    while (from < text.size()) {
-      size_t end = text.find('\n', from);
-      if (end == std::string::npos) end = text.size();
-      lines.push_back(text.substr(from, end - from));
-      from = end + 1;
-    }
-    return lines;
+    return skyloft::testing::ReadLines(deviceDir + "/host.log");
   }
   // The host.log lines that begin with `operation`.
   std::vector<std::string> HostCalls(const std::string& operation) const {

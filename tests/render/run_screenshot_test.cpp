@@ -9,22 +9,16 @@
 
 #include "engine/io/file_system.h"
 #include "engine/render/texture_io.h"
+#include "support/command_run.h"
 #include "support/engine_test.h"
 
 namespace {
 
 std::string RunCli(const std::string& args, int& status) {
-  std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY " + std::string(SKYLOFT_BUILD_DIR) + "/skyloft-installer " +
-                    args + " 2>&1";
-  FILE* p = ::popen(cmd.c_str(), "r");
-  std::string out;
-  if (!p) return out;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-  int st = ::pclose(p);
-  status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return out;
+  auto r = skyloft::testing::RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY " + skyloft::testing::InstallerCommand() +
+                                        " " + args + " 2>&1");
+  status = r.status;
+  return r.output;
 }
 
 TEST(RunScreenshot, WithoutDisplayRunsHeadlessAndSavesTheLastFrame) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "support/command_run.h"
 #include "engine/io/file_system.h"
 #include "support/engine_test.h"
 
@@ -22,15 +23,8 @@ struct RunResult {
 RunResult RunInstaller(const std::string& args) {
   std::string cmd = std::string(SKYLOFT_BUILD_DIR) +
                     "/skyloft-installer run --headless --server http://127.0.0.1:9 --frames 3 " + args + " 2>&1";
-  FILE* p = ::popen(cmd.c_str(), "r");
-  if (!p) return {-1, "cannot start " + cmd};
-  RunResult r{0, ""};
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
-  int status = ::pclose(p);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
+  auto run = skyloft::testing::RunCommand(cmd);
+  return {run.status, run.output};
 }
 
 class DeviceOptionTest : public EngineTest {};

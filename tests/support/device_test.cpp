@@ -1,3 +1,4 @@
+#include "support/command_run.h"
 #include "support/device_test.h"
 
 #include <nlohmann/json.hpp>
@@ -44,18 +45,7 @@ std::shared_ptr<sim::SimulatedDevice> DeviceTest::OpenDevice(const std::string& 
 }
 
 std::vector<std::string> DeviceTest::HostLog() const {
-  std::vector<std::string> lines;
-  const std::string file = deviceDir + "/host.log";
-  if (!engine::fs::FileExists(file)) return lines;
-  std::string text = engine::fs::ReadAllText(file);
-  size_t from = 0;
-  while (from < text.size()) {
-    size_t nl = text.find('\n', from);
-    if (nl == std::string::npos) nl = text.size();
-    lines.push_back(text.substr(from, nl - from));
-    from = nl + 1;
-  }
-  return lines;
+  return skyloft::testing::ReadLines(deviceDir + "/host.log");
 }
 
 std::vector<std::string> DeviceTest::HostLogOf(const std::string& operation) const {
