@@ -88,6 +88,14 @@ void BM_DeserializeSceneDic(benchmark::State& state) {
 }
 BENCHMARK(BM_DeserializeSceneDic)->Arg(10000)->Unit(benchmark::kMillisecond);
 
+// The typed half of a save: the values into their object graph.
+void BM_ToGraphSceneDic(benchmark::State& state) {
+  Scenes scenes = MakeScenes(static_cast<int>(state.range(0)));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(engine::BinarySerializer::ToGraph(engine::reflect::TypeOf<Scenes>(), &scenes));
+}
+BENCHMARK(BM_ToGraphSceneDic)->Arg(10000)->Unit(benchmark::kMillisecond);
+
 // The untyped half of a load: the stream into its object graph.
 void BM_ReadGraphSceneDic(benchmark::State& state) {
   std::vector<uint8_t> bytes = engine::BinarySerializer::Serialize(MakeScenes(static_cast<int>(state.range(0))));

@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/io/nrbf_direct_reader.h"
 #include "engine/io/nrbf_graph.h"
 #include "engine/io/nrbf_reader.h"
 #include "engine/io/nrbf_writer.h"
@@ -68,6 +69,12 @@ class BinarySerializer {
   // cannot be read.
   template <typename T>
   static std::optional<T> Deserialize(std::span<const uint8_t> bytes) {
+    // The app's dictionaries of plain records take the short way; anything
+    // it does not take is read through the object graph.
+    if (nrbf::CanReadDirect(reflect::TypeOf<T>())) {
+      T direct{};
+      if (nrbf::ReadDirect(bytes, reflect::TypeOf<T>(), &direct)) return direct;
+    }
     nrbf::ReadResult read = nrbf::Read(bytes);
     if (!RootIs(read.graph, reflect::TypeOf<T>())) return std::nullopt;
     T value{};
