@@ -198,11 +198,7 @@ class GraphBuilder {
     return o;
   }
 
-  std::string ComparerName(const ValueType& key) {
-    return std::string("System.Collections.Generic.") +
-           (key.kind == Kind::Enum ? "EnumEqualityComparer`1" : "GenericEqualityComparer`1") + "[[" +
-           BinarySerializer::AssemblyQualifiedName(key) + "]]";
-  }
+  static std::string ComparerName(const ValueType& key) { return BinarySerializer::ComparerTypeName(key); }
 
   const nrbf::ClassMeta* EmptyDictionaryMeta(const ValueType& t) {
     auto it = emptyMetas_.find(&t);
@@ -220,8 +216,7 @@ class GraphBuilder {
     auto it = pairMetas_.find(&t);
     if (it != pairMetas_.end()) return it->second;
     auto meta = std::make_shared<nrbf::ClassMeta>();
-    meta->name = "System.Collections.Generic.KeyValuePair`2[[" + BinarySerializer::AssemblyQualifiedName(t.Key()) +
-                 "],[" + BinarySerializer::AssemblyQualifiedName(t.Element()) + "]]";
+    meta->name = BinarySerializer::PairTypeName(t);
     meta->memberNames = {"key", "value"};
     meta->memberTypes = {MemberTypeOf(t.Key()), MemberTypeOf(t.Element())};
     return pairMetas_.emplace(&t, graph.Keep(meta)).first->second;
@@ -255,9 +250,7 @@ class GraphBuilder {
         meta->memberTypes = {
             nrbf::MemberType::Of(nrbf::PrimitiveType::Int32), nrbf::MemberType::System(ComparerName(t.Key())),
             nrbf::MemberType::Of(nrbf::PrimitiveType::Int32),
-            nrbf::MemberType::System("System.Collections.Generic.KeyValuePair`2[[" +
-                                     BinarySerializer::AssemblyQualifiedName(t.Key()) + "],[" +
-                                     BinarySerializer::AssemblyQualifiedName(t.Element()) + "]][]")};
+            nrbf::MemberType::System(BinarySerializer::PairTypeName(t) + "[]")};
         break;
       default: break;
     }
@@ -509,6 +502,17 @@ std::string BinarySerializer::TypeName(const ValueType& t) {
 
 std::string BinarySerializer::AssemblyQualifiedName(const ValueType& t) {
   return TypeName(t) + ", " + (IsAppType(t) ? kAppLibrary : kSystemLibrary);
+}
+
+std::string BinarySerializer::ComparerTypeName(const ValueType& key) {
+  return std::string("System.Collections.Generic.") +
+         (key.kind == Kind::Enum ? "EnumEqualityComparer`1" : "GenericEqualityComparer`1") + "[[" +
+         AssemblyQualifiedName(key) + "]]";
+}
+
+std::string BinarySerializer::PairTypeName(const ValueType& dict) {
+  return "System.Collections.Generic.KeyValuePair`2[[" + AssemblyQualifiedName(dict.Key()) + "],[" +
+         AssemblyQualifiedName(dict.Element()) + "]]";
 }
 
 nrbf::Graph BinarySerializer::ToGraph(const ValueType& type, const void* value) {

@@ -3,12 +3,14 @@
 #include <cstring>
 #include <deque>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/io/binary_serializer.h"
 #include "engine/io/nrbf_graph.h"
+#include "engine/io/nrbf_plain_types.h"
 
 namespace engine::nrbf {
 namespace {
@@ -18,25 +20,6 @@ using reflect::ValueType;
 
 // Thrown where the stream leaves the short way; caught by ReadDirect.
 struct GiveUp {};
-
-bool IsPlain(const ValueType& t) {
-  switch (t.kind) {
-    case Kind::Bool:
-    case Kind::Int32:
-    case Kind::Int64:
-    case Kind::Float:
-    case Kind::Double:
-    case Kind::Text: return true;
-    default: return false;
-  }
-}
-
-bool IsPlainRecord(const ValueType& t) {
-  if (t.kind != Kind::Record) return false;
-  for (const reflect::Field& f : t.Record().fields)
-    if (!IsPlain(*f.type)) return false;
-  return true;
-}
 
 struct Member {
   BinaryType type;
@@ -69,11 +52,17 @@ enum class Want : uint8_t { Nothing, Root, Ignored, Pairs, Record, Text, Read, S
 
 bool Awaited(Want w) { return w != Want::Nothing && w != Want::Read && w != Want::String; }
 
-struct Slot {
-  Want want = Want::Nothing;
+// Where an awaited value goes.
+struct Target {
   const ValueType* type = nullptr;
   void* target = nullptr;
-  std::string_view text;
+};
+
+// Kept small: a stream has an id for every text.
+struct Slot {
+  Want want = Want::Nothing;
+  uint32_t a = 0;  // awaited: its index in the targets; a text read: its offset
+  uint32_t b = 0;  // a text read: its length
 };
 
 struct RawValue {
@@ -84,9 +73,13 @@ struct RawValue {
 class DirectReader {
  public:
   DirectReader(std::span<const uint8_t> bytes, const ValueType& dictType)
-      : p_(bytes.data()), n_(bytes.size()), dictType_(dictType) {}
+      : p_(bytes.data()), n_(bytes.size()), dictType_(dictType) {
+    // Most records take a dozen bytes or more; the table grows if not.
+    slots_.reserve(n_ / 16 + 16);
+  }
 
   void Run(void* dict) {
+    if (n_ > std::numeric_limits<uint32_t>::max()) throw GiveUp{};  // texts are kept as 32-bit offsets
     if (U8() != 0) throw GiveUp{};
     int32_t rootId = I32();
     I32();  // header id
@@ -179,11 +172,17 @@ class DirectReader {
   void Await(int32_t id, Want want, const ValueType* type, void* target) {
     Slot& s = slots_[SlotIndex(id)];
     if (s.want != Want::Nothing) throw GiveUp{};
-    s = {want, type, target, {}};
+    s = {want, static_cast<uint32_t>(targets_.size()), 0};
+    targets_.push_back({type, target});
     ++awaited_;
   }
+  // What was awaited of an id, and where it goes.
+  struct Awaiting {
+    Want want = Want::Nothing;
+    Target to;
+  };
   // An object record with this id begins: what was awaited of it.
-  Slot Begin(int32_t id, Want now = Want::Read) {
+  Awaiting Begin(int32_t id, Want now = Want::Read) {
     if (id < 0) {
       size_t i = static_cast<size_t>(-static_cast<int64_t>(id));
       if (i >= n_ + 16) throw GiveUp{};
@@ -193,9 +192,12 @@ class DirectReader {
       return {};
     }
     Slot& s = slots_[SlotIndex(id)];
-    Slot was = s;
+    Awaiting was{s.want, {}};
     if (was.want == Want::Read || was.want == Want::String) throw GiveUp{};  // met twice
-    if (Awaited(was.want)) --awaited_;
+    if (Awaited(was.want)) {
+      --awaited_;
+      was.to = targets_[s.a];
+    }
     s.want = now;
     return was;
   }
@@ -206,10 +208,12 @@ class DirectReader {
     int32_t id = I32();
     std::string_view text = String();
     if (id <= 0) throw GiveUp{};
-    Slot was = Begin(id, Want::String);
-    slots_[static_cast<size_t>(id)].text = text;
+    Awaiting was = Begin(id, Want::String);
+    Slot& s = slots_[static_cast<size_t>(id)];
+    s.a = static_cast<uint32_t>(text.data() - reinterpret_cast<const char*>(p_));
+    s.b = static_cast<uint32_t>(text.size());
     if (was.want == Want::Text) {
-      was.type->SetText(was.target, std::string(text));
+      SetText(*was.to.type, was.to.target, text);
     } else if (was.want != Want::Nothing && was.want != Want::Ignored) {
       throw GiveUp{};  // awaited as an object
     }
@@ -278,10 +282,10 @@ class DirectReader {
       case 5: {
         int32_t id = 0;
         Meta& meta = ClassHead(type, id);
-        Slot was = Begin(id);
+        Awaiting was = Begin(id);
         switch (was.want) {
-          case Want::Root: Dictionary(meta, was.target); return;
-          case Want::Record: Record(meta, *was.type, was.target); return;
+          case Want::Root: Dictionary(meta, was.to.target); return;
+          case Want::Record: Record(meta, *was.to.type, was.to.target); return;
           case Want::Ignored: Skip(meta); return;
           default: throw GiveUp{};  // nobody refers to it yet, or not as an object
         }
@@ -289,9 +293,9 @@ class DirectReader {
       case 6: TextRecord(); return;
       case 7: {
         int32_t id = I32();
-        Slot was = Begin(id);
+        Awaiting was = Begin(id);
         if (was.want != Want::Pairs) throw GiveUp{};
-        Pairs(was.target);
+        Pairs(was.to.target);
         return;
       }
       default: throw GiveUp{};
@@ -329,6 +333,15 @@ class DirectReader {
 
   void Skip(const Meta& meta) {
     for (const Member& member : meta.members) SkipValue(member);
+  }
+
+  // Sets a text field in place, without a temporary text.
+  static void SetText(const ValueType& t, void* p, std::string_view text) {
+    if (t.optional) {
+      static_cast<std::optional<std::string>*>(p)->emplace(text);
+    } else {
+      static_cast<std::string*>(p)->assign(text);
+    }
   }
 
   static void SetPlain(const ValueType& t, void* p, RawValue v) {
@@ -373,12 +386,12 @@ class DirectReader {
     }
     if (t.kind != Kind::Text) throw GiveUp{};
     switch (type) {
-      case 6: t.SetText(p, std::string(TextRecord())); return;
+      case 6: SetText(t, p, TextRecord()); return;
       case 9: {
         int32_t id = I32();
         const Slot& s = slots_[SlotIndex(id)];
         if (s.want == Want::String) {
-          t.SetText(p, std::string(s.text));
+          SetText(t, p, std::string_view(reinterpret_cast<const char*>(p_) + s.a, s.b));
         } else {
           Await(id, Want::Text, &t, p);
         }
@@ -492,6 +505,7 @@ class DirectReader {
   size_t pos_ = 0;
   const ValueType& dictType_;
   std::vector<Slot> slots_;
+  std::vector<Target> targets_;
   std::vector<bool> negative_;
   size_t awaited_ = 0;
   std::vector<int32_t> libraries_;
@@ -501,8 +515,7 @@ class DirectReader {
 }  // namespace
 
 bool CanReadDirect(const ValueType& type) {
-  if (type.kind != Kind::Dict || !type.dictInsertMoveAt || !type.dictReserve) return false;
-  return IsPlain(type.Key()) && (IsPlain(type.Element()) || IsPlainRecord(type.Element()));
+  return IsPlainDictionary(type) && type.dictInsertMoveAt && type.dictReserve;
 }
 
 bool ReadDirect(std::span<const uint8_t> bytes, const ValueType& type, void* value) {
