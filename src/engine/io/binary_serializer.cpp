@@ -290,6 +290,9 @@ class GraphReader {
 
   void Read(const ValueType& t, const nrbf::Value& v, void* p, const Path& where, int depth) {
     if (depth > kMaxReadDepth) Mismatch(where, "objects nest too deeply");
+    // An object reached from more than one value is read more than once: the
+    // texts under it are copied, not moved out.
+    SharedScope shared(*this, v);
     switch (t.kind) {
       case Kind::Bool: {
         const nrbf::Primitive& prim = Prim(v, where);
@@ -329,7 +332,7 @@ class GraphReader {
         if (v.kind != nrbf::Value::Kind::Object || v.object->kind != nrbf::Object::Kind::String)
           Mismatch(where, "expected a text");
         nrbf::Object* o = v.object;
-        if (consume_ && o->refs <= 1 && !o->borrowed) {
+        if (consume_ && !inShared_ && o->refs <= 1 && !o->borrowed) {
           t.SetText(p, std::move(o->text));
         } else {
           t.SetText(p, o->Text());
@@ -459,12 +462,27 @@ class GraphReader {
     return *v.object;
   }
 
+  class SharedScope {
+   public:
+    SharedScope(GraphReader& r, const nrbf::Value& v) : r_(r), outer_(r.inShared_) {
+      if (v.kind == nrbf::Value::Kind::Object && v.object && v.object->refs > 1) r_.inShared_ = true;
+    }
+    ~SharedScope() { r_.inShared_ = outer_; }
+    SharedScope(const SharedScope&) = delete;
+    SharedScope& operator=(const SharedScope&) = delete;
+
+   private:
+    GraphReader& r_;
+    bool outer_;
+  };
+
   struct Mapping {
     const reflect::TypeInfo* info;
     const nrbf::ClassMeta* meta;
     std::vector<int> indexes;
   };
   bool consume_;
+  bool inShared_ = false;
   std::deque<Mapping> mappings_;
   Mapping* last_ = nullptr;
 };
