@@ -238,9 +238,12 @@ int DemoMain(const std::vector<std::string>& args) {
   const std::string exe = SelfExecutable();
   auto runArgs = [&](const char* script) {
     std::vector<std::string> a = {"--data", dataDir, "--device", deviceDir, "--server", server.BaseUrl()};
-    if (!windowed) {
-      const std::string file = work + "/" + (o.update && script == kUpdateScript ? "update" : "main") + ".script";
-      engine::fs::WriteAllText(file, script);
+    const std::string file = work + "/" + (script == kUpdateScript ? "update" : "main") + ".script";
+    engine::fs::WriteAllText(file, script);
+    if (windowed) {
+      // A display that turns out unusable still gets the scripted demo.
+      a.insert(a.end(), {"--script-when-headless", file});
+    } else {
       a.insert(a.end(), {"--headless", "--script", file});
     }
     return a;
@@ -277,7 +280,7 @@ int DemoMain(const std::vector<std::string>& args) {
   AppProcess app(exe, runArgs(kMainScript), shots);
   while (app.Poll()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   server.Stop();
-  if (!windowed) std::printf("skyloft demo: screenshots saved in %s\n", shots.c_str());
+  if (!engine::fs::ListFiles(shots).empty()) std::printf("skyloft demo: screenshots saved in %s\n", shots.c_str());
   if (app.Status() != 0) std::fprintf(stderr, "skyloft demo: the app ended with status %d\n", app.Status());
   return app.Status();
 }

@@ -32,6 +32,9 @@ namespace {
 // The options only `run` takes, out of those the launcher's parser left.
 struct RunOptions {
   std::string script;
+  // Played instead when no window could be opened and no --script is given
+  // (the demo's way to stay useful without a display).
+  std::string headlessScript;
   std::string screenshot;  // the last frame, saved when the run ends
 };
 
@@ -39,9 +42,9 @@ RunOptions ParseRunOptions(const std::vector<std::string>& rest) {
   RunOptions o;
   for (size_t i = 0; i < rest.size(); ++i) {
     const std::string& a = rest[i];
-    if (a == "--script" || a == "--screenshot") {
+    if (a == "--script" || a == "--script-when-headless" || a == "--screenshot") {
       if (i + 1 >= rest.size() || rest[i + 1].empty()) throw UsageError(a + " needs a file");
-      (a == "--script" ? o.script : o.screenshot) = rest[++i];
+      (a == "--script" ? o.script : a == "--screenshot" ? o.screenshot : o.headlessScript) = rest[++i];
     } else {
       throw UsageError("unknown option " + a);
     }
@@ -68,12 +71,13 @@ int RunMain(const std::vector<std::string>& args) {
   LaunchOptions options = ParseLaunchOptions(args);
   RunOptions runOptions = ParseRunOptions(options.rest);
   // A bad script is reported before anything starts.
-  std::vector<ScriptAction> actions;
-  if (!runOptions.script.empty()) {
+  std::vector<ScriptAction> actions, headlessActions;
+  for (auto [file, into] : {std::pair{&runOptions.script, &actions}, {&runOptions.headlessScript, &headlessActions}}) {
+    if (file->empty()) continue;
     try {
-      actions = LoadScript(runOptions.script);
+      *into = LoadScript(*file);
     } catch (const ScriptError& e) {
-      std::fprintf(stderr, "skyloft-installer: script %s: %s\n", runOptions.script.c_str(), e.what());
+      std::fprintf(stderr, "skyloft-installer: script %s: %s\n", file->c_str(), e.what());
       return 1;
     }
   }
@@ -98,8 +102,17 @@ int RunMain(const std::vector<std::string>& args) {
       engine::Console::Warning("engine: playing no sound (" + noAudio + ")");
     }
   }
+  // A window of SDL's offscreen or dummy driver shows nobody anything.
+  const std::string described = window->Describe();
+  const bool seen = !window->IsHeadless() && described.find("(offscreen)") == std::string::npos &&
+                    described.find("(dummy)") == std::string::npos;
   std::unique_ptr<ScriptPlayer> player;
-  if (!runOptions.script.empty()) {
+  std::string scriptFile = runOptions.script;
+  if (scriptFile.empty() && !seen && !runOptions.headlessScript.empty()) {
+    scriptFile = runOptions.headlessScript;
+    actions = std::move(headlessActions);
+  }
+  if (!scriptFile.empty()) {
     player = std::make_unique<ScriptPlayer>(std::move(actions), MakeScriptServices(window.get(), device));
   }
   EntryPoint::RegisterStartupScene();
@@ -108,7 +121,7 @@ int RunMain(const std::vector<std::string>& args) {
   // The engine reports its own start (after the first frame, once the app's
   // log file listens) and its end. A script that ends headless ends the run.
   bool reported = false;
-  const bool headless = window->IsHeadless();
+  const bool headless = !seen;
   int hook = loop.AddHook(engine::FramePhase::EndOfFrame, [&] {
     if (!reported) {
       reported = true;
@@ -118,7 +131,8 @@ int RunMain(const std::vector<std::string>& args) {
     if (player && (player->Failed() || (player->Finished() && headless))) loop.Quit();
   });
   if (headless) {
-    engine::Console::Info("engine: running headless (" + why + ")");
+    engine::Console::Info("engine: running headless (" + (window->IsHeadless() ? why : "nothing shows in a " + described) +
+                          ")");
   } else {
     engine::Console::Info("engine: showing a " + window->Describe());
   }
@@ -140,7 +154,7 @@ int RunMain(const std::vector<std::string>& args) {
   engine::AudioDevice::Use(nullptr);
   engine::android::Player::SetCurrentActivity(nullptr);
   if (player && player->Failed()) {
-    std::fprintf(stderr, "skyloft-installer: script %s stopped at %s\n", runOptions.script.c_str(),
+    std::fprintf(stderr, "skyloft-installer: script %s stopped at %s\n", scriptFile.c_str(),
                  player->Failure().c_str());
     return 1;
   }
@@ -149,7 +163,7 @@ int RunMain(const std::vector<std::string>& args) {
 
 Registration reg({"run",
                   "run [--headless] [--data DIR] [--assets DIR] [--server URL] [--device DIR] [--frames N] "
-                  "[--script FILE] [--screenshot FILE.png]",
+                  "[--script FILE] [--script-when-headless FILE] [--screenshot FILE.png]",
                   "start the installer and run it until it quits (or for N frames, or to the end of a script)",
                   RunMain});
 

@@ -53,6 +53,11 @@ void InstallMgr::DownloadInternal() {
     InfoForInstaller info = downloadQueue.front();
     downloadQueue.pop_front();
     const int32_t id = info.id;
+    if (!sceneDic.contains(id)) {
+      // Removed from the list while it waited: not downloaded.
+      LogMgr::Log("removed package " + std::to_string(id) + " is not downloaded");
+      continue;
+    }
     // The file name comes from the catalogue: only a plain name may become a
     // path. Such a package fails at once, and the slot serves the next one.
     if (!IsPlainFileName(info.apkName)) {

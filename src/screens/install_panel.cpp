@@ -42,10 +42,11 @@ void InstallPanel::OnCreate() {
 }
 
 void InstallPanel::OnInit() {
-  UIMgr::Instance().ShowAsync<MessagePanel>(EUILayer::Top, [](MessagePanel* panel) {
-    panel->UpdatePanel(InstallMgr::Instance().MainAppExists() ? MsgOpenType::Guidence
-                                                              : MsgOpenType::TurnToSidequest);
-  });
+  // The variant follows the answer known now, not the one when the panel
+  // arrives.
+  const MsgOpenType type =
+      InstallMgr::Instance().MainAppExists() ? MsgOpenType::Guidence : MsgOpenType::TurnToSidequest;
+  UIMgr::Instance().ShowAsync<MessagePanel>(EUILayer::Top, [type](MessagePanel* panel) { panel->UpdatePanel(type); });
   listInstall->SetItemCount(static_cast<int>(InstallMgr::Instance().ListScenes().size()));
 }
 

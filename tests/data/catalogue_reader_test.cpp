@@ -37,6 +37,32 @@ TEST(CatalogueReaderTest, RecordsInTextOrderWithDefaultsAndUnknownMembersSkipped
   EXPECT_TRUE(data->installDic.at(0).empty());
 }
 
+TEST(CatalogueReaderTest, RepeatedNamesKeepTheLastValueAtTheFirstOnesPlace) {
+  auto data = InstallerData::FromJson(R"({
+    "installDic": {"0": {"1": {"id": 1}}},
+    "installDic": {
+      "0": {"5": {"id": 5, "name": "first"}, "6": {"id": 6}, "5": {"id": 5, "name": "second"}},
+      "1": {"9": {"id": 9}},
+      "1": {"8": {"id": 8}}
+    }
+  })");
+  ASSERT_TRUE(data);
+  ASSERT_EQ(data->installDic.size(), 2u);
+  std::vector<int32_t> keys;
+  for (const auto& [k, info] : data->installDic.at(0)) keys.push_back(k);
+  EXPECT_EQ(keys, (std::vector<int32_t>{5, 6}));
+  EXPECT_EQ(data->installDic.at(0).at(5).name, "second");
+  ASSERT_EQ(data->installDic.at(1).size(), 1u);
+  EXPECT_EQ(data->installDic.at(1).begin()->first, 8);
+}
+
+TEST(CatalogueReaderTest, AnArrayOrObjectInAKnownMemberIsAnErrorAndInAnUnknownOneSkipped) {
+  auto ok = InstallerData::FromJson(R"({"installDic": {"0": {"1": {"id": 1, "more": {"a": [1, {"b": 2}]}, "name": "n"}}}})");
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(ok->installDic.at(0).at(1).name, "n");
+  EXPECT_THROW(InstallerData::FromJson(R"({"installDic": {"0": {"1": {"name": ["x"]}}}})"), CatalogueError);
+}
+
 TEST(CatalogueReaderTest, NullIsNoDocumentAndAnEmptyObjectIsADocumentWithoutRecords) {
   EXPECT_FALSE(InstallerData::FromJson("null").has_value());
   EXPECT_FALSE(InstallerData::FromJson("  null \n").has_value());

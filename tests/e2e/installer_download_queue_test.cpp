@@ -303,20 +303,39 @@ TEST_F(DownloadQueueTest, AFileNameIsOneSegmentOfTheDownloadAddress) {
   EXPECT_EQ(HostCalls("installApk"), (std::vector<std::string>{"installApk \"" + dataDir + "/" + name + "\""}));
 }
 
+TEST_F(DownloadQueueTest, APackageOfAnotherSourceComesFromItsOwnAddress) {
+  testing::WritePackageFile(serverRoot + "/elsewhere/moon.apk", Pkg(5), 1000);
+  StartServer();
+  OpenDevice({{"installSeconds", 0.5}},
+             CatalogueText({{0, {{5, "moon.apk", Pkg(5), 1, "", server->BaseUrl() + "/elsewhere/moon.apk"}}}}));
+  GameMgr::Instance().Start();
+  Mgr().Download(5);
+  ASSERT_TRUE(RunUntilState(5, StateType::InstallDone));
+  EXPECT_TRUE(ServerWasAskedFor("/elsewhere/moon.apk"));
+  EXPECT_FALSE(ServerWasAskedFor("/packages/environmentapks/moon.apk"));
+  EXPECT_EQ(HostCalls("installApk"), (std::vector<std::string>{"installApk \"" + dataDir + "/moon.apk\""}));
+  EXPECT_EQ(AnalyticsEvents(), (std::vector<std::string>{"download_success:5", "install_success:m_5"}));
+}
+
 TEST_F(DownloadQueueTest, RemovedWhileDownloadingItIsNotBroughtBack) {
-  Start({{1, 400'000}, {2, 20'000}}, 1'000'000);
+  Start({{1, 400'000}, {2, 20'000}, {3, 20'000}}, 1'000'000);
   Mgr().Download(1);
+  Mgr().Download(3);
   Mgr().Download(2);
   ASSERT_TRUE(Run([&] { return State(1).downloadingProgress > 0.05f; }));
-  Mgr().InitData();  // the row now shows None, with its delete button
+  Mgr().InitData();  // the rows now show None, with their delete buttons
   Mgr().Remove(1);
+  Mgr().Remove(3);  // still waiting in the queue
   ASSERT_TRUE(Run([&] { return Mgr().downloadTaskDic.empty() && Mgr().stateDic.contains(2) &&
                                StateOf(2) == StateType::InstallDone; }));
   EXPECT_FALSE(Mgr().sceneDic.contains(1));
   EXPECT_FALSE(Mgr().stateDic.contains(1));
   EXPECT_EQ(Mgr().ListScenes().size(), 1u);
+  EXPECT_FALSE(Mgr().sceneDic.contains(3));
   EXPECT_EQ(HostCalls("installApk"), (std::vector<std::string>{InstallCall(2)}));
   EXPECT_EQ(Mgr().curDownloadCount, 0);
+  EXPECT_FALSE(ServerWasAskedFor("/packages/environmentapks/p3.apk"));
+  EXPECT_TRUE(Mgr().downloadQueue.empty());
   // Its file goes with the others at quit.
   EXPECT_TRUE(engine::fs::FileExists(dataDir + "/p1.apk"));
   GameMgr::Instance().Quit();

@@ -7,7 +7,6 @@
 #include <sys/wait.h>
 
 #include <array>
-#include <cstdlib>
 #include <cstdio>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -36,7 +35,7 @@ class AppRunTest : public ::testing::Test {
   void TearDown() override {
     if (server) server->Stop();
     server.reset();
-    if (!std::getenv("SKYLOFT_KEEP")) RemoveTree(root);
+    RemoveTree(root);
   }
 
   void ServeText(const std::string& path, const std::string& text) {
@@ -55,7 +54,16 @@ class AppRunTest : public ::testing::Test {
     engine::fs::CreateDirectories(engine::fs::DirectoryName(file));
     engine::ZipWriter zip(file);
     zip.Add("package.json", nlohmann::json{{"package", packageId}, {"versionName", version}}.dump());
-    zip.Add("payload.bin", std::string(padding, 'x'));
+    // Bytes that do not compress, so the file is as long as asked.
+    std::vector<uint8_t> payload(padding);
+    uint32_t x = 2463534242u;
+    for (auto& b : payload) {
+      x ^= x << 13;
+      x ^= x >> 17;
+      x ^= x << 5;
+      b = static_cast<uint8_t>(x);
+    }
+    zip.Add("payload.bin", payload);
     zip.Close();
   }
   // Packages 1..n: "Package i", pkg<i>.apk, com.environment.p<i>, all served.
@@ -79,9 +87,11 @@ class AppRunTest : public ::testing::Test {
     if (!settings.contains("installSeconds")) settings["installSeconds"] = 0.3;
     engine::fs::WriteAllText(deviceDir + "/device.json", settings.dump(2));
   }
-  void StartServer() {
+  // `rate`: bytes per second per transfer (0: as fast as possible).
+  void StartServer(int64_t rate = 0) {
     sim::ContentServerOptions options;
     options.root = serverRoot;
+    options.rate = rate;
     server = std::make_unique<sim::ContentServer>(options);
     server->Start();
   }

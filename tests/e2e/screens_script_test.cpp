@@ -79,5 +79,27 @@ TEST_F(ScreensScriptTest, BackOutsideTheMainAppIsAnError) {
   EXPECT_NE(r.output.find("line 2: the user is not in the main app"), std::string::npos) << r.output;
 }
 
+TEST_F(ScreensScriptTest, PausingTheAppPausesItsDownloadUntilItResumes) {
+  std::string catalogue = Catalogue(1, false);
+  ServePackage("packages/environmentapks/pkg1.apk", "com.environment.p1", "1.0", 1'500'000);
+  WriteDevice({{"mainApp", true}}, catalogue);
+  StartServer(500'000);
+  Result r = Run(R"(wait-for BtnGotIt_Guidence 30
+tap BtnGotIt_Guidence
+wait 0.6
+tap-row ListInstall 0 BtnDownload
+wait-until 1 Downloading 5
+pause-app
+wait-until 1 DownloadPausing 5
+wait 1
+resume-app
+wait-until 1 Downloading 5
+wait-until 1 InstallDone 30
+quit
+)");
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(HostCalls("installApk").size(), 1u);
+}
+
 }  // namespace
 }  // namespace skyloft

@@ -144,7 +144,8 @@ TEST_F(InstallPanelTest, WhileTheMessageIsUpTheClicksAreDropped) {
 }
 
 TEST_F(InstallPanelTest, PanelButtonsSendTheirEventBeforeTheirAction) {
-  StartServer();
+  ServePackage("pkg1.apk", "com.environment.p1", 2'000'000);
+  StartServer(200'000);
   StartInstaller();
   DismissMessage();
   InstallPanel* panel = Panel();
