@@ -425,8 +425,9 @@ class DirectReader {
     if (U8() != 0) throw GiveUp{};  // a single-dimensional array
     if (I32() != 1) throw GiveUp{};
     int32_t length = I32();
-    // Each pair takes some bytes.
-    if (length < 0 || static_cast<size_t>(length) > n_ - pos_) throw GiveUp{};
+    // Each pair takes at least a class record that reuses a layout (type,
+    // id, layout id): this bounds the room made for the pairs below.
+    if (length < 0 || static_cast<size_t>(length) > (n_ - pos_) / 9) throw GiveUp{};
     if (U8() != static_cast<uint8_t>(BinaryType::SystemClass)) throw GiveUp{};
     String();
 
