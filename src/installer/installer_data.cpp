@@ -62,8 +62,9 @@ class CatalogueReader : public nlohmann::json_sax<Json> {
     }
     stack_.back().key = key;
     if (stack_.size() == 1) {
+      atInstallDic_ = stack_[0].isObject && key == "installDic";
       // A repeated "installDic" replaces the earlier one, as a document would.
-      if (key == "installDic") data_.installDic.clear();
+      if (atInstallDic_) data_.installDic.clear();
     } else if (InInstallDic(2)) {
       kind_ = DecimalKey(key, "kind");
       kindText_ = key;
@@ -90,7 +91,7 @@ class CatalogueReader : public nlohmann::json_sax<Json> {
   // The innermost open container is the one at `size` levels, on the path
   // document -> "installDic" -> kind -> record.
   bool InInstallDic(size_t size) const {
-    return stack_.size() == size && size >= 2 && stack_[0].isObject && stack_[0].key == "installDic" &&
+    return stack_.size() == size && size >= 2 && atInstallDic_ &&
            stack_[1].isObject;
   }
   bool InKind(size_t size) const { return InInstallDic(size) && size >= 3 && stack_[2].isObject; }
@@ -105,7 +106,7 @@ class CatalogueReader : public nlohmann::json_sax<Json> {
     if (stack_.empty()) {
       if (v.is_null()) nullDocument_ = true;
       else if (!isObject) return std::string("the catalogue is a JSON ") + TypeName(v) + ", not an object";
-    } else if (stack_.size() == 1 && stack_[0].isObject && stack_[0].key == "installDic") {
+    } else if (stack_.size() == 1 && atInstallDic_) {
       if (!isObject && !v.is_null()) return std::string("\"installDic\" is a JSON ") + TypeName(v) + ", not an object";
     } else if (InInstallDic(2)) {
       if (!isObject && !v.is_null()) return "kind \"" + kindText_ + "\" is a JSON " + TypeName(v) + ", not an object";
@@ -198,6 +199,8 @@ class CatalogueReader : public nlohmann::json_sax<Json> {
   std::string kindText_;
   std::string keyText_;
   bool nullDocument_ = false;
+  // The member being read in the document is "installDic".
+  bool atInstallDic_ = false;
 };
 
 }  // namespace
