@@ -1,6 +1,7 @@
 // Saving and loading a 10,000-entry package catalogue ("SceneDic") as the app
 // does, and the same without the flush to disk (like the platform's
-// serializer writing a file), and the serializer alone.
+// serializer writing a file), and the serializer alone (which takes the short
+// way for such a dictionary: nrbf_direct_writer.h, nrbf_direct_reader.h).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -88,7 +89,16 @@ void BM_DeserializeSceneDic(benchmark::State& state) {
 }
 BENCHMARK(BM_DeserializeSceneDic)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-// The untyped half of a load: the stream into its object graph.
+// The general way, which values the short way does not take go: the values
+// into their object graph (the first half of a save) ...
+void BM_ToGraphSceneDic(benchmark::State& state) {
+  Scenes scenes = MakeScenes(static_cast<int>(state.range(0)));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(engine::BinarySerializer::ToGraph(engine::reflect::TypeOf<Scenes>(), &scenes));
+}
+BENCHMARK(BM_ToGraphSceneDic)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// ... and the stream into its object graph (the first half of a load).
 void BM_ReadGraphSceneDic(benchmark::State& state) {
   std::vector<uint8_t> bytes = engine::BinarySerializer::Serialize(MakeScenes(static_cast<int>(state.range(0))));
   for (auto _ : state) benchmark::DoNotOptimize(engine::nrbf::Read(bytes));

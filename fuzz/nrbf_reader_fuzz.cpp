@@ -1,6 +1,7 @@
 // libFuzzer target for the stored-file reader: any bytes must give a graph or
 // a FormatError, never a crash, a hang or a huge allocation; the typed and
-// JSON views of whatever graph comes out must hold up too.
+// JSON views of whatever graph comes out must hold up too, and the short way of
+// loading must agree with the general way.
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -10,6 +11,7 @@
 #include "core/ordered_map.h"
 #include "data/stored_file_json.h"
 #include "engine/io/binary_serializer.h"
+#include "engine/io/nrbf_direct_reader.h"
 #include "engine/io/nrbf_reader.h"
 #include "engine/io/nrbf_writer.h"
 #include "installer/info_for_installer.h"
@@ -32,9 +34,28 @@ void TryTyped(const engine::nrbf::Graph& graph) {
   if (!again) __builtin_trap();
 }
 
+// The short way of loading must read what the general way reads, or give up.
+template <typename T>
+void TryDirect(std::span<const uint8_t> bytes) {
+  const auto& type = engine::reflect::TypeOf<T>();
+  T direct{};
+  if (!engine::nrbf::ReadDirect(bytes, type, &direct)) return;
+  T general{};
+  try {
+    engine::nrbf::ReadResult read = engine::nrbf::Read(bytes);
+    if (!engine::BinarySerializer::RootIs(read.graph, type)) __builtin_trap();
+    engine::BinarySerializer::FromGraph(read.graph, type, &general);
+  } catch (const engine::nrbf::FormatError&) {
+    __builtin_trap();
+  }
+  if (!(direct == general)) __builtin_trap();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  TryDirect<std::map<int32_t, skyloft::InfoForInstaller>>(std::span<const uint8_t>(data, size));
+  TryDirect<MyFramework::OrderedMap<int32_t, std::string>>(std::span<const uint8_t>(data, size));
   engine::nrbf::ReadResult read;
   try {
     read = engine::nrbf::Read(std::span<const uint8_t>(data, size));

@@ -133,11 +133,16 @@ void BinaryDataMgr::SaveBytes(const std::string& fileName, const std::vector<uin
   engine::fs::WriteAllBytesAtomic(PathOf(fileName), bytes.data(), bytes.size());
 }
 
-std::optional<engine::nrbf::Graph> BinaryDataMgr::LoadData(const std::string& fileName) {
+std::optional<std::vector<uint8_t>> BinaryDataMgr::LoadBytes(const std::string& fileName) {
   const std::string path = PathOf(fileName);
   if (!engine::fs::FileExists(path)) return std::nullopt;
-  std::vector<uint8_t> bytes = engine::fs::ReadAllBytes(path);
-  return engine::nrbf::Read(bytes).graph;
+  return engine::fs::ReadAllBytes(path);
+}
+
+std::optional<engine::nrbf::Graph> BinaryDataMgr::LoadData(const std::string& fileName) {
+  std::optional<std::vector<uint8_t>> bytes = LoadBytes(fileName);
+  if (!bytes) return std::nullopt;
+  return engine::nrbf::Read(*bytes).graph;
 }
 
 }  // namespace MyFramework

@@ -98,11 +98,9 @@ class BinaryDataMgr : public SingleBase<BinaryDataMgr> {
   // not exist or holds another type.
   template <typename T>
   std::optional<T> LoadData(const std::string& fileName) {
-    std::optional<engine::nrbf::Graph> graph = LoadData(fileName);
-    if (!graph || !engine::BinarySerializer::RootIs(*graph, engine::reflect::TypeOf<T>())) return std::nullopt;
-    T value{};
-    engine::BinarySerializer::TakeFromGraph(*graph, engine::reflect::TypeOf<T>(), &value);
-    return value;
+    std::optional<std::vector<uint8_t>> bytes = LoadBytes(fileName);
+    if (!bytes) return std::nullopt;
+    return engine::BinarySerializer::Deserialize<T>(*bytes);
   }
 
   static std::string PathOf(const std::string& fileName);
@@ -110,6 +108,8 @@ class BinaryDataMgr : public SingleBase<BinaryDataMgr> {
  private:
   BinaryDataMgr() = default;
   void SaveBytes(const std::string& fileName, const std::vector<uint8_t>& bytes);
+  // The stored bytes, or none when the file does not exist.
+  std::optional<std::vector<uint8_t>> LoadBytes(const std::string& fileName);
 };
 
 }  // namespace MyFramework

@@ -198,11 +198,7 @@ class GraphBuilder {
     return o;
   }
 
-  std::string ComparerName(const ValueType& key) {
-    return std::string("System.Collections.Generic.") +
-           (key.kind == Kind::Enum ? "EnumEqualityComparer`1" : "GenericEqualityComparer`1") + "[[" +
-           BinarySerializer::AssemblyQualifiedName(key) + "]]";
-  }
+  static std::string ComparerName(const ValueType& key) { return BinarySerializer::ComparerTypeName(key); }
 
   const nrbf::ClassMeta* EmptyDictionaryMeta(const ValueType& t) {
     auto it = emptyMetas_.find(&t);
@@ -220,8 +216,7 @@ class GraphBuilder {
     auto it = pairMetas_.find(&t);
     if (it != pairMetas_.end()) return it->second;
     auto meta = std::make_shared<nrbf::ClassMeta>();
-    meta->name = "System.Collections.Generic.KeyValuePair`2[[" + BinarySerializer::AssemblyQualifiedName(t.Key()) +
-                 "],[" + BinarySerializer::AssemblyQualifiedName(t.Element()) + "]]";
+    meta->name = BinarySerializer::PairTypeName(t);
     meta->memberNames = {"key", "value"};
     meta->memberTypes = {MemberTypeOf(t.Key()), MemberTypeOf(t.Element())};
     return pairMetas_.emplace(&t, graph.Keep(meta)).first->second;
@@ -255,9 +250,7 @@ class GraphBuilder {
         meta->memberTypes = {
             nrbf::MemberType::Of(nrbf::PrimitiveType::Int32), nrbf::MemberType::System(ComparerName(t.Key())),
             nrbf::MemberType::Of(nrbf::PrimitiveType::Int32),
-            nrbf::MemberType::System("System.Collections.Generic.KeyValuePair`2[[" +
-                                     BinarySerializer::AssemblyQualifiedName(t.Key()) + "],[" +
-                                     BinarySerializer::AssemblyQualifiedName(t.Element()) + "]][]")};
+            nrbf::MemberType::System(BinarySerializer::PairTypeName(t) + "[]")};
         break;
       default: break;
     }
@@ -297,6 +290,9 @@ class GraphReader {
 
   void Read(const ValueType& t, const nrbf::Value& v, void* p, const Path& where, int depth) {
     if (depth > kMaxReadDepth) Mismatch(where, "objects nest too deeply");
+    // An object reached from more than one value is read more than once: the
+    // texts under it are copied, not moved out.
+    SharedScope shared(*this, v);
     switch (t.kind) {
       case Kind::Bool: {
         const nrbf::Primitive& prim = Prim(v, where);
@@ -336,7 +332,7 @@ class GraphReader {
         if (v.kind != nrbf::Value::Kind::Object || v.object->kind != nrbf::Object::Kind::String)
           Mismatch(where, "expected a text");
         nrbf::Object* o = v.object;
-        if (consume_ && o->refs <= 1 && !o->borrowed) {
+        if (consume_ && !inShared_ && o->refs <= 1 && !o->borrowed) {
           t.SetText(p, std::move(o->text));
         } else {
           t.SetText(p, o->Text());
@@ -466,12 +462,27 @@ class GraphReader {
     return *v.object;
   }
 
+  class SharedScope {
+   public:
+    SharedScope(GraphReader& r, const nrbf::Value& v) : r_(r), outer_(r.inShared_) {
+      if (v.kind == nrbf::Value::Kind::Object && v.object && v.object->refs > 1) r_.inShared_ = true;
+    }
+    ~SharedScope() { r_.inShared_ = outer_; }
+    SharedScope(const SharedScope&) = delete;
+    SharedScope& operator=(const SharedScope&) = delete;
+
+   private:
+    GraphReader& r_;
+    bool outer_;
+  };
+
   struct Mapping {
     const reflect::TypeInfo* info;
     const nrbf::ClassMeta* meta;
     std::vector<int> indexes;
   };
   bool consume_;
+  bool inShared_ = false;
   std::deque<Mapping> mappings_;
   Mapping* last_ = nullptr;
 };
@@ -509,6 +520,17 @@ std::string BinarySerializer::TypeName(const ValueType& t) {
 
 std::string BinarySerializer::AssemblyQualifiedName(const ValueType& t) {
   return TypeName(t) + ", " + (IsAppType(t) ? kAppLibrary : kSystemLibrary);
+}
+
+std::string BinarySerializer::ComparerTypeName(const ValueType& key) {
+  return std::string("System.Collections.Generic.") +
+         (key.kind == Kind::Enum ? "EnumEqualityComparer`1" : "GenericEqualityComparer`1") + "[[" +
+         AssemblyQualifiedName(key) + "]]";
+}
+
+std::string BinarySerializer::PairTypeName(const ValueType& dict) {
+  return "System.Collections.Generic.KeyValuePair`2[[" + AssemblyQualifiedName(dict.Key()) + "],[" +
+         AssemblyQualifiedName(dict.Element()) + "]]";
 }
 
 nrbf::Graph BinarySerializer::ToGraph(const ValueType& type, const void* value) {

@@ -23,6 +23,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/io/nrbf_direct_reader.h"
+#include "engine/io/nrbf_direct_writer.h"
 #include "engine/io/nrbf_graph.h"
 #include "engine/io/nrbf_reader.h"
 #include "engine/io/nrbf_writer.h"
@@ -41,6 +43,9 @@ class BinarySerializer {
   // "System.Collections.Generic.Dictionary`2[[System.Int32, mscorlib, ...],...]").
   static std::string TypeName(const reflect::ValueType& type);
   static std::string AssemblyQualifiedName(const reflect::ValueType& type);
+  // A dictionary's stored parts: its key comparer and its pair type.
+  static std::string ComparerTypeName(const reflect::ValueType& key);
+  static std::string PairTypeName(const reflect::ValueType& dict);
 
   // The graph of one value. Its texts are borrowed from the value: keep the
   // value alive and unchanged while the graph is used. Throws
@@ -62,12 +67,21 @@ class BinarySerializer {
 
   template <typename T>
   static std::vector<uint8_t> Serialize(const T& value) {
+    // The app's dictionaries of plain records take the short way, to the
+    // same bytes.
+    if (nrbf::CanWriteDirect(reflect::TypeOf<T>())) return nrbf::WriteDirect(reflect::TypeOf<T>(), &value);
     return nrbf::Write(ToGraph(reflect::TypeOf<T>(), &value));
   }
   // None when the stream's root is another type; FormatError when the stream
   // cannot be read.
   template <typename T>
   static std::optional<T> Deserialize(std::span<const uint8_t> bytes) {
+    // The app's dictionaries of plain records take the short way; anything
+    // it does not take is read through the object graph.
+    if (nrbf::CanReadDirect(reflect::TypeOf<T>())) {
+      T direct{};
+      if (nrbf::ReadDirect(bytes, reflect::TypeOf<T>(), &direct)) return direct;
+    }
     nrbf::ReadResult read = nrbf::Read(bytes);
     if (!RootIs(read.graph, reflect::TypeOf<T>())) return std::nullopt;
     T value{};

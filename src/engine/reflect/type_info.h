@@ -84,6 +84,13 @@ struct ValueType {
   bool (*dictInsert)(void*, const void* key, const void* value) = nullptr;
   // The same, moving from *key and *value.
   bool (*dictInsertMove)(void*, void* key, void* value) = nullptr;
+  // Makes room for that many pairs in all (a no-op for maps without room).
+  void (*dictReserve)(void*, size_t) = nullptr;
+  // Inserts moving as dictInsertMove, giving the address of the value in the
+  // map, or null when the key is already present. Set only for maps whose
+  // values keep their address while pairs are added (node-based maps), or
+  // while no more pairs are added than dictReserve made room for.
+  void* (*dictInsertMoveAt)(void*, void* key, void* value) = nullptr;
 
   // Other: conversion to and from JSON.
   nlohmann::json (*toJson)(const void*) = nullptr;

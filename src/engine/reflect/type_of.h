@@ -36,6 +36,16 @@ concept MapLike = requires(T m, const T cm) {
   cm.size();
 };
 
+template <typename T>
+concept Reservable = requires(T m) { m.reserve(size_t{1}); };
+// Maps whose values keep their address while pairs are added.
+template <typename T>
+struct NodeBasedMap : std::false_type {};
+template <typename K, typename V, typename C, typename A>
+struct NodeBasedMap<std::map<K, V, C, A>> : std::true_type {};
+template <typename K, typename V, typename H, typename E, typename A>
+struct NodeBasedMap<std::unordered_map<K, V, H, E, A>> : std::true_type {};
+
 // A record is declared with SKYLOFT_REFLECT / SKYLOFT_REFLECT_BEGIN, which
 // define SkyloftReflectType(T*) next to T, found by argument-dependent lookup.
 template <typename T>
@@ -156,6 +166,16 @@ ValueType Build() {
           ->emplace(std::move(*static_cast<K*>(k)), std::move(*static_cast<V*>(val)))
           .second;
     };
+    v.dictReserve = [](void* p, size_t n) {
+      if constexpr (Reservable<T>) static_cast<T*>(p)->reserve(n);
+    };
+    if constexpr (Reservable<T> || NodeBasedMap<T>::value) {
+      v.dictInsertMoveAt = [](void* p, void* k, void* val) -> void* {
+        auto [it, added] =
+            static_cast<T*>(p)->emplace(std::move(*static_cast<K*>(k)), std::move(*static_cast<V*>(val)));
+        return added ? &it->second : nullptr;
+      };
+    }
     return v;
   } else if constexpr (DeclaredRecord<T>) {
     ValueType v = Base<T>(Kind::Record, SkyloftReflectType(static_cast<T*>(nullptr)).simpleName);

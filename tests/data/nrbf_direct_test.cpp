@@ -1,0 +1,183 @@
+// The short ways of saving and loading stored dictionaries agree with the
+// object graph: the same bytes out, the same values in; whatever the short
+// way of loading does not take is read the general way.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/ordered_map.h"
+#include "engine/io/binary_serializer.h"
+#include "engine/io/file_system.h"
+#include "engine/io/nrbf_direct_reader.h"
+#include "engine/io/nrbf_direct_writer.h"
+#include "installer/info_for_installer.h"
+#include "installer/state_info.h"
+
+namespace direct_test {
+
+struct Sample {
+  bool on = false;
+  int32_t count = 0;
+  int64_t big = 0;
+  float ratio = 0;
+  double exact = 0;
+  std::optional<std::string> note;
+  std::string label;
+  bool operator==(const Sample&) const = default;
+};
+SKYLOFT_REFLECT(Sample, "Direct.Sample", on, count, big, ratio, exact, note, label)
+
+struct Holder {
+  std::vector<int32_t> items;
+  bool operator==(const Holder&) const = default;
+};
+SKYLOFT_REFLECT(Holder, "Direct.Holder", items)
+
+}  // namespace direct_test
+
+namespace {
+
+using engine::BinarySerializer;
+using skyloft::InfoForInstaller;
+using Scenes = std::map<int32_t, InfoForInstaller>;
+using StoredScenes = MyFramework::OrderedMap<int32_t, InfoForInstaller>;
+
+std::string Fixture(const std::string& name) { return std::string(SKYLOFT_TEST_FIXTURES) + "/stored-files/" + name; }
+
+InfoForInstaller Scene(int32_t id, std::optional<std::string> name, std::optional<std::string> url = std::nullopt) {
+  InfoForInstaller r;
+  r.type = id % 2;
+  r.id = id;
+  r.name = std::move(name);
+  r.apkName = "env_" + std::to_string(id) + ".apk";
+  r.packageName = "com.environment.e" + std::to_string(id);
+  r.uid_md5 = std::string();
+  r.url = std::move(url);
+  return r;
+}
+
+template <typename T>
+void ExpectSameAsGraph(const char* what, const T& value) {
+  SCOPED_TRACE(what);
+  const auto& type = engine::reflect::TypeOf<T>();
+  ASSERT_TRUE(engine::nrbf::CanWriteDirect(type));
+  ASSERT_TRUE(engine::nrbf::CanReadDirect(type));
+  std::vector<uint8_t> direct = engine::nrbf::WriteDirect(type, &value);
+  EXPECT_EQ(direct, engine::nrbf::Write(BinarySerializer::ToGraph(type, &value)));
+  T back{};
+  ASSERT_TRUE(engine::nrbf::ReadDirect(direct, type, &back));
+  EXPECT_EQ(back, value);
+}
+
+TEST(NrbfDirectTest, WritesTheBytesOfTheGraphAndReadsThemBack) {
+  ExpectSameAsGraph("empty", Scenes{});
+  ExpectSameAsGraph("scenes", Scenes{{4, Scene(4, "Désert Étoilé", "https://cdn.example.com/4.apk")},
+                                     {1, Scene(1, std::nullopt)},
+                                     {2, Scene(2, "")},  // the one empty text, referred back to
+                                     {9, Scene(9, std::string(300, 'x'))}});
+  StoredScenes stored;
+  for (int32_t id : {12, 3, 7}) stored.emplace(id, Scene(id, "Scene " + std::to_string(id)));
+  ExpectSameAsGraph("stored order", stored);
+  ExpectSameAsGraph("every plain field",
+                    std::map<int32_t, direct_test::Sample>{
+                        {-1, {true, std::numeric_limits<int32_t>::min(), std::numeric_limits<int64_t>::min(), -0.0f,
+                              std::numeric_limits<double>::infinity(), std::nullopt, ""}},
+                        {5, {false, 7, 1ll << 40, 0.1f, 1e-300, "", "label"}}});
+  ExpectSameAsGraph("text keys and values",
+                    std::map<std::string, std::string>{{"", ""}, {"a", ""}, {"b", "x"}});
+  ExpectSameAsGraph("missing texts",
+                    MyFramework::OrderedMap<int32_t, std::optional<std::string>>{{2, std::nullopt}, {1, ""}, {3, "t"}});
+  ExpectSameAsGraph("numbers", std::unordered_map<int64_t, double>{{1, 0.5}, {-2, -1e10}});
+  ExpectSameAsGraph("flags", std::map<int32_t, bool>{{0, true}, {1, false}});
+}
+
+TEST(NrbfDirectTest, ReadsThePlatformsFilesAsTheGraphDoes) {
+  const auto& type = engine::reflect::TypeOf<StoredScenes>();
+  for (const char* name : {"scenes-3.data", "scenes-empty.data"}) {
+    SCOPED_TRACE(name);
+    auto bytes = engine::fs::ReadAllBytes(Fixture(name));
+    StoredScenes direct;
+    ASSERT_TRUE(engine::nrbf::ReadDirect(bytes, type, &direct));
+    StoredScenes general;
+    auto read = engine::nrbf::Read(bytes);
+    BinarySerializer::TakeFromGraph(read.graph, type, &general);
+    EXPECT_EQ(direct, general);
+  }
+}
+
+TEST(NrbfDirectTest, TakesOnlyDictionariesOfPlainValues) {
+  using engine::reflect::TypeOf;
+  EXPECT_FALSE(engine::nrbf::CanReadDirect(TypeOf<std::map<int32_t, skyloft::StateInfo>>()));  // an enum field
+  EXPECT_FALSE(engine::nrbf::CanWriteDirect(TypeOf<std::map<int32_t, skyloft::StateInfo>>()));
+  EXPECT_FALSE(engine::nrbf::CanReadDirect(TypeOf<std::map<int32_t, direct_test::Holder>>()));  // a list field
+  EXPECT_FALSE(engine::nrbf::CanWriteDirect(TypeOf<std::vector<int32_t>>()));
+  EXPECT_FALSE(engine::nrbf::CanWriteDirect(TypeOf<direct_test::Sample>()));
+}
+
+// The pairs of a dictionary's graph, to make streams the app never writes.
+engine::nrbf::Object& Pair(engine::nrbf::Graph& graph, size_t i) {
+  engine::nrbf::Object* pairs = graph.root.object->values[3].object;
+  return *pairs->values[i].object;
+}
+
+TEST(NrbfDirectTest, WhatTheShortWayDoesNotTakeIsReadTheGeneralWay) {
+  const auto& type = engine::reflect::TypeOf<Scenes>();
+  Scenes two{{1, Scene(1, "one")}, {2, Scene(2, "two")}};
+
+  // Two keys sharing one record, as another writer may store them.
+  engine::nrbf::Graph shared = BinarySerializer::ToGraph(type, &two);
+  Pair(shared, 1).values[1] = Pair(shared, 0).values[1];
+  std::vector<uint8_t> bytes = engine::nrbf::Write(shared);
+  Scenes direct;
+  EXPECT_FALSE(engine::nrbf::ReadDirect(bytes, type, &direct));
+  auto general = BinarySerializer::Deserialize<Scenes>(bytes);
+  ASSERT_TRUE(general);
+  EXPECT_EQ(general->at(2), two.at(1));
+
+  // A repeated key is the general way's error.
+  engine::nrbf::Graph repeated = BinarySerializer::ToGraph(type, &two);
+  Pair(repeated, 1).values[0] = Pair(repeated, 0).values[0];
+  bytes = engine::nrbf::Write(repeated);
+  EXPECT_FALSE(engine::nrbf::ReadDirect(bytes, type, &direct));
+  EXPECT_THROW(BinarySerializer::Deserialize<Scenes>(bytes), engine::nrbf::FormatError);
+
+  // Another root type is none, not an error.
+  bytes = BinarySerializer::Serialize(std::map<int32_t, std::string>{{1, "one"}});
+  EXPECT_FALSE(engine::nrbf::ReadDirect(bytes, type, &direct));
+  EXPECT_FALSE(BinarySerializer::Deserialize<Scenes>(bytes));
+}
+
+TEST(NrbfDirectTest, DamagedStreamsAreGivenUpOrReadAsTheGraphReadsThem) {
+  const auto& type = engine::reflect::TypeOf<Scenes>();
+  Scenes scenes{{1, Scene(1, "one")}, {2, Scene(2, "")}, {3, Scene(3, std::nullopt, "u")}};
+  const std::vector<uint8_t> good = BinarySerializer::Serialize(scenes);
+  for (size_t size = 0; size < good.size(); ++size) {
+    std::vector<uint8_t> cut(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(size));
+    Scenes direct;
+    ASSERT_FALSE(engine::nrbf::ReadDirect(cut, type, &direct)) << "cut at " << size;
+    EXPECT_THROW(BinarySerializer::Deserialize<Scenes>(cut), engine::nrbf::FormatError) << "cut at " << size;
+  }
+  for (size_t at = 0; at < good.size(); ++at) {
+    for (uint8_t b : {uint8_t{0x00}, uint8_t{0x01}, uint8_t{0x7f}, uint8_t{0xff}}) {
+      std::vector<uint8_t> bad = good;
+      bad[at] = b;
+      Scenes direct;
+      if (!engine::nrbf::ReadDirect(bad, type, &direct)) continue;
+      // Taken the short way: the general way must read the same.
+      Scenes general;
+      auto read = engine::nrbf::Read(bad);
+      ASSERT_TRUE(BinarySerializer::RootIs(read.graph, type)) << "byte " << at << " set to " << int(b);
+      BinarySerializer::TakeFromGraph(read.graph, type, &general);
+      EXPECT_EQ(direct, general) << "byte " << at << " set to " << int(b);
+    }
+  }
+}
+
+}  // namespace
