@@ -13,9 +13,10 @@ pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)
 pkg_check_modules(PUGIXML REQUIRED IMPORTED_TARGET pugixml)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 find_package(nlohmann_json 3 REQUIRED)
+find_package(simdjson REQUIRED)
 
 add_library(skyloft_deps INTERFACE)
 target_link_libraries(skyloft_deps INTERFACE
   PkgConfig::SQLITE3 PkgConfig::CURL PkgConfig::LIBZIP PkgConfig::CAIRO PkgConfig::PANGOCAIRO
   PkgConfig::SDL2 PkgConfig::PNG PkgConfig::JPEG PkgConfig::PUGIXML PkgConfig::HTTPLIB
-  nlohmann_json::nlohmann_json Threads::Threads)
+  nlohmann_json::nlohmann_json simdjson::simdjson Threads::Threads)
