@@ -71,6 +71,23 @@ InfoForInstaller ReadRecord(const simdjson::dom::object& record, std::string_vie
   InfoForInstaller info;
   const auto& type = engine::reflect::InfoOf<InfoForInstaller>();
   for (auto member : record) {
+    const engine::reflect::Field* field = type.FindField(member.key);
+    if (!field) continue;  // unknown members are skipped
+    // The common cases straight into the field: a text into a text that can
+    // be missing, a whole number within 32 bits into an Int32. Everything
+    // else (and every error) goes the general way.
+    const auto& vt = *field->type;
+    if (vt.kind == engine::reflect::Kind::Text && vt.optional && member.value.is_string()) {
+      field->Set<std::optional<std::string>>(&info, std::string(std::string_view(member.value)));
+      continue;
+    }
+    if (vt.kind == engine::reflect::Kind::Int32 && member.value.is_int64()) {
+      int64_t n = int64_t(member.value);
+      if (n >= std::numeric_limits<int32_t>::min() && n <= std::numeric_limits<int32_t>::max()) {
+        field->Set<int32_t>(&info, static_cast<int32_t>(n));
+        continue;
+      }
+    }
     try {
       engine::reflect::SetFieldFromJson(type, &info, member.key, ToJson(member.value));
     } catch (const engine::reflect::JsonValueError& e) {
