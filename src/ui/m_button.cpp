@@ -19,35 +19,7 @@ void MButton::RemapReferences(const engine::CloneMap& map) {
 
 void MButton::DoStateTransition(SelectionState state, bool instant) {
   if (!GetSceneObject()->ActiveInHierarchy()) return;
-  engine::Color color = engine::Color::Black();
-  std::shared_ptr<engine::Sprite> sprite;
-  std::string trigger;
-  switch (state) {
-    case SelectionState::Normal:
-      color = colors.normalColor;
-      trigger = animationTriggers.normalTrigger;
-      break;
-    case SelectionState::Highlighted:
-      color = colors.highlightedColor;
-      sprite = spriteState.highlightedSprite;
-      trigger = animationTriggers.highlightedTrigger;
-      break;
-    case SelectionState::Pressed:
-      color = colors.pressedColor;
-      sprite = spriteState.pressedSprite;
-      trigger = animationTriggers.pressedTrigger;
-      break;
-    case SelectionState::Selected:
-      color = colors.selectedColor;
-      sprite = spriteState.selectedSprite;
-      trigger = animationTriggers.selectedTrigger;
-      break;
-    case SelectionState::Disabled:
-      color = colors.disabledColor;
-      sprite = spriteState.disabledSprite;
-      trigger = animationTriggers.disabledTrigger;
-      break;
-  }
+  const auto [color, sprite, trigger] = LookOf(state);
   switch (transition) {
     case Transition::None:
       break;

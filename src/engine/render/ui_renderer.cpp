@@ -423,9 +423,8 @@ UIRenderer::Placement UIRenderer::PlaceCanvas(int width, int height) {
   return p;
 }
 
-void UIRenderer::DrawScene(cairo_surface_t* surface) {
-  int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
-  cairo_t* cr = cairo_create(surface);
+// Clears the frame to the background and places the canvas in it.
+void UIRenderer::BeginFrame(cairo_t* cr, int width, int height) {
   cairo_set_source_rgba(cr, background.r, background.g, background.b, background.a);
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
   cairo_paint(cr);
@@ -434,6 +433,12 @@ void UIRenderer::DrawScene(cairo_surface_t* surface) {
   cairo_translate(cr, p.offsetX, p.offsetY);
   cairo_scale(cr, p.scale, p.scale);
   impl_->frameScale = p.scale;
+}
+
+void UIRenderer::DrawScene(cairo_surface_t* surface) {
+  int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
+  cairo_t* cr = cairo_create(surface);
+  BeginFrame(cr, width, height);
   cairo_rectangle(cr, 0, 0, Canvas::kReferenceSize.x, Canvas::kReferenceSize.y);
   cairo_clip(cr);
   pango_cairo_update_context(cr, impl_->pango);
@@ -464,14 +469,7 @@ Texture UIRenderer::RenderCanvas(Canvas* canvas, int width, int height) {
   if (width <= 0 || height <= 0) throw std::invalid_argument("frame size must be positive");
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
   cairo_t* cr = cairo_create(surface);
-  cairo_set_source_rgba(cr, background.r, background.g, background.b, background.a);
-  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  cairo_paint(cr);
-  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-  Placement p = PlaceCanvas(width, height);
-  cairo_translate(cr, p.offsetX, p.offsetY);
-  cairo_scale(cr, p.scale, p.scale);
-  impl_->frameScale = p.scale;
+  BeginFrame(cr, width, height);
   pango_cairo_update_context(cr, impl_->pango);
   if (canvas && canvas->GetSceneObject()) impl_->DrawCanvas(cr, canvas);
   cairo_destroy(cr);

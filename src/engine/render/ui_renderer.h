@@ -52,6 +52,7 @@ class UIRenderer {
   static Placement PlaceCanvas(int width, int height);
 
  private:
+  void BeginFrame(cairo_t* cr, int width, int height);
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

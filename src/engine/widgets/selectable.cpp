@@ -90,41 +90,41 @@ void Selectable::OnDeselect(PointerEventData&) {
   EvaluateAndTransition();
 }
 
+Selectable::StateLook Selectable::LookOf(SelectionState state) const {
+  StateLook look;
+  switch (state) {
+    case SelectionState::Normal:
+      look.tint = colors.normalColor;
+      look.trigger = animationTriggers.normalTrigger;
+      break;
+    case SelectionState::Highlighted:
+      look.tint = colors.highlightedColor;
+      look.sprite = spriteState.highlightedSprite;
+      look.trigger = animationTriggers.highlightedTrigger;
+      break;
+    case SelectionState::Pressed:
+      look.tint = colors.pressedColor;
+      look.sprite = spriteState.pressedSprite;
+      look.trigger = animationTriggers.pressedTrigger;
+      break;
+    case SelectionState::Selected:
+      look.tint = colors.selectedColor;
+      look.sprite = spriteState.selectedSprite;
+      look.trigger = animationTriggers.selectedTrigger;
+      break;
+    case SelectionState::Disabled:
+      look.tint = colors.disabledColor;
+      look.sprite = spriteState.disabledSprite;
+      look.trigger = animationTriggers.disabledTrigger;
+      break;
+  }
+  return look;
+}
+
 void Selectable::DoStateTransition(SelectionState state, bool instant) {
   auto* obj = GetSceneObject();
   if (!obj || !obj->ActiveInHierarchy()) return;
-  Color tint;
-  std::shared_ptr<Sprite> sprite;
-  std::string trigger;
-  switch (state) {
-    case SelectionState::Normal:
-      tint = colors.normalColor;
-      trigger = animationTriggers.normalTrigger;
-      break;
-    case SelectionState::Highlighted:
-      tint = colors.highlightedColor;
-      sprite = spriteState.highlightedSprite;
-      trigger = animationTriggers.highlightedTrigger;
-      break;
-    case SelectionState::Pressed:
-      tint = colors.pressedColor;
-      sprite = spriteState.pressedSprite;
-      trigger = animationTriggers.pressedTrigger;
-      break;
-    case SelectionState::Selected:
-      tint = colors.selectedColor;
-      sprite = spriteState.selectedSprite;
-      trigger = animationTriggers.selectedTrigger;
-      break;
-    case SelectionState::Disabled:
-      tint = colors.disabledColor;
-      sprite = spriteState.disabledSprite;
-      trigger = animationTriggers.disabledTrigger;
-      break;
-    default:
-      tint = Color::Black();
-      break;
-  }
+  const auto [tint, sprite, trigger] = LookOf(state);
   switch (transition) {
     case Transition::ColorTint:
       StartColorTween(tint * colors.colorMultiplier, instant);

@@ -107,6 +107,14 @@ class Selectable : public UIBehaviour,
         targetGraphic(o.targetGraphic),
         interactable_(o.interactable_) {}
 
+  // What a state shows under each kind of transition.
+  struct StateLook {
+    Color tint = Color::Black();
+    std::shared_ptr<Sprite> sprite;
+    std::string trigger;
+  };
+  StateLook LookOf(SelectionState state) const;
+
   // Shows `state`; `instant` asks for no fade. Called whenever the state
   // changes.
   virtual void DoStateTransition(SelectionState state, bool instant);
