@@ -273,7 +273,7 @@ TEST_F(DownloadQueueTest, APackageWithoutAPlainFileNameFailsAndTheQueueGoesOn) {
   std::vector<CatalogueRecord> records = {Rec(1), {2, "../outside.apk", Pkg(2), 0, ""}, Rec(3)};
   ServePackage(Apk(1), Pkg(1), 100'000);
   ServePackage(Apk(3), Pkg(3), 20'000);
-  testing::WritePackageFile(serverRoot + "/packages/outside.apk", Pkg(2), 1000);
+  testing::WritePackageFile(serverRoot + "/packages/outside.apk", Pkg(2), "1.0", 1000);
   StartServer(1'000'000);
   OpenDevice({{"installSeconds", 0.5}}, CatalogueText({{0, records}}));
   GameMgr::Instance().Start();
@@ -304,7 +304,7 @@ TEST_F(DownloadQueueTest, AFileNameIsOneSegmentOfTheDownloadAddress) {
 }
 
 TEST_F(DownloadQueueTest, APackageOfAnotherSourceComesFromItsOwnAddress) {
-  testing::WritePackageFile(serverRoot + "/elsewhere/moon.apk", Pkg(5), 1000);
+  testing::WritePackageFile(serverRoot + "/elsewhere/moon.apk", Pkg(5), "1.0", 1000);
   StartServer();
   OpenDevice({{"installSeconds", 0.5}},
              CatalogueText({{0, {{5, "moon.apk", Pkg(5), 1, "", server->BaseUrl() + "/elsewhere/moon.apk"}}}}));

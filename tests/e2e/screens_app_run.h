@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/command_run.h"
+#include "support/device_test.h"
 #include "engine/io/file_system.h"
 #include "engine/io/zip_archive.h"
 #include "engine/render/texture_io.h"
@@ -51,21 +52,7 @@ class AppRunTest : public ::testing::Test {
   // A package file in the device's format.
   void ServePackage(const std::string& path, const std::string& packageId, const std::string& version = "1.0",
                     size_t padding = 1000) {
-    const std::string file = serverRoot + "/" + path;
-    engine::fs::CreateDirectories(engine::fs::DirectoryName(file));
-    engine::ZipWriter zip(file);
-    zip.Add("package.json", nlohmann::json{{"package", packageId}, {"versionName", version}}.dump());
-    // Bytes that do not compress, so the file is as long as asked.
-    std::vector<uint8_t> payload(padding);
-    uint32_t x = 2463534242u;
-    for (auto& b : payload) {
-      x ^= x << 13;
-      x ^= x >> 17;
-      x ^= x << 5;
-      b = static_cast<uint8_t>(x);
-    }
-    zip.Add("payload.bin", payload);
-    zip.Close();
+    skyloft::testing::WritePackageFile(serverRoot + "/" + path, packageId, version, padding);
   }
   // Packages 1..n: "Package i", pkg<i>.apk, com.environment.p<i>, all served.
   std::string Catalogue(int n, bool serve = true) {

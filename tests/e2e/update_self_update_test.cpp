@@ -133,7 +133,7 @@ TEST_F(SelfUpdateTest, AFailedCheckStartsNothingAndARetryRunsItAgain) {
 TEST_F(SelfUpdateTest, SelfUpdateDownloadsTheBuildAndTheHostInstallsIt) {
   Publish(R"({"versionID": "2.0", "forceUpdate": true})");
   testing::WritePackageFile(serverRoot + "/assets/package_installer/skyloft_installer_release_2.0.apk",
-                            "com.corvel.skyloft.installer", 200'000, "2.0");
+                            "com.corvel.skyloft.installer", "2.0", 200'000);
   Begin("1.0");
   Mgr().Update();
   ASSERT_TRUE(RunUntilAsked("/assets/package_installer/UpdateContent.txt"));
@@ -170,7 +170,7 @@ TEST_F(SelfUpdateTest, TheDevelopmentBuildUsesTheDevelopmentFolderAndName) {
   GlobalConfig::dev_enable = true;
   Publish(R"({"versionID": "3.1"})", "dev notes", "/assets/package_installer/dev/");
   testing::WritePackageFile(serverRoot + "/assets/package_installer/dev/skyloft_installer_dev_3.1.apk",
-                            "com.corvel.skyloft.installer", 1000, "3.1");
+                            "com.corvel.skyloft.installer", "3.1", 1000);
   Begin("3.0");
   Mgr().Update();
   ASSERT_TRUE(RunUntilAsked("/assets/package_installer/dev/UpdateContent.txt"));

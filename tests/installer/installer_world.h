@@ -26,6 +26,7 @@
 #include "sim/content/content_server.h"
 #include "sim/device/simulated_device.h"
 #include "support/command_run.h"
+#include "support/device_test.h"
 #include "support/engine_test.h"
 
 namespace skyloft::testing {
@@ -64,27 +65,6 @@ inline std::string CatalogueText(const std::vector<std::pair<int, std::vector<Ca
   return nlohmann::ordered_json{{"installDic", dic}}.dump();
 }
 
-// A package file as the device reads it: a zip archive with package.json,
-// padded with `padding` bytes of payload so that downloads take a while.
-inline void WritePackageFile(const std::string& path, const std::string& packageId, size_t padding = 0,
-                             const std::string& versionName = "1.0") {
-  engine::fs::CreateDirectories(engine::fs::DirectoryName(path));
-  engine::ZipWriter zip(path);
-  zip.Add("package.json", nlohmann::json{{"package", packageId}, {"versionName", versionName}}.dump());
-  if (padding) {
-    // Bytes that do not compress, so the file is as long as asked.
-    std::vector<uint8_t> payload(padding);
-    uint32_t x = 2463534242u;
-    for (auto& b : payload) {
-      x ^= x << 13;
-      x ^= x >> 17;
-      x ^= x << 5;
-      b = static_cast<uint8_t>(x);
-    }
-    zip.Add("payload.bin", payload);
-  }
-  zip.Close();
-}
 
 class InstallerWorld : public EngineTest {
  protected:
@@ -155,7 +135,7 @@ class InstallerWorld : public EngineTest {
 
   // A package file on the content server.
   void ServePackage(const std::string& apkName, const std::string& packageId, size_t padding = 0) {
-    WritePackageFile(serverRoot + "/packages/environmentapks/" + apkName, packageId, padding);
+    WritePackageFile(serverRoot + "/packages/environmentapks/" + apkName, packageId, "1.0", padding);
   }
 
   // The lines of host.log: operation names with their arguments.

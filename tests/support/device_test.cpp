@@ -2,6 +2,7 @@
 #include "support/device_test.h"
 
 #include <nlohmann/json.hpp>
+#include <vector>
 
 #include "engine/android/android_bridge.h"
 #include "engine/io/file_system.h"
@@ -11,13 +12,25 @@
 namespace skyloft::testing {
 
 void WritePackageFile(const std::string& path, const std::string& packageId,
-                      const std::optional<std::string>& versionName) {
+                      const std::optional<std::string>& versionName, size_t padding) {
   nlohmann::ordered_json manifest;
   manifest["package"] = packageId;
   if (versionName) manifest["versionName"] = *versionName;
+  engine::fs::CreateDirectories(engine::fs::DirectoryName(path));
   engine::ZipWriter zip(path);
   zip.Add("package.json", manifest.dump());
   zip.Add("classes.dex", std::string(64, 'x'));
+  if (padding) {
+    std::vector<uint8_t> payload(padding);
+    uint32_t x = 2463534242u;  // xorshift: bytes that do not compress
+    for (auto& b : payload) {
+      x ^= x << 13;
+      x ^= x >> 17;
+      x ^= x << 5;
+      b = static_cast<uint8_t>(x);
+    }
+    zip.Add("payload.bin", payload);
+  }
   zip.Close();
 }
 

@@ -13,9 +13,11 @@
 
 namespace skyloft::testing {
 
-// Writes a package file: a zip with package.json at its root.
+// Writes a package file as the device reads it: a zip with package.json at
+// its root (creating its folder), with `padding` bytes of payload that do not
+// compress, so that downloads of it take a while.
 void WritePackageFile(const std::string& path, const std::string& packageId,
-                      const std::optional<std::string>& versionName = "1.0");
+                      const std::optional<std::string>& versionName = "1.0", size_t padding = 0);
 
 class DeviceTest : public EngineTest {
  protected:
