@@ -32,25 +32,29 @@ std::string MakeFolder() {
 // A device whose main app publishes `count` packages of kind 0, every third
 // of them installed.
 void MakeDevice(const std::string& folder, int count) {
-  nlohmann::ordered_json records = nlohmann::ordered_json::object();
-  nlohmann::ordered_json installed = nlohmann::ordered_json::array();
+  // The text is put together record by record: an ordered JSON object looks
+  // its keys up one by one, which for 100,000 records would take minutes.
+  std::string catalogue = R"({"installDic":{"0":{)";
+  nlohmann::json installed = nlohmann::json::array();
   for (int i = 0; i < count; ++i) {
     const int id = (i * 7919) % count + 1;  // not in id order
     const std::string pkg = "com.environment.package" + std::to_string(id);
-    records[std::to_string(id)] = {{"type", 0},
-                                   {"id", id},
-                                   {"name", "Environment " + std::to_string(id)},
-                                   {"apkName", "package" + std::to_string(id) + ".apk"},
-                                   {"packageName", pkg},
-                                   {"uid_md5", "9f86d081884c7d65"},
-                                   {"url", ""}};
+    const nlohmann::ordered_json record = {{"type", 0},
+                                           {"id", id},
+                                           {"name", "Environment " + std::to_string(id)},
+                                           {"apkName", "package" + std::to_string(id) + ".apk"},
+                                           {"packageName", pkg},
+                                           {"uid_md5", "9f86d081884c7d65"},
+                                           {"url", ""}};
+    if (i > 0) catalogue += ',';
+    catalogue += '"' + std::to_string(id) + "\":" + record.dump();
     if (id % 3 == 0) installed.push_back(pkg);
   }
+  catalogue += "}}}";
   installed.push_back("com.android.settings");
   engine::fs::CreateDirectories(folder);
-  engine::fs::WriteAllText(folder + "/catalogue.json",
-                           nlohmann::ordered_json{{"installDic", {{"0", records}}}}.dump());
-  nlohmann::ordered_json settings = {{"catalogue", "catalogue.json"}, {"installed", installed}};
+  engine::fs::WriteAllText(folder + "/catalogue.json", catalogue);
+  nlohmann::json settings = {{"catalogue", "catalogue.json"}, {"installed", installed}};
   engine::fs::WriteAllText(folder + "/device.json", settings.dump());
 }
 

@@ -1,11 +1,11 @@
 // A map that keeps its keys in the order they were first added, as the
 // platform's dictionaries enumerate: the catalogue's records in text order,
 // stored dictionaries in stored order. Assigning to a present key keeps its
-// place. Lookups go through an index; erasing is linear.
+// place. Lookups go through a hash index; erasing is linear.
 #pragma once
 
 #include <cstddef>
-#include <map>
+#include <unordered_map>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -36,7 +36,10 @@ class OrderedMap {
     items_.clear();
     index_.clear();
   }
-  void reserve(size_t n) { items_.reserve(n); }
+  void reserve(size_t n) {
+    items_.reserve(n);
+    index_.reserve(n);
+  }
 
   iterator find(const K& key) {
     auto it = index_.find(key);
@@ -52,10 +55,14 @@ class OrderedMap {
   // Adds the pair unless the key is present (then nothing changes).
   template <typename KK, typename VV>
   std::pair<iterator, bool> emplace(KK&& key, VV&& value) {
-    auto it = index_.find(key);
-    if (it != index_.end()) return {begin() + it->second, false};
-    index_.emplace(key, items_.size());
-    items_.emplace_back(std::forward<KK>(key), std::forward<VV>(value));
+    auto [it, added] = index_.try_emplace(key, items_.size());
+    if (!added) return {begin() + it->second, false};
+    try {
+      items_.emplace_back(std::forward<KK>(key), std::forward<VV>(value));
+    } catch (...) {
+      index_.erase(it);
+      throw;
+    }
     return {end() - 1, true};
   }
   std::pair<iterator, bool> try_emplace(const K& key, const V& value) { return emplace(key, value); }
@@ -91,7 +98,7 @@ class OrderedMap {
 
  private:
   std::vector<value_type> items_;
-  std::map<K, size_t> index_;
+  std::unordered_map<K, size_t> index_;
 };
 
 }  // namespace MyFramework

@@ -130,7 +130,12 @@ void BinaryDataMgr::LoadTable(const TypeInfo& infoType, const TypeInfo& dataType
 void BinaryDataMgr::SaveBytes(const std::string& fileName, const std::vector<uint8_t>& bytes) {
   const std::string dir = SAVE_PATH();
   if (!engine::fs::DirectoryExists(dir)) engine::fs::CreateDirectories(dir);
-  engine::fs::WriteAllBytesAtomic(PathOf(fileName), bytes.data(), bytes.size());
+  // A save that would write back what the file already holds (a load saves
+  // the maps it read) leaves the file alone: the flushes of a replacement
+  // cost more than reading it.
+  const std::string path = PathOf(fileName);
+  if (engine::fs::FileHolds(path, bytes.data(), bytes.size())) return;
+  engine::fs::WriteAllBytesAtomic(path, bytes.data(), bytes.size());
 }
 
 std::optional<std::vector<uint8_t>> BinaryDataMgr::LoadBytes(const std::string& fileName) {

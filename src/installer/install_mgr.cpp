@@ -39,8 +39,13 @@ void InstallMgr::RefreshRow(int32_t id) {
 }
 
 void InstallMgr::RebuildIndexMap() {
-  idIndexMap.clear();
-  for (size_t i = 0; i < listScenes_.size(); ++i) idIndexMap[listScenes_[i].id] = static_cast<int32_t>(i);
+  // Built from pairs in id order, so every node goes in at the end of the
+  // map without a search.
+  std::vector<std::pair<int32_t, int32_t>> pairs;
+  pairs.reserve(listScenes_.size());
+  for (size_t i = 0; i < listScenes_.size(); ++i) pairs.emplace_back(listScenes_[i].id, static_cast<int32_t>(i));
+  std::sort(pairs.begin(), pairs.end());
+  idIndexMap = std::map<int32_t, int32_t>(pairs.begin(), pairs.end());
 }
 
 bool InstallMgr::IsPlainFileName(const Text& name) {

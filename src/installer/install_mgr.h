@@ -18,6 +18,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "core/single_base.h"
@@ -104,7 +105,7 @@ class InstallMgr : public MyFramework::SingleBase<InstallMgr> {
   std::optional<StoredStateMap> localStateDic;
   StateMap stateDic;
   std::map<int32_t, int32_t> idIndexMap;
-  std::set<std::string> localScenes;
+  std::unordered_set<std::string> localScenes;
   std::map<int32_t, MyFramework::DownloadTaskPtr> downloadTaskDic;
   std::deque<InfoForInstaller> installQueue;
   std::deque<InfoForInstaller> downloadQueue;

@@ -65,6 +65,7 @@ void InstallMgr::Init() {
 void InstallMgr::GetInstalledScenes() {
   localScenes.clear();
   auto installed = JavaMsgHandler::Instance()->CallJava<std::vector<std::string>>("getInstalledApplications");
+  localScenes.reserve(installed.size());
   for (auto& id : installed) {
     if (id.find("com.environment") != std::string::npos) localScenes.insert(std::move(id));
   }
@@ -116,23 +117,25 @@ void InstallMgr::InitData() {
   // Every state recomputed, exactly one per record. The list shows the
   // packages not installed first, then the installed ones, each group in
   // ascending id: the order in which the id-keyed map already holds them.
-  StateMap states;
+  // stateDic is walked beside sceneDic (both ascend by id), so states are
+  // reset or marked in place rather than copied into a new map.
   std::vector<const InfoForInstaller*> installed;
   listScenes_.reserve(sceneDic.size());
+  auto state = stateDic.begin();
   for (const auto& [id, info] : sceneDic) {
+    while (state != stateDic.end() && state->first < id) state = stateDic.erase(state);
+    if (state == stateDic.end() || state->first != id) state = stateDic.emplace_hint(state, id, StateInfo());
     if (info.type == 0 && info.packageName && localScenes.contains(*info.packageName)) {
-      auto known = stateDic.find(id);
-      StateInfo state = known != stateDic.end() ? known->second : StateInfo();
-      state.stateType = StateType::InstallDone;
-      states.emplace_hint(states.end(), id, std::move(state));
+      state->second.stateType = StateType::InstallDone;
       installed.push_back(&info);
     } else {
-      states.emplace_hint(states.end(), id, StateInfo());
+      state->second = StateInfo();
       listScenes_.push_back(info);
     }
+    ++state;
   }
+  stateDic.erase(state, stateDic.end());
   for (const InfoForInstaller* info : installed) listScenes_.push_back(*info);
-  stateDic = std::move(states);
   RebuildIndexMap();
 
   if (InstallPanel* panel = OpenPanel()) panel->UpdateList();

@@ -19,14 +19,14 @@ using Json = nlohmann::ordered_json;
 // early keeps a hostile text from costing more than its length.
 constexpr int kMaxDepth = 64;
 
-int32_t DecimalKey(const std::string& text, const char* what) {
+int32_t DecimalKey(std::string_view text, const char* what) {
   int64_t v = 0;
   const char* end = text.data() + text.size();
   auto [ptr, ec] = std::from_chars(text.data(), end, v);
   if (text.empty() || ec != std::errc() || ptr != end)
-    throw CatalogueError(std::string("catalogue ") + what + " \"" + text + "\" is not a decimal integer");
+    throw CatalogueError(std::string("catalogue ") + what + " \"" + std::string(text) + "\" is not a decimal integer");
   if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
-    throw CatalogueError(std::string("catalogue ") + what + " \"" + text + "\" is outside 32 bits");
+    throw CatalogueError(std::string("catalogue ") + what + " \"" + std::string(text) + "\" is outside 32 bits");
   return static_cast<int32_t>(v);
 }
 
@@ -102,14 +102,18 @@ void ReadKind(const Element& records, std::string_view kindText, InstallerData::
   if (records.is_null()) return;
   if (!records.is_object())
     throw CatalogueError("kind \"" + std::string(kindText) + "\" is a JSON " + TypeName(records) + ", not an object");
-  for (auto entry : simdjson::dom::object(records)) {
-    int32_t key = DecimalKey(std::string(entry.key), "key");
+  const simdjson::dom::object entries(records);
+  out.reserve(out.size() + entries.size());
+  for (auto entry : entries) {
+    int32_t key = DecimalKey(entry.key, "key");
     if (!entry.value.is_object()) {
       throw CatalogueError("record \"" + std::string(entry.key) + "\" of kind \"" + std::string(kindText) +
                            "\" is a JSON " + TypeName(entry.value) + ", not an object");
     }
     // A repeated key keeps the last record at the first one's place.
-    out[key] = ReadRecord(simdjson::dom::object(entry.value), entry.key, kindText);
+    InfoForInstaller info = ReadRecord(simdjson::dom::object(entry.value), entry.key, kindText);
+    auto [at, added] = out.emplace(key, std::move(info));
+    if (!added) at->second = std::move(info);
   }
 }
 
@@ -142,7 +146,7 @@ std::optional<InstallerData> InstallerData::FromJson(std::string_view text) {
     if (!member.value.is_object())
       throw CatalogueError(std::string("\"installDic\" is a JSON ") + TypeName(member.value) + ", not an object");
     for (auto kindEntry : simdjson::dom::object(member.value)) {
-      int32_t kind = DecimalKey(std::string(kindEntry.key), "kind");
+      int32_t kind = DecimalKey(kindEntry.key, "kind");
       // A repeated kind replaces the earlier one, keeping its place.
       Records& out = data.installDic[kind];
       out.clear();

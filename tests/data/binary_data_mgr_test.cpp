@@ -1,6 +1,8 @@
 // The binary store on real files in a temporary persistent data folder.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <map>
 
@@ -96,6 +98,36 @@ TEST_F(BinaryDataMgrTest, ASmallerSaveOverALargerFileLeavesExactlyTheNewBytes) {
   EXPECT_EQ(*Store().LoadData<Scenes>("SceneDic"), small);
   // Nothing else is left in the folder.
   EXPECT_EQ(engine::fs::ListFiles(dataDir + "/User").size(), 1u);
+}
+
+TEST_F(BinaryDataMgrTest, ASaveReplacesTheFileOnlyWhenItsBytesWouldChange) {
+  const std::string path = dataDir + "/User/SceneDic.data";
+  auto inode = [&] {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0);
+    return st.st_ino;
+  };
+  Scenes scenes = SomeScenes(3);
+  Store().SaveData("SceneDic", scenes);
+  const auto first = inode();
+
+  // The same value again: the file stays the one written first.
+  Store().SaveData("SceneDic", scenes);
+  EXPECT_EQ(inode(), first);
+
+  // Same length, other bytes; then a file holding the bytes and more; then
+  // one holding fewer: each is replaced by exactly the new bytes.
+  scenes[1].name = "m1";
+  const auto bytes = engine::BinarySerializer::Serialize(scenes);
+  std::vector<std::vector<uint8_t>> onDisk = {{}, bytes, std::vector<uint8_t>(bytes.begin(), bytes.end() - 1)};
+  onDisk[1].push_back(0);
+  for (const auto& before : onDisk) {
+    if (!before.empty()) engine::fs::WriteAllBytes(path, before);
+    const auto was = inode();
+    Store().SaveData("SceneDic", scenes);
+    EXPECT_NE(inode(), was);
+    EXPECT_EQ(engine::fs::ReadAllBytes(path), bytes);
+  }
 }
 
 TEST_F(BinaryDataMgrTest, AFailedSaveKeepsTheEarlierFileAndLeavesNoTemporaryFile) {

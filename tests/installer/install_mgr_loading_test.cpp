@@ -87,7 +87,7 @@ TEST_F(LoadingTest, OnlyInstalledEnvironmentPackagesOfTypeZeroAreInstallDone) {
                               {3, "lake.apk", "com.other.lake", 0},
                               {4, "x.apk", "org.com.environment.x", 0}}}}));
   Mgr().InitData();
-  EXPECT_EQ(Mgr().localScenes, (std::set<std::string>{"com.environment.forest", "org.com.environment.x"}));
+  EXPECT_EQ(Mgr().localScenes, (std::unordered_set<std::string>{"com.environment.forest", "org.com.environment.x"}));
   EXPECT_EQ(StateOf(1), StateType::InstallDone);
   EXPECT_EQ(StateOf(2), StateType::None);
   EXPECT_EQ(StateOf(3), StateType::None);

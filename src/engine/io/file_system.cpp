@@ -146,6 +146,29 @@ void WriteAllBytesAtomic(const std::string& path, const void* data, size_t size)
   }
 }
 
+bool FileHolds(const std::string& path, const void* data, size_t size) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) == size;
+  const char* expected = static_cast<const char*>(data);
+  char buf[1 << 16];
+  size_t done = 0;
+  while (same) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      same = n == 0 && done == size;
+      break;
+    }
+    const size_t got = static_cast<size_t>(n);
+    same = done + got <= size && std::memcmp(buf, expected + done, got) == 0;
+    done += got;
+  }
+  ::close(fd);
+  return same;
+}
+
 bool TryAppendText(const std::string& path, std::string_view text) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (fd < 0) return false;

@@ -28,6 +28,9 @@ void WriteAllBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 // Writes to a temporary file in the same folder, flushes it to disk and
 // renames it over `path`, so a crash leaves either the old or the new file.
 void WriteAllBytesAtomic(const std::string& path, const void* data, size_t size);
+// Whether `path` is a regular file holding exactly these bytes. False when it
+// is missing, unreadable or different.
+bool FileHolds(const std::string& path, const void* data, size_t size);
 // Appends, creating the file when missing. Returns false when the file could
 // not be opened or written (the caller decides what that means).
 bool TryAppendText(const std::string& path, std::string_view text);
