@@ -39,13 +39,13 @@ void InstallMgr::RefreshRow(int32_t id) {
 }
 
 void InstallMgr::RebuildIndexMap() {
-  // Built from pairs in id order, so every node goes in at the end of the
-  // map without a search.
-  std::vector<std::pair<int32_t, int32_t>> pairs;
-  pairs.reserve(listScenes_.size());
-  for (size_t i = 0; i < listScenes_.size(); ++i) pairs.emplace_back(listScenes_[i].id, static_cast<int32_t>(i));
-  std::sort(pairs.begin(), pairs.end());
-  idIndexMap = std::map<int32_t, int32_t>(pairs.begin(), pairs.end());
+  idIndexMap.clear();
+  // The list is two runs of ascending ids (not installed, installed): within
+  // a run the place after the last insertion is usually the right one.
+  auto hint = idIndexMap.end();
+  for (size_t i = 0; i < listScenes_.size(); ++i) {
+    hint = std::next(idIndexMap.emplace_hint(hint, listScenes_[i].id, static_cast<int32_t>(i)));
+  }
 }
 
 bool InstallMgr::IsPlainFileName(const Text& name) {
