@@ -62,20 +62,37 @@ void BM_SaveLoadSceneDic(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveLoadSceneDic)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-// The app's own path: BinaryDataMgr with its flushed, renamed save.
+// The app's own path: BinaryDataMgr with its flushed, renamed save. Two
+// values take turns, so every save replaces the file.
 void BM_StoreSaveLoadSceneDic(benchmark::State& state) {
-  Scenes scenes = MakeScenes(static_cast<int>(state.range(0)));
+  Scenes scenes[2] = {MakeScenes(static_cast<int>(state.range(0))), {}};
+  scenes[1] = scenes[0];
+  scenes[1].begin()->second.name = "renamed";
   std::string dir = TempDir();
   engine::Paths::SetPersistentDataPath(dir);
   auto& store = MyFramework::BinaryDataMgr::Instance();
+  size_t turn = 0;
   for (auto _ : state) {
-    store.SaveData("SceneDic", scenes);
+    store.SaveData("SceneDic", scenes[turn++ % 2]);
     auto back = store.LoadData<Scenes>("SceneDic");
-    if (!back || back->size() != scenes.size()) state.SkipWithError("round trip lost entries");
+    if (!back || back->size() != scenes[0].size()) state.SkipWithError("round trip lost entries");
   }
   std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_StoreSaveLoadSceneDic)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// A save of what the file already holds, as every load does with the maps
+// it read: the store compares and leaves the file alone.
+void BM_StoreSaveUnchangedSceneDic(benchmark::State& state) {
+  Scenes scenes = MakeScenes(static_cast<int>(state.range(0)));
+  std::string dir = TempDir();
+  engine::Paths::SetPersistentDataPath(dir);
+  auto& store = MyFramework::BinaryDataMgr::Instance();
+  store.SaveData("SceneDic", scenes);
+  for (auto _ : state) store.SaveData("SceneDic", scenes);
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_StoreSaveUnchangedSceneDic)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_SerializeSceneDic(benchmark::State& state) {
   Scenes scenes = MakeScenes(static_cast<int>(state.range(0)));
