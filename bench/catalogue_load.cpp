@@ -2,7 +2,8 @@
 // packages against the simulated device: the catalogue text from the host,
 // the installed packages (a third of them installed), the stored files, the
 // merge, the sort and the save. Each load starts from a fresh installer, as
-// the first load of a run does. Reports the time per load and per package.
+// the first load of a run does; then a later load of the same run. Reports
+// the time per load and per package.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -58,39 +59,73 @@ void MakeDevice(const std::string& folder, int count) {
   engine::fs::WriteAllText(folder + "/device.json", settings.dump());
 }
 
-void BM_CatalogueLoad(benchmark::State& state) {
-  const int count = static_cast<int>(state.range(0));
-  engine::Console::SetEcho(false);
-  const std::string root = MakeFolder();
-  engine::Paths::SetPersistentDataPath(root + "/data");
-  // The canvas of the panel manager, which the load asks for the install panel.
-  engine::Paths::SetStreamingAssetsPath(SKYLOFT_DEFAULT_ASSETS);
-  engine::fs::CreateDirectories(root + "/data");
-  MakeDevice(root + "/device", count);
-  engine::android::Player::SetCurrentActivity(skyloft::sim::SimulatedDevice::Open(root + "/device"));
-
-  size_t listed = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
+// A device folder with `count` packages, the persistent data folder beside
+// it, and the simulated device as the current activity. Removed at the end.
+class LoadBench {
+ public:
+  explicit LoadBench(int count) : root_(MakeFolder()) {
+    engine::Console::SetEcho(false);
+    engine::Paths::SetPersistentDataPath(root_ + "/data");
+    // The canvas of the panel manager, which the load asks for the install panel.
+    engine::Paths::SetStreamingAssetsPath(SKYLOFT_DEFAULT_ASSETS);
+    engine::fs::CreateDirectories(root_ + "/data");
+    MakeDevice(root_ + "/device", count);
+    engine::android::Player::SetCurrentActivity(skyloft::sim::SimulatedDevice::Open(root_ + "/device"));
+  }
+  ~LoadBench() {
+    MyFramework::SingletonRegistry::ResetAll();
+    engine::android::Player::SetCurrentActivity(nullptr);
+    std::filesystem::remove_all(root_);
+  }
+  // A new installer, with the panel manager and its canvas, which exist
+  // long before a load at run time.
+  static skyloft::InstallMgr& FreshInstaller() {
     MyFramework::SingletonRegistry::ResetAll();
     engine::FrameLoop::Main().ResetForTests();
     auto& mgr = skyloft::InstallMgr::Instance();
-    // The panel manager and its canvas exist long before a load at run time.
     MyFramework::UIMgr::Instance();
-    state.ResumeTiming();
-    mgr.InitData();
-    listed = mgr.ListScenes().size();
+    return mgr;
   }
+
+ private:
+  std::string root_;
+};
+
+void Report(benchmark::State& state, int count, size_t listed) {
   if (listed != static_cast<size_t>(count)) state.SkipWithError("not every package was listed");
   state.counters["packages"] = count;
   state.counters["per_package"] =
       benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate |
                                                          benchmark::Counter::kInvert);
-  MyFramework::SingletonRegistry::ResetAll();
-  engine::android::Player::SetCurrentActivity(nullptr);
-  std::filesystem::remove_all(root);
+}
+
+void BM_CatalogueLoad(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  LoadBench bench(count);
+  size_t listed = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto& mgr = LoadBench::FreshInstaller();
+    state.ResumeTiming();
+    mgr.InitData();
+    listed = mgr.ListScenes().size();
+  }
+  Report(state, count, listed);
 }
 BENCHMARK(BM_CatalogueLoad)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+// A later load of the same run (the refresh button, the return from the main
+// app): every record is known already, so only the states and the list are
+// rebuilt.
+void BM_CatalogueReload(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  LoadBench bench(count);
+  auto& mgr = LoadBench::FreshInstaller();
+  mgr.InitData();
+  for (auto _ : state) mgr.InitData();
+  Report(state, count, mgr.ListScenes().size());
+}
+BENCHMARK(BM_CatalogueReload)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 // The part of a load that reads the catalogue text (InstallerData::FromJson),
 // so the growth of the whole load can be told apart from the reader's.

@@ -79,7 +79,10 @@ void InstallMgr::InitData() {
 
   localSceneDic = LoadStored<StoredSceneMap>(kSceneFile);
   localStateDic = LoadStored<StoredStateMap>(kStateFile);
-  listScenes_.clear();
+  // The list is emptied here; its earlier records are kept aside so the new
+  // list can be written over them, reusing the storage of their texts.
+  std::vector<InfoForInstaller> earlier;
+  earlier.swap(listScenes_);
   // A stored map whose partner is missing is discarded too.
   if (!localSceneDic || !localStateDic) {
     localSceneDic = StoredSceneMap{};
@@ -120,7 +123,16 @@ void InstallMgr::InitData() {
   // stateDic is walked beside sceneDic (both ascend by id), so states are
   // reset or marked in place rather than copied into a new map.
   std::vector<const InfoForInstaller*> installed;
-  listScenes_.reserve(sceneDic.size());
+  earlier.reserve(sceneDic.size());
+  size_t listed = 0;
+  auto list = [&](const InfoForInstaller& info) {
+    if (listed < earlier.size()) {
+      earlier[listed] = info;
+    } else {
+      earlier.push_back(info);
+    }
+    ++listed;
+  };
   auto state = stateDic.begin();
   for (const auto& [id, info] : sceneDic) {
     while (state != stateDic.end() && state->first < id) state = stateDic.erase(state);
@@ -130,12 +142,14 @@ void InstallMgr::InitData() {
       installed.push_back(&info);
     } else {
       state->second = StateInfo();
-      listScenes_.push_back(info);
+      list(info);
     }
     ++state;
   }
   stateDic.erase(state, stateDic.end());
-  for (const InfoForInstaller* info : installed) listScenes_.push_back(*info);
+  for (const InfoForInstaller* info : installed) list(*info);
+  earlier.erase(earlier.begin() + static_cast<std::ptrdiff_t>(listed), earlier.end());
+  listScenes_.swap(earlier);
   RebuildIndexMap();
 
   if (InstallPanel* panel = OpenPanel()) panel->UpdateList();

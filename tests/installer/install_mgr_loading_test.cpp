@@ -60,6 +60,8 @@ TEST_F(LoadingTest, KindOneReplacesEverythingKnownAndKindZeroAddsToIt) {
     EXPECT_EQ(ListedIds(), c.listed);
     EXPECT_EQ(Mgr().stateDic.size(), c.listed.size());
     for (size_t i = 0; i < c.listed.size(); ++i) EXPECT_EQ(Mgr().idIndexMap.at(c.listed[i]), static_cast<int32_t>(i));
+    // A reload writes its list over the earlier one: every row is its record, whole.
+    for (const auto& info : Mgr().ListScenes()) EXPECT_EQ(info, Mgr().sceneDic.at(info.id));
   }
 }
 
