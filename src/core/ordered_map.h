@@ -5,8 +5,8 @@
 #pragma once
 
 #include <cstddef>
-#include <unordered_map>
 #include <stdexcept>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
