@@ -14,24 +14,14 @@ namespace {
 
 using namespace engine;
 
-class ControlsTest : public EngineTest {
+class ControlsTest : public CanvasTest {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    EventSystem::Current().Reset();
-    canvas = MakeCanvas();
-  }
-  void TearDown() override {
-    EventSystem::Current().Reset();
-    EngineTest::TearDown();
-  }
   Button* MakeButton(SceneObject* parent, const std::string& name, float x, float y, float w = 100, float h = 64) {
     auto* img = MakeImage(parent, name, x, y, w, h);
     auto* b = img->GetSceneObject()->AddComponent<Button>();
     b->onClick.AddListener([this, name] { clicks.push_back(name); });
     return b;
   }
-  SceneObject* canvas = nullptr;
   std::vector<std::string> clicks;
 };
 

@@ -28,18 +28,8 @@ class Recorder : public Component,
   std::vector<std::string>* log_;
 };
 
-class EventSystemTest : public EngineTest {
+class EventSystemTest : public CanvasTest {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    EventSystem::Current().Reset();
-    canvas = MakeCanvas();
-  }
-  void TearDown() override {
-    EventSystem::Current().Reset();
-    EngineTest::TearDown();
-  }
-  SceneObject* canvas = nullptr;
   std::vector<std::string> log;
 };
 

@@ -15,12 +15,10 @@ using namespace engine;
 
 // A vertical list: a 400 x 300 viewport with a content of 1000 anchored and
 // pivoted at its top, as a loop list's content is.
-class ScrollRectTest : public EngineTest {
+class ScrollRectTest : public CanvasTest {
  protected:
   void SetUp() override {
-    EngineTest::SetUp();
-    EventSystem::Current().Reset();
-    canvas = MakeCanvas();
+    CanvasTest::SetUp();
     auto* list = MakeImage(canvas, "ListInstall", 400, 200, 400, 300)->GetSceneObject();
     auto* viewportObj = MakeRect(list, "Viewport", 0, 0, 400, 300);
     viewportObj->AddComponent<RectMask2D>();
@@ -35,7 +33,6 @@ class ScrollRectTest : public EngineTest {
   }
   float Y() const { return content->anchoredPosition.y; }
 
-  SceneObject* canvas = nullptr;
   RectTransform* content = nullptr;
   ScrollRect* scroll = nullptr;
   Vector2 center;

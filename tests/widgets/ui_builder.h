@@ -8,6 +8,7 @@
 #include "engine/scene/scene_object.h"
 #include "engine/widgets/canvas.h"
 #include "engine/widgets/image.h"
+#include "support/engine_test.h"
 
 namespace skyloft::testing {
 
@@ -37,6 +38,16 @@ inline engine::Image* MakeImage(engine::SceneObject* parent, const std::string& 
   img->color = color;
   return img;
 }
+
+// A test with a fresh engine (event system included) and one canvas.
+class CanvasTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    canvas = MakeCanvas();
+  }
+  engine::SceneObject* canvas = nullptr;
+};
 
 // The centre of an object's rectangle in canvas coordinates.
 inline engine::Vector2 CenterOf(engine::SceneObject* obj) {
