@@ -10,7 +10,7 @@
 #include <string>
 
 #include "data/binary_data_mgr.h"
-#include "engine/io/binary_serializer.h"
+#include "engine/nrbf/binary_serializer.h"
 #include "engine/io/file_system.h"
 #include "engine/io/paths.h"
 #include "installer/info_for_installer.h"

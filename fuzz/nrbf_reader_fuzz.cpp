@@ -10,10 +10,10 @@
 
 #include "core/ordered_map.h"
 #include "data/stored_file_json.h"
-#include "engine/io/binary_serializer.h"
-#include "engine/io/nrbf_direct_reader.h"
-#include "engine/io/nrbf_reader.h"
-#include "engine/io/nrbf_writer.h"
+#include "engine/nrbf/binary_serializer.h"
+#include "engine/nrbf/nrbf_direct_reader.h"
+#include "engine/nrbf/nrbf_reader.h"
+#include "engine/nrbf/nrbf_writer.h"
 #include "installer/info_for_installer.h"
 #include "installer/state_info.h"
 

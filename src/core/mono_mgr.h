@@ -4,7 +4,7 @@
 #pragma once
 
 #include "core/mono_auto_single.h"
-#include "core/multicast_event.h"
+#include "core/delegate.h"
 
 namespace MyFramework {
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/multicast_event.h"
+#include "core/delegate.h"
 #include "engine/loop/routine.h"
 
 namespace MyFramework {

@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "core/single_base.h"
-#include "engine/io/binary_serializer.h"
-#include "engine/io/nrbf_graph.h"
+#include "engine/nrbf/binary_serializer.h"
+#include "engine/nrbf/nrbf_graph.h"
 #include "engine/reflect/reflect.h"
 
 namespace MyFramework {

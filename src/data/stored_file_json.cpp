@@ -6,7 +6,7 @@
 #include <unordered_set>
 
 #include "core/ordered_map.h"
-#include "engine/io/binary_serializer.h"
+#include "engine/nrbf/binary_serializer.h"
 #include "engine/reflect/json_value.h"
 #include "installer/info_for_installer.h"
 #include "installer/state_info.h"

@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/io/nrbf_graph.h"
+#include "engine/nrbf/nrbf_graph.h"
 
 namespace MyFramework {
 

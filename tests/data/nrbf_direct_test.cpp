@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "core/ordered_map.h"
-#include "engine/io/binary_serializer.h"
+#include "engine/nrbf/binary_serializer.h"
 #include "engine/io/file_system.h"
-#include "engine/io/nrbf_direct_reader.h"
-#include "engine/io/nrbf_direct_writer.h"
+#include "engine/nrbf/nrbf_direct_reader.h"
+#include "engine/nrbf/nrbf_direct_writer.h"
 #include "installer/info_for_installer.h"
 #include "installer/state_info.h"
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "data/stored_file_json.h"
-#include "engine/io/binary_serializer.h"
+#include "engine/nrbf/binary_serializer.h"
 #include "engine/io/file_system.h"
-#include "engine/io/nrbf_reader.h"
+#include "engine/nrbf/nrbf_reader.h"
 #include "installer/state_info.h"
 
 namespace {

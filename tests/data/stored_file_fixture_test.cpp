@@ -8,7 +8,7 @@
 
 #include "core/ordered_map.h"
 #include "data/stored_file_json.h"
-#include "engine/io/binary_serializer.h"
+#include "engine/nrbf/binary_serializer.h"
 #include "engine/io/file_system.h"
 #include "installer/info_for_installer.h"
 #include "installer/state_info.h"

@@ -4,14 +4,14 @@
 // time are never copied with the widget: a copy starts with none.
 #pragma once
 
-#include "core/multicast_event.h"
+#include "engine/events/multicast_event.h"
 
 namespace engine {
 
 template <typename... Args>
-class UIEvent : public MyFramework::MulticastEvent<Args...> {
+class UIEvent : public MulticastEvent<Args...> {
  public:
-  using Base = MyFramework::MulticastEvent<Args...>;
+  using Base = MulticastEvent<Args...>;
   using typename Base::Handler;
 
   UIEvent() = default;

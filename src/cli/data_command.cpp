@@ -1,0 +1,89 @@
+// `data`: the stored ".data" files as JSON and back.
+//   data dump FILE.data
+//       prints the stored dictionary as {"entries": [[key, value], ...]} in
+//       stored order (any other graph as {"root": ...});
+//   data write scenes|states|dontagain OUT.data
+//       reads that JSON on standard input and writes the file as the app
+//       would.
+// A bad file or bad JSON gives a one-line error and exit status 1.
+#include <cstdio>
+#include <iostream>
+#include <iterator>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "cli/command.h"
+#include "data/stored_file_json.h"
+#include "engine/io/file_system.h"
+#include "engine/nrbf/nrbf_reader.h"
+
+namespace skyloft::cli {
+namespace {
+
+// Errors are one line each.
+std::string OneLine(std::string s) {
+  for (char& c : s)
+    if (c == '\n' || c == '\r') c = ' ';
+  return s;
+}
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "skyloft-installer data: %s\n", OneLine(message).c_str());
+  return 1;
+}
+
+int Dump(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  try {
+    bytes = engine::fs::ReadAllBytes(path);
+  } catch (const std::exception& e) {
+    return Fail(e.what());
+  }
+  try {
+    auto read = engine::nrbf::Read(bytes);
+    nlohmann::ordered_json json = MyFramework::StoredGraphToJson(read.graph);
+    std::string text = json.dump(1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    std::printf("%s\n", text.c_str());
+    return 0;
+  } catch (const std::exception& e) {
+    return Fail(path + ": " + e.what());
+  }
+}
+
+int Write(const std::string& kindName, const std::string& path) {
+  MyFramework::StoredFileKind kind;
+  if (!MyFramework::ParseStoredFileKind(kindName, kind))
+    throw UsageError("unknown file kind \"" + kindName + "\" (scenes, states or dontagain)");
+  std::string input((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
+  nlohmann::ordered_json json;
+  try {
+    json = nlohmann::ordered_json::parse(input);
+  } catch (const std::exception& e) {
+    return Fail(std::string("standard input is not JSON: ") + e.what());
+  }
+  std::vector<uint8_t> bytes;
+  try {
+    bytes = MyFramework::StoredFileFromJson(kind, json);
+  } catch (const std::exception& e) {
+    return Fail(e.what());
+  }
+  try {
+    engine::fs::WriteAllBytesAtomic(path, bytes.data(), bytes.size());
+  } catch (const std::exception& e) {
+    return Fail(e.what());
+  }
+  return 0;
+}
+
+int DataMain(const std::vector<std::string>& args) {
+  if (args.size() == 2 && args[0] == "dump") return Dump(args[1]);
+  if (args.size() == 3 && args[0] == "write") return Write(args[1], args[2]);
+  throw UsageError("expected \"dump FILE.data\" or \"write scenes|states|dontagain OUT.data\"");
+}
+
+Registration reg({"data", "data dump FILE.data | data write scenes|states|dontagain OUT.data",
+                  "print a stored .data file as JSON, or write one from JSON on standard input", DataMain});
+
+}  // namespace
+}  // namespace skyloft::cli

@@ -1,0 +1,312 @@
+// `demo`: the installer on its built-in defaults, as a person first meets it.
+//
+// It serves the sample content that the build writes (src/sim/demo) from the
+// content server on a free loopback port, sets up a fresh simulated headset
+// (the main app and some packages installed) in a new folder, and starts the
+// app: in a window where a display exists, else headless, playing a built-in
+// script that saves screenshots into a folder it names at the end.
+//
+// `demo --update` starts the device at an older app version, so the update
+// panel, its notes, the download and "installSelf" come first; once the
+// device has installed the new build, the demo starts the app again, as the
+// device would, and goes on to the install list.
+//
+// The app runs as a child process of the demo (`run`), so a restart after the
+// update is a new process, as it is on the headset.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <thread>
+
+#include "cli/command.h"
+#include "engine/io/file_system.h"
+#include "sim/content/content_server.h"
+#include "sim/demo/sample_content.h"
+
+namespace skyloft::cli {
+
+namespace {
+
+namespace stdfs = std::filesystem;
+
+// The update, headless: the notes, the download, the new build installing.
+constexpr const char* kUpdateScript = R"(# the update panel of an older build
+wait-for BtnUpdate 30
+wait 0.5
+screenshot 01-update-notes.png
+tap BtnUpdate
+wait 1.2
+screenshot 02-update-download.png
+wait-for ImgInstall 120
+wait 0.3
+screenshot 03-update-installing.png
+# the device installs the new build and restarts the app
+wait 3
+)";
+
+// The main flow, headless: dismiss the guidance, download all, pause and
+// continue one, wait for the installs, quit.
+constexpr const char* kMainScript = R"(# the install list with the guidance message on top
+wait-for BtnGotIt_Guidence 60
+wait 0.6
+screenshot 10-guidance-message.png
+tap BtnGotIt_Guidence
+wait 0.6
+screenshot 11-install-list.png
+tap BtnDownloadAll
+wait 2
+screenshot 12-downloading.png
+tap-row ListInstall 0 BtnPause
+wait-until 101 DownloadPausing 10
+wait 0.5
+screenshot 13-one-paused.png
+tap-row ListInstall 0 BtnContinue
+wait-until 101 Installing 120
+wait 0.3
+screenshot 14-installing.png
+wait-until 103 Installing 120
+wait 0.3
+screenshot 15-queue-moving.png
+wait-until 110 InstallDone 300
+wait 0.6
+screenshot 16-all-installed.png
+quit
+)";
+
+struct DemoOptions {
+  bool update = false;
+  bool headless = false;
+  std::string shots;  // screenshots folder; default: in the work folder
+  std::string work;   // work folder; default: a new temporary one
+  std::string content = SKYLOFT_DEMO_CONTENT;
+};
+
+DemoOptions ParseDemoOptions(const std::vector<std::string>& args) {
+  DemoOptions o;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= args.size() || args[i + 1].empty()) throw UsageError(a + " needs a folder");
+      return args[++i];
+    };
+    if (a == "--update") {
+      o.update = true;
+    } else if (a == "--headless") {
+      o.headless = true;
+    } else if (a == "--shots") {
+      o.shots = value();
+    } else if (a == "--work") {
+      o.work = value();
+    } else if (a == "--content") {
+      o.content = value();
+    } else {
+      throw UsageError("unknown option " + a);
+    }
+  }
+  return o;
+}
+
+bool DisplayAvailable() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* v = std::getenv(name);
+    if (v && *v) return true;
+  }
+  return false;
+}
+
+std::string Absolute(const std::string& path) { return stdfs::absolute(path).lexically_normal().string(); }
+
+std::string MakeWorkFolder() {
+  std::string tmpl = (stdfs::temp_directory_path() / "skyloft-demo-XXXXXX").string();
+  if (!::mkdtemp(tmpl.data())) throw std::runtime_error("cannot make a folder for the demo in " + tmpl);
+  return tmpl;
+}
+
+// The device's version name as device.json holds it now; empty when none.
+std::string DeviceVersion(const std::string& deviceDir) {
+  try {
+    auto doc = nlohmann::json::parse(engine::fs::ReadAllText(deviceDir + "/device.json"));
+    if (auto it = doc.find("versionName"); it != doc.end() && it->is_string()) return it->get<std::string>();
+  } catch (const std::exception&) {
+    // Being rewritten right now: read again at the next poll.
+  }
+  return {};
+}
+
+// A fresh device from the sample: the main app and a few packages installed;
+// for the update, at an older version of the app.
+void PrepareDevice(const std::string& content, const std::string& deviceDir, bool olderApp) {
+  engine::fs::CreateDirectories(deviceDir);
+  for (const char* file : {"device.json", "catalogue.json"}) {
+    stdfs::copy_file(content + "/device/" + file, deviceDir + "/" + file, stdfs::copy_options::overwrite_existing);
+  }
+  if (olderApp) {
+    auto doc = nlohmann::ordered_json::parse(engine::fs::ReadAllText(deviceDir + "/device.json"));
+    doc["versionName"] = sim::demo::kOlderVersion;
+    engine::fs::WriteAllText(deviceDir + "/device.json", doc.dump(2) + "\n");
+  }
+}
+
+class AppProcess {
+ public:
+  // Starts `exe run ARGS` in `workingDir`.
+  AppProcess(const std::string& exe, std::vector<std::string> args, const std::string& workingDir) {
+    std::vector<std::string> argv = {exe, "run"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::fflush(nullptr);
+    pid_ = ::fork();
+    if (pid_ < 0) throw std::runtime_error("cannot start the app: fork failed");
+    if (pid_ == 0) {
+      if (::chdir(workingDir.c_str()) != 0) _exit(127);
+      std::vector<char*> raw;
+      for (auto& a : argv) raw.push_back(a.data());
+      raw.push_back(nullptr);
+      ::execv(exe.c_str(), raw.data());
+      _exit(127);
+    }
+  }
+  ~AppProcess() {
+    if (running()) {
+      Stop();
+    }
+  }
+
+  bool running() const { return pid_ > 0 && status_ < 0; }
+  // Polls; true while the app runs.
+  bool Poll() {
+    if (!running()) return false;
+    int st = 0;
+    pid_t r = ::waitpid(pid_, &st, WNOHANG);
+    if (r == pid_) status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + (WIFSIGNALED(st) ? WTERMSIG(st) : 0);
+    return running();
+  }
+  // Ends the app the way the system closes it.
+  void Stop() {
+    if (!running()) return;
+    ::kill(pid_, SIGTERM);
+    int st = 0;
+    ::waitpid(pid_, &st, 0);
+    status_ = 0;
+  }
+  int Status() const { return status_; }
+
+ private:
+  pid_t pid_ = -1;
+  int status_ = -1;
+};
+
+std::string SelfExecutable() {
+  std::error_code ec;
+  auto p = stdfs::read_symlink("/proc/self/exe", ec);
+  if (ec) throw std::runtime_error("cannot find the installer's own executable");
+  return p.string();
+}
+
+int DemoMain(const std::vector<std::string>& args) {
+  DemoOptions o = ParseDemoOptions(args);
+  const std::string content = Absolute(o.content);
+  if (!engine::fs::FileExists(content + "/server/assets/package_installer/Version.json") ||
+      !engine::fs::FileExists(content + "/device/device.json")) {
+    throw std::runtime_error("no sample content in " + content +
+                             "; build the project first (make build), or write it with `demo-content --out DIR`");
+  }
+  const std::string work = o.work.empty() ? MakeWorkFolder() : Absolute(o.work);
+  const std::string dataDir = work + "/data";
+  const std::string deviceDir = work + "/device";
+  const std::string shots = o.shots.empty() ? work + "/screenshots" : Absolute(o.shots);
+  const bool windowed = !o.headless && DisplayAvailable();
+  engine::fs::CreateDirectories(dataDir);
+  engine::fs::CreateDirectories(shots);
+  PrepareDevice(content, deviceDir, o.update);
+
+  sim::ContentServerOptions serverOptions;
+  serverOptions.root = content + "/server";
+  serverOptions.rate = sim::demo::kDemoTransferRate;
+  sim::ContentServer server(serverOptions);
+  server.Start();
+  std::printf("skyloft demo: content server at %s, serving %s\n", server.BaseUrl().c_str(),
+              serverOptions.root.c_str());
+  std::printf("skyloft demo: simulated headset in %s, app data in %s\n", deviceDir.c_str(), dataDir.c_str());
+
+  const std::string exe = SelfExecutable();
+  auto runArgs = [&](const char* script) {
+    std::vector<std::string> a = {"--data", dataDir, "--device", deviceDir, "--server", server.BaseUrl()};
+    const std::string file = work + "/" + (script == kUpdateScript ? "update" : "main") + ".script";
+    engine::fs::WriteAllText(file, script);
+    if (windowed) {
+      // A display that turns out unusable still gets the scripted demo.
+      a.insert(a.end(), {"--script-when-headless", file});
+    } else {
+      a.insert(a.end(), {"--headless", "--script", file});
+    }
+    return a;
+  };
+
+  if (o.update) {
+    std::printf("skyloft demo: starting the app at version %s; the server offers a newer one\n",
+                sim::demo::kOlderVersion);
+    AppProcess app(exe, runArgs(kUpdateScript), shots);
+    // The device installs the new build and, as a headset does, ends the old
+    // app; a moment later the new one starts.
+    bool installed = false;
+    auto installedAt = std::chrono::steady_clock::now();
+    while (app.Poll()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (!installed && DeviceVersion(deviceDir) != sim::demo::kOlderVersion) {
+        installed = true;
+        installedAt = std::chrono::steady_clock::now();
+      }
+      if (installed && std::chrono::steady_clock::now() - installedAt > std::chrono::seconds(4)) app.Stop();
+    }
+    if (!installed && app.Status() != 0) {
+      std::fprintf(stderr, "skyloft demo: the app ended with status %d before it updated itself\n", app.Status());
+      return app.Status();
+    }
+    if (!installed) {
+      std::printf("skyloft demo: the app was not updated; it ended before the new build was installed\n");
+      return 0;
+    }
+    std::printf("skyloft demo: the device installed version %s; starting the app again\n",
+                DeviceVersion(deviceDir).c_str());
+  }
+
+  AppProcess app(exe, runArgs(kMainScript), shots);
+  while (app.Poll()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  server.Stop();
+  if (!engine::fs::ListFiles(shots).empty()) std::printf("skyloft demo: screenshots saved in %s\n", shots.c_str());
+  if (app.Status() != 0) std::fprintf(stderr, "skyloft demo: the app ended with status %d\n", app.Status());
+  return app.Status();
+}
+
+int DemoContentMain(const std::vector<std::string>& args) {
+  std::string out;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--out" && i + 1 < args.size()) {
+      out = args[++i];
+    } else {
+      throw UsageError("unknown option " + args[i]);
+    }
+  }
+  if (out.empty()) throw UsageError("where to? give --out DIR");
+  if (sim::demo::WriteSampleContent(out, SKYLOFT_VERSION)) {
+    std::printf("sample content for version %s written to %s\n", SKYLOFT_VERSION, out.c_str());
+  }
+  return 0;
+}
+
+Registration demo({"demo", "demo [--update] [--headless] [--shots DIR] [--work DIR] [--content DIR]",
+                   "the installer on its sample content and a simulated headset (--update: start from an older "
+                   "version)",
+                   DemoMain});
+Registration demoContent({"demo-content", "demo-content --out DIR",
+                          "write the demo's sample content (the build does this)", DemoContentMain});
+
+}  // namespace
+}  // namespace skyloft::cli

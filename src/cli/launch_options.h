@@ -1,0 +1,39 @@
+// The launcher's options: what the device gives an app (its folders, the
+// content server setting). The app itself reads no command line.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace skyloft::cli {
+
+struct LaunchOptions {
+  bool headless = false;
+  std::string dataDir;    // persistent data folder
+  std::string assetsDir;  // streaming assets folder
+  std::string server;     // content server base address
+  std::string deviceDir;  // the simulated device's folder; empty: device/ in the data folder
+  int64_t frames = 0;     // 0: until the app quits
+  // Options this parser does not know, left for the command that uses them.
+  std::vector<std::string> rest;
+};
+
+// Parses the common options; throws UsageError on bad values.
+LaunchOptions ParseLaunchOptions(const std::vector<std::string>& args);
+
+// $XDG_DATA_HOME/skyloft-installer, or ~/.local/share/skyloft-installer.
+std::string DefaultDataDir();
+
+// Creates the data folder when missing and checks that it can be written;
+// throws with a clear message when it cannot.
+void PrepareDataDir(const std::string& dir);
+
+// The simulated device's folder: --device, or device/ in the data folder.
+std::string DeviceDir(const LaunchOptions& options);
+
+// Sets the engine's folders and settings from the options.
+void ApplyLaunchOptions(const LaunchOptions& options);
+
+}  // namespace skyloft::cli

@@ -1,0 +1,328 @@
+#include "engine/nrbf/nrbf_writer.h"
+
+#include <cstring>
+#include <deque>
+#include <string>
+#include <unordered_map>
+
+namespace engine::nrbf {
+namespace {
+
+constexpr int kMaxInlineDepth = 100;
+
+class Writer {
+ public:
+  explicit Writer(const Graph& graph) : graph_(graph) {
+    ids_.assign(graph.objects.size(), 0);
+    out_.reserve(256 + graph.objects.size() * 48);
+  }
+
+  std::vector<uint8_t> Run() {
+    if (graph_.root.kind != Value::Kind::Object || !graph_.root.object)
+      throw FormatError("cannot store: the root is not an object");
+    U8(0);
+    I32(1);
+    I32(-1);
+    I32(1);
+    I32(0);
+    const Object* root = graph_.root.object;
+    int32_t rootId = next_++;
+    IdOf(root) = rootId;
+    queue_.push_back({root, rootId});
+    while (!queue_.empty()) {
+      auto [object, id] = queue_.front();
+      queue_.pop_front();
+      WriteObject(*object, id);
+    }
+    U8(11);
+    return std::move(out_);
+  }
+
+ private:
+  void U8(uint8_t v) { out_.push_back(v); }
+  template <typename T>
+  void Raw(T v) {
+    uint8_t raw[sizeof(T)];
+    std::memcpy(raw, &v, sizeof(T));
+    out_.insert(out_.end(), raw, raw + sizeof(T));
+  }
+  void I32(int32_t v) { Raw(v); }
+  void String(const std::string& s) {
+    if (s.size() > 0x7fffffffu) throw FormatError("cannot store: a text is too long");
+    uint32_t n = static_cast<uint32_t>(s.size());
+    while (n >= 0x80) {
+      U8(static_cast<uint8_t>(n | 0x80));
+      n >>= 7;
+    }
+    U8(static_cast<uint8_t>(n));
+    out_.insert(out_.end(), s.begin(), s.end());
+  }
+
+  void PrimitiveBits(const Value& value) {
+    const Primitive& v = value.primitive;
+    switch (v.type) {
+      case PrimitiveType::Boolean:
+      case PrimitiveType::Byte:
+      case PrimitiveType::SByte: U8(static_cast<uint8_t>(v.bits)); break;
+      case PrimitiveType::Int16:
+      case PrimitiveType::UInt16: Raw(static_cast<uint16_t>(v.bits)); break;
+      case PrimitiveType::Int32:
+      case PrimitiveType::UInt32:
+      case PrimitiveType::Single: Raw(static_cast<uint32_t>(v.bits)); break;
+      case PrimitiveType::Int64:
+      case PrimitiveType::UInt64:
+      case PrimitiveType::Double:
+      case PrimitiveType::TimeSpan:
+      case PrimitiveType::DateTime: Raw(v.bits); break;
+      case PrimitiveType::Char: {
+        std::string c = v.CharText();
+        if (c.empty()) throw FormatError("cannot store an empty character");
+        out_.insert(out_.end(), c.begin(), c.end());
+        break;
+      }
+      case PrimitiveType::Decimal:
+      case PrimitiveType::String:
+        if (!value.object || value.object->kind != Object::Kind::String)
+          throw FormatError("cannot store a decimal without its text");
+        String(value.object->Text());
+        break;
+      case PrimitiveType::Null: break;
+    }
+  }
+
+  int32_t LibraryId(const std::string& library) {
+    auto it = libraries_.find(library);
+    if (it != libraries_.end()) return it->second;
+    int32_t id = next_++;
+    libraries_.emplace(library, id);
+    U8(12);
+    I32(id);
+    String(library);
+    return id;
+  }
+
+  void TypeInfo(const MemberType& t) {
+    switch (t.type) {
+      case BinaryType::Primitive:
+      case BinaryType::PrimitiveArray: U8(static_cast<uint8_t>(t.primitive)); break;
+      case BinaryType::SystemClass: String(t.className); break;
+      case BinaryType::Class:
+        String(t.className);
+        I32(libraries_.at(t.library));
+        break;
+      default: break;
+    }
+  }
+
+  void WriteObject(const Object& o, int32_t id) {
+    switch (o.kind) {
+      case Object::Kind::String:
+        U8(6);
+        I32(id);
+        String(o.Text());
+        break;
+      case Object::Kind::Class: WriteClass(o, id); break;
+      case Object::Kind::Array: WriteArray(o, id); break;
+    }
+  }
+
+  // The id of the first object written with this class, or 0.
+  int32_t KnownMeta(const ClassMeta* meta) {
+    auto it = metaByPointer_.find(meta);
+    if (it != metaByPointer_.end()) return it->second;
+    std::string key = meta->library + '\n' + meta->name;
+    auto named = metaByName_.find(key);
+    if (named == metaByName_.end()) return 0;
+    // The same class under another description object: reuse it only when
+    // the layout matches, else write the layout again.
+    if (!(*named->second.second == *meta)) return 0;
+    metaByPointer_.emplace(meta, named->second.first);
+    return named->second.first;
+  }
+
+  void WriteClass(const Object& o, int32_t id) {
+    if (!o.meta) throw FormatError("cannot store: a class object without a description");
+    const ClassMeta& meta = *o.meta;
+    if (o.values.size() != meta.memberNames.size())
+      throw FormatError("cannot store " + meta.name + ": member values do not match its members");
+    if (int32_t metaId = KnownMeta(&meta)) {
+      U8(1);
+      I32(id);
+      I32(metaId);
+    } else {
+      int32_t libraryId = meta.IsSystem() ? 0 : LibraryId(meta.library);
+      if (meta.hasMemberTypes) {
+        if (meta.memberTypes.size() != meta.memberNames.size())
+          throw FormatError("cannot store " + meta.name + ": member types do not match its members");
+        for (const MemberType& t : meta.memberTypes)
+          if (t.type == BinaryType::Class) LibraryId(t.library);
+      }
+      U8(meta.hasMemberTypes ? (meta.IsSystem() ? 4 : 5) : (meta.IsSystem() ? 2 : 3));
+      I32(id);
+      String(meta.name);
+      I32(static_cast<int32_t>(meta.memberNames.size()));
+      for (const std::string& n : meta.memberNames) String(n);
+      if (meta.hasMemberTypes) {
+        for (const MemberType& t : meta.memberTypes) U8(static_cast<uint8_t>(t.type));
+        for (const MemberType& t : meta.memberTypes) TypeInfo(t);
+      }
+      if (!meta.IsSystem()) I32(libraryId);
+      metaByPointer_.emplace(&meta, id);
+      metaByName_.emplace(meta.library + '\n' + meta.name, std::make_pair(id, &meta));
+    }
+    // The platform's writer spends one id after an object whose members
+    // refer back to a text written before; the ids that follow depend on it.
+    bool outerRepeatedText = repeatedText_;
+    repeatedText_ = false;
+    for (size_t i = 0; i < o.values.size(); ++i) {
+      const Value& v = o.values[i];
+      if (meta.hasMemberTypes && meta.memberTypes[i].type == BinaryType::Primitive) {
+        if (v.kind != Value::Kind::Primitive || v.primitive.type != meta.memberTypes[i].primitive)
+          throw FormatError("cannot store " + meta.name + "." + meta.memberNames[i] + ": expected a " +
+                            PrimitiveTypeName(meta.memberTypes[i].primitive));
+        PrimitiveBits(v);
+      } else {
+        ValueRecord(v);
+      }
+    }
+    if (repeatedText_) ++next_;
+    repeatedText_ = outerRepeatedText;
+  }
+
+  void ValueRecord(const Value& v) {
+    switch (v.kind) {
+      case Value::Kind::Null: U8(10); return;
+      case Value::Kind::Primitive:
+        U8(8);
+        U8(static_cast<uint8_t>(v.primitive.type));
+        PrimitiveBits(v);
+        return;
+      case Value::Kind::Object: break;
+    }
+    const Object* o = v.object;
+    if (!o) {
+      U8(10);
+      return;
+    }
+    if (o->kind == Object::Kind::Class && o->valueType) {
+      // Value types are written inside their holder; a graph read from a
+      // damaged stream may make one hold itself.
+      if (++inlineDepth_ > kMaxInlineDepth) throw FormatError("cannot store: value types nest too deeply");
+      WriteClass(*o, -(next_++));
+      --inlineDepth_;
+      return;
+    }
+    int32_t& known = IdOf(o);
+    if (known != 0) {
+      if (o->kind == Object::Kind::String) repeatedText_ = true;
+      U8(9);
+      I32(known);
+      return;
+    }
+    int32_t id = next_++;
+    known = id;
+    if (o->kind == Object::Kind::String) {
+      U8(6);
+      I32(id);
+      String(o->Text());
+      return;
+    }
+    queue_.push_back({o, id});
+    U8(9);
+    I32(id);
+  }
+
+  void Nulls(size_t run) {
+    if (run == 1) {
+      U8(10);
+    } else if (run < 256) {
+      U8(13);
+      U8(static_cast<uint8_t>(run));
+    } else {
+      U8(14);
+      I32(static_cast<int32_t>(run));
+    }
+  }
+
+  void WriteArray(const Object& o, int32_t id) {
+    const ArrayInfo& a = o.Array();
+    size_t total = 1;
+    for (int32_t n : a.lengths) total *= static_cast<size_t>(n);
+    if (a.lengths.empty() || total != o.values.size())
+      throw FormatError("cannot store an array whose lengths do not match its elements");
+    bool raw = false;
+    switch (a.form) {
+      case ArrayForm::SinglePrimitive:
+        U8(15);
+        I32(id);
+        I32(static_cast<int32_t>(total));
+        U8(static_cast<uint8_t>(a.elementType.primitive));
+        raw = true;
+        break;
+      case ArrayForm::SingleObject:
+      case ArrayForm::SingleString:
+        U8(a.form == ArrayForm::SingleObject ? 16 : 17);
+        I32(id);
+        I32(static_cast<int32_t>(total));
+        break;
+      case ArrayForm::Binary:
+        if (a.elementType.type == BinaryType::Class) LibraryId(a.elementType.library);
+        U8(7);
+        I32(id);
+        U8(static_cast<uint8_t>(a.arrayType));
+        I32(static_cast<int32_t>(a.lengths.size()));
+        for (int32_t n : a.lengths) I32(n);
+        if (static_cast<uint8_t>(a.arrayType) >= 3) {
+          for (size_t i = 0; i < a.lengths.size(); ++i) I32(i < a.lowerBounds.size() ? a.lowerBounds[i] : 0);
+        }
+        U8(static_cast<uint8_t>(a.elementType.type));
+        TypeInfo(a.elementType);
+        raw = a.elementType.type == BinaryType::Primitive;
+        break;
+    }
+    if (raw) {
+      for (const Value& v : o.values) {
+        if (v.kind != Value::Kind::Primitive || v.primitive.type != a.elementType.primitive)
+          throw FormatError(std::string("cannot store an array element: expected a ") +
+                            PrimitiveTypeName(a.elementType.primitive));
+        PrimitiveBits(v);
+      }
+      return;
+    }
+    for (size_t i = 0; i < o.values.size();) {
+      if (o.values[i].IsNull() || (o.values[i].kind == Value::Kind::Object && !o.values[i].object)) {
+        size_t run = 0;
+        while (i < o.values.size() && (o.values[i].IsNull() || (o.values[i].kind == Value::Kind::Object && !o.values[i].object))) {
+          ++run;
+          ++i;
+        }
+        Nulls(run);
+        continue;
+      }
+      ValueRecord(o.values[i]);
+      ++i;
+    }
+  }
+
+  const Graph& graph_;
+  std::vector<uint8_t> out_;
+  int32_t next_ = 1;
+  int inlineDepth_ = 0;
+  bool repeatedText_ = false;
+  // Ids given so far, by object index; 0 for none yet.
+  std::vector<int32_t> ids_;
+  int32_t& IdOf(const Object* o) {
+    if (o->index >= ids_.size()) throw FormatError("cannot store: an object of another graph");
+    return ids_[o->index];
+  }
+  std::unordered_map<std::string, int32_t> libraries_;
+  std::unordered_map<const ClassMeta*, int32_t> metaByPointer_;
+  std::unordered_map<std::string, std::pair<int32_t, const ClassMeta*>> metaByName_;
+  std::deque<std::pair<const Object*, int32_t>> queue_;
+};
+
+}  // namespace
+
+std::vector<uint8_t> Write(const Graph& graph) { return Writer(graph).Run(); }
+
+}  // namespace engine::nrbf

@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/cache_files.h"
+#include "startup/game_mgr.h"
+#include "core/string_dic.h"
+#include "engine/android/android_bridge.h"
+#include "engine/io/file_system.h"
+#include "engine/io/paths.h"
+#include "engine/loop/frame_loop.h"
+#include "sim/device/simulated_device.h"
+#include "support/engine_test.h"
+
+namespace {
+
+using skyloft::GameMgr;
+
+class GameMgrTest : public skyloft::testing::EngineTest {
+ protected:
+  void Touch(const std::string& rel) {
+    std::string path = dataDir + "/" + rel;
+    engine::fs::CreateDirectories(engine::fs::DirectoryName(path));
+    engine::fs::WriteAllText(path, "x");
+  }
+  bool Exists(const std::string& rel) { return engine::fs::FileExists(dataDir + "/" + rel); }
+};
+
+TEST_F(GameMgrTest, QuitDeletesExactlyTheApkFilesDirectlyInTheDataFolder) {
+  // The installer that Start begins asks the device about the main app, and
+  // its panel comes from the app's own asset packages.
+  engine::Paths::SetStreamingAssetsPath(SKYLOFT_DEFAULT_ASSETS);
+  engine::android::Player::SetCurrentActivity(skyloft::sim::SimulatedDevice::Open(dataDir + "/device"));
+  GameMgr::Instance().Start();
+  EXPECT_TRUE(GameMgr::Instance().running);
+  for (const char* f : {"forest.apk", "installer.apk", "partial.apk", "CAPS.APK", "mixed.Apk", "notes.txt",
+                        "archive.apk.bak", "sub/inner.apk", "User/SceneDic.data"}) {
+    Touch(f);
+  }
+  GameMgr::Instance().Quit();
+  EXPECT_FALSE(GameMgr::Instance().running);
+  EXPECT_TRUE(engine::FrameLoop::Main().QuitRequested());
+  for (const char* gone : {"forest.apk", "installer.apk", "partial.apk"}) EXPECT_FALSE(Exists(gone)) << gone;
+  for (const char* kept : {"CAPS.APK", "mixed.Apk", "notes.txt", "archive.apk.bak", "sub/inner.apk",
+                           "User/SceneDic.data"}) {
+    EXPECT_TRUE(Exists(kept)) << kept;
+  }
+  engine::android::Player::SetCurrentActivity(nullptr);
+}
+
+TEST_F(GameMgrTest, StringTableAndCacheFilesFollowTheLaunchSettings) {
+  const std::string base = engine::LaunchSettings::ContentServer();
+  EXPECT_EQ(skyloft::StringDic::Get(1), base + "/packages/environmentapks/");
+  EXPECT_EQ(skyloft::StringDic::Get(2), base + "/assets/package_installer/");
+  EXPECT_EQ(skyloft::StringDic::Get(3), base + "/assets/package_installer/dev/");
+  EXPECT_EQ(skyloft::StringDic::Get(0),
+            "/storage/emulated/0/Android/data/com.corvel.skyloft/files/InstallSceneCahce/InstallList.data");
+  EXPECT_EQ(skyloft::StringDic::Get(4), std::nullopt);
+  EXPECT_EQ(skyloft::CacheFiles::CacheList(),
+            (std::vector<std::string>{dataDir + "/User/SceneDic.data", dataDir + "/User/StateDic.data"}));
+  EXPECT_TRUE(skyloft::InitDataConfig::dataConfig().empty());
+}
+
+}  // namespace
