@@ -11,7 +11,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "startup/game_mgr.h"
+#include "installer/game_mgr.h"
 #include "core/singleton_registry.h"
 #include "engine/android/android_bridge.h"
 #include "engine/io/console.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <sstream>
 
-#include "startup/game_mgr.h"
+#include "installer/game_mgr.h"
 #include "engine/io/console.h"
 #include "engine/loop/frame_loop.h"
 #include "engine/scene/rect_transform.h"

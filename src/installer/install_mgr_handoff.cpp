@@ -1,5 +1,5 @@
 // The way back into the main app, and the reload when the user returns.
-#include "startup/game_mgr.h"
+#include "installer/game_mgr.h"
 #include "core/log_mgr.h"
 #include "core/task_mgr.h"
 #include "host/java_msg_handler.h"

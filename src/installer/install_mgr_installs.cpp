@@ -1,7 +1,7 @@
 // The install queue, the automatic install loop, the host's result, Remove
 // and the package files.
 #include "core/apk_cache.h"
-#include "startup/game_mgr.h"
+#include "installer/game_mgr.h"
 #include "core/log_mgr.h"
 #include "core/task_mgr.h"
 #include "engine/io/file_system.h"

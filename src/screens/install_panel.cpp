@@ -1,6 +1,6 @@
 #include "screens/install_panel.h"
 
-#include "startup/game_mgr.h"
+#include "installer/game_mgr.h"
 #include "engine/widgets/button.h"
 #include "engine/widgets/image.h"
 #include "engine/widgets/text.h"

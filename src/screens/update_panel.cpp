@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "startup/game_mgr.h"
+#include "installer/game_mgr.h"
 #include "engine/widgets/button.h"
 #include "engine/widgets/image.h"
 #include "engine/widgets/text.h"

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "core/cache_files.h"
-#include "startup/game_mgr.h"
+#include "installer/game_mgr.h"
 #include "core/global_config.h"
 #include "core/log_mgr.h"
 #include "core/mono_mgr.h"

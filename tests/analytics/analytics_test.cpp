@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <regex>
 
-#include "startup/game_mgr.h"
+#include "installer/game_mgr.h"
 #include "core/global_config.h"
 #include "engine/analytics/analytics_client.h"
 #include "engine/android/android_bridge.h"

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "startup/game_mgr.h"
+#include "installer/game_mgr.h"
 #include "engine/io/file_system.h"
 #include "installer/analyse_mgr.h"
 #include "installer/install_mgr.h"

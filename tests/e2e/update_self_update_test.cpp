@@ -3,7 +3,7 @@
 // the download of the new build and its installation by the host.
 #include <gtest/gtest.h>
 
-#include "startup/game_mgr.h"
+#include "installer/game_mgr.h"
 #include "core/global_config.h"
 #include "engine/io/file_system.h"
 #include "engine/io/settings.h"

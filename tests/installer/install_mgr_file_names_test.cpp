@@ -2,7 +2,7 @@
 // in the persistent data folder; only a plain file name may.
 #include <gtest/gtest.h>
 
-#include "startup/game_mgr.h"
+#include "installer/game_mgr.h"
 #include "core/task_mgr.h"
 #include "engine/io/file_system.h"
 #include "installer/install_mgr.h"

@@ -3,7 +3,7 @@
 // analytics events, Remove and Quit.
 #include <gtest/gtest.h>
 
-#include "startup/game_mgr.h"
+#include "installer/game_mgr.h"
 #include "engine/io/file_system.h"
 #include "installer/analyse_mgr.h"
 #include "installer/install_mgr.h"

@@ -3,7 +3,7 @@
 // storage permission; Save.
 #include <gtest/gtest.h>
 
-#include "startup/game_mgr.h"
+#include "installer/game_mgr.h"
 #include "engine/io/file_system.h"
 #include "installer/install_mgr.h"
 #include "installer/installer_world.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "startup/game_mgr.h"
+#include "installer/game_mgr.h"
 #include "engine/scene/rect_transform.h"
 #include "engine/scene/scene_object.h"
 #include "engine/widgets/button.h"

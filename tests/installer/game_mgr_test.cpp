@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/cache_files.h"
-#include "startup/game_mgr.h"
+#include "installer/game_mgr.h"
 #include "core/string_dic.h"
 #include "engine/android/android_bridge.h"
 #include "engine/io/file_system.h"

@@ -1,4 +1,4 @@
-#include "startup/game_mgr.h"
+#include "installer/game_mgr.h"
 
 #include "core/log_mgr.h"
 #include "engine/loop/frame_loop.h"
