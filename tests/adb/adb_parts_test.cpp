@@ -3,11 +3,15 @@
 // time limit and without a shell.
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "adb/adb_runner.h"
 #include "adb/android_package_name.h"
 #include "adb/connected_headsets.h"
 #include "adb/headset_snapshot.h"
+#include "engine/process/background_jobs.h"
 #include "engine/process/child_process.h"
+#include "support/engine_test.h"
 
 namespace skyloft::adb {
 namespace {
@@ -110,6 +114,51 @@ TEST(ChildProcessTest, ArgumentsGoAsTheyAreAndTimeLimitsHold) {
   auto input = RunChildProcess({"cat"}, {.timeoutSeconds = 5, .stop = nullptr});
   EXPECT_TRUE(input.Succeeded());
   EXPECT_EQ(input.out, "");
+}
+
+}  // namespace
+}  // namespace skyloft::adb
+
+namespace skyloft::adb {
+namespace {
+
+class BackgroundJobsTest : public testing::EngineTest {};
+
+TEST_F(BackgroundJobsTest, ResultsComeOnALaterFrameAndQuittingStopsAHungProgram) {
+  engine::process::BackgroundJobs jobs("test");
+  std::vector<int> got;
+  for (int i = 0; i < 3; ++i) {
+    jobs.Run([&got, i]() -> engine::process::BackgroundJobs::Delivery { return [&got, i] { got.push_back(i); }; });
+  }
+  ASSERT_TRUE(jobs.WaitUntilRan(30));
+  // Ended, but nothing reached the main thread yet.
+  EXPECT_TRUE(got.empty());
+  EXPECT_EQ(jobs.Pending(), 3);
+  Frames(1);
+  EXPECT_EQ(got, (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(jobs.Pending(), 0);
+
+  // A job that throws is reported; the worker goes on.
+  testing::ConsoleCapture console;
+  jobs.Run([]() -> engine::process::BackgroundJobs::Delivery { throw std::runtime_error("broken job"); });
+  jobs.Run([&got]() -> engine::process::BackgroundJobs::Delivery { return [&got] { got.push_back(9); }; });
+  ASSERT_TRUE(jobs.WaitUntilRan(30));
+  Frames(1);
+  EXPECT_TRUE(console.Contains("broken job", engine::LogType::Error));
+  EXPECT_EQ(got.back(), 9);
+
+  auto hung = std::make_unique<engine::process::BackgroundJobs>("hung");
+  auto stopped = std::make_shared<bool>(false);
+  std::promise<void> started;
+  hung->Run([stop = hung->StopFlag(), stopped, &started]() -> engine::process::BackgroundJobs::Delivery {
+    started.set_value();
+    auto r = engine::process::RunChildProcess({"sleep", "600"}, {.timeoutSeconds = 900, .stop = stop});
+    *stopped = r.stopped;
+    return nullptr;
+  });
+  started.get_future().wait();
+  hung.reset();
+  EXPECT_TRUE(*stopped);
 }
 
 }  // namespace

@@ -217,3 +217,41 @@ TEST_F(HeadsetRoadTest, TurnsToTheStoreAndListOnlyThroughSetIntents) {
 
 }  // namespace
 }  // namespace skyloft
+
+namespace skyloft {
+namespace {
+
+class HeadsetCatalogueTest : public testing::HeadsetWorld {};
+
+TEST_F(HeadsetCatalogueTest, FromTheHeadsetOrALocalFileAndNoneWhenNotJson) {
+  const std::string json = R"({"installDic": {}})";
+  struct Case {
+    const char* name;
+    std::optional<std::string> onHeadset;
+    std::optional<std::string> local;
+    std::optional<std::string> expected;
+  };
+  const Case cases[] = {
+      {"on the headset", json, std::nullopt, json},
+      {"missing", std::nullopt, std::nullopt, std::nullopt},
+      {"not JSON", std::string("PK\x03\x04 binary"), std::nullopt, std::nullopt},
+      {"a local file instead", std::string("{\"other\": 1}"), json, json},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::RemoveTree(headsetDir + "/files");
+    if (c.onHeadset) PublishCatalogue(*c.onHeadset);
+    settings.localCatalogue.reset();
+    if (c.local) {
+      settings.localCatalogue = dataDir + "/local.json";
+      engine::fs::WriteAllText(*settings.localCatalogue, *c.local);
+    }
+    Connect();
+    EXPECT_EQ(JavaMsgHandler::Instance()->CallJava<std::optional<std::string>>("getSceneList"), c.expected);
+    EXPECT_EQ(ShellLinesStarting("cat ") > 0, !c.local);
+    if (engine::fs::FileExists(headsetDir + "/shell.log")) engine::fs::DeleteFile(headsetDir + "/shell.log");
+  }
+}
+
+}  // namespace
+}  // namespace skyloft
