@@ -1,7 +1,11 @@
 // `run --adb` and `devices` as a person runs them: the plain errors before
 // any panel opens, the listing of headsets, and one run of Debian's real adb
 // with no headset connected.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -101,10 +105,15 @@ TEST_F(HeadsetCommandLineTest, DevicesListsEachHeadset) {
 TEST(RealAdbTest, NoHeadsetIsThePlainError) {
   if (!engine::process::FindProgram("adb")) GTEST_SKIP() << "adb is not installed (scripts/install-deps installs it)";
   // A free port: one the system hands out, released again for adb's server.
-  auto r0 = engine::process::RunChildProcess({"python3", "-c",
-                                              "import socket;s=socket.socket();s.bind(('127.0.0.1',0));"
-                                              "print(s.getsockname()[1])"});
-  std::string port = r0.Succeeded() ? r0.out.substr(0, r0.out.find('\n')) : "5339";
+  int sock = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::getsockname(sock, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+  ::close(sock);
+  const std::string port = std::to_string(ntohs(addr.sin_port));
   const std::string dir = testing::MakeTempDir("skyloft-real-adb");
   const std::string env = "ANDROID_ADB_SERVER_PORT=" + port + " HOME='" + dir + "' ";
   auto r = RunCommand(env + InstallerCommand() + " run --adb --headless --frames 20 --data '" + dir + "/data' 2>&1");
