@@ -12,11 +12,13 @@ pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
 pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)
 pkg_check_modules(PUGIXML REQUIRED IMPORTED_TARGET pugixml)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+# Child processes (the headset's adb) through GSubprocess.
+pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
 find_package(nlohmann_json 3 REQUIRED)
 find_package(simdjson REQUIRED)
 
 add_library(skyloft_deps INTERFACE)
 target_link_libraries(skyloft_deps INTERFACE
   PkgConfig::SQLITE3 PkgConfig::CURL PkgConfig::LIBZIP PkgConfig::CAIRO PkgConfig::PANGOCAIRO
-  PkgConfig::SDL2 PkgConfig::PNG PkgConfig::JPEG PkgConfig::PUGIXML PkgConfig::HTTPLIB
+  PkgConfig::SDL2 PkgConfig::PNG PkgConfig::JPEG PkgConfig::PUGIXML PkgConfig::HTTPLIB PkgConfig::GIO
   nlohmann_json::nlohmann_json simdjson::simdjson Threads::Threads)

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "adb/android_package_name.h"
 #include "cli/command.h"
 #include "engine/io/file_system.h"
 #include "engine/io/paths.h"
@@ -37,6 +38,29 @@ LaunchOptions ParseLaunchOptions(const std::vector<std::string>& args) {
     } else if (a == "--device") {
       o.deviceDir = Value(args, i);
       if (o.deviceDir.empty()) throw UsageError("--device needs a folder");
+    } else if (a == "--adb") {
+      o.adb = true;
+    } else if (a == "--serial") {
+      o.serial = Value(args, i);
+      if (o.serial.empty()) throw UsageError("--serial needs a headset's serial");
+    } else if (a == "--main-app" || a == "--installer-app" || a == "--store-app" || a == "--store-intent" ||
+               a == "--env-list-intent") {
+      std::string v = Value(args, i);
+      if (!adb::IsPlainAndroidName(v)) throw UsageError(a + " needs a plain Android name (like com.example.app), not \"" + v + "\"");
+      if (a == "--main-app") o.mainApp = v;
+      else if (a == "--installer-app") o.installerApp = v;
+      else if (a == "--store-app") o.storeApp = v;
+      else if (a == "--store-intent") o.storeIntent = v;
+      else o.envListIntent = v;
+    } else if (a == "--catalogue") {
+      o.catalogueFile = Value(args, i);
+      if (o.catalogueFile->empty()) throw UsageError("--catalogue needs a file");
+    } else if (a == "--install-timeout") {
+      std::string v = Value(args, i);
+      char* end = nullptr;
+      double n = std::strtod(v.c_str(), &end);
+      if (v.empty() || *end != '\0' || !(n > 0)) throw UsageError("--install-timeout needs a number of seconds, not \"" + v + "\"");
+      o.installSeconds = n;
     } else if (a == "--frames") {
       std::string v = Value(args, i);
       char* end = nullptr;
@@ -47,6 +71,8 @@ LaunchOptions ParseLaunchOptions(const std::vector<std::string>& args) {
       o.rest.push_back(a);
     }
   }
+  if (o.adb && !o.deviceDir.empty()) throw UsageError("--adb and --device exclude each other: one headset, real or simulated");
+  if (!o.adb && !o.serial.empty()) throw UsageError("--serial chooses a headset for --adb");
   if (o.dataDir.empty()) o.dataDir = DefaultDataDir();
   if (o.assetsDir.empty()) o.assetsDir = SKYLOFT_DEFAULT_ASSETS;
   if (o.server.empty()) o.server = engine::LaunchSettings::kDefaultContentServer;

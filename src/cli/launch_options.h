@@ -16,6 +16,16 @@ struct LaunchOptions {
   std::string server;     // content server base address
   std::string deviceDir;  // the simulated device's folder; empty: device/ in the data folder
   int64_t frames = 0;     // 0: until the app quits
+  // The real headset over adb instead of the simulated device.
+  bool adb = false;
+  std::string serial;                      // --serial: one of several headsets
+  std::string mainApp = "com.corvel.skyloft";
+  std::string installerApp = "com.corvel.skyloft.installer";
+  std::optional<std::string> storeApp;     // unset: the store query answers false
+  std::optional<std::string> storeIntent;  // unset: turning to the store does nothing
+  std::optional<std::string> envListIntent;
+  std::optional<std::string> catalogueFile;  // a local catalogue instead of the headset's
+  double installSeconds = 600;             // time limit of one install on the headset
   // Options this parser does not know, left for the command that uses them.
   std::vector<std::string> rest;
 };

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "cli/command.h"
+#include "cli/headset_connection.h"
 #include "cli/launch_options.h"
 #include "cli/script_parser.h"
 #include "cli/script_player.h"
@@ -83,9 +84,15 @@ int RunMain(const std::vector<std::string>& args) {
   }
   PrepareDataDir(options.dataDir);
   ApplyLaunchOptions(options);
-  // The headset's host activity: the simulated device, kept in its folder.
-  auto device = sim::SimulatedDevice::Open(DeviceDir(options));
-  engine::android::Player::SetCurrentActivity(device);
+  // The headset's host activity: the simulated device, kept in its folder,
+  // or the real headset over adb (its plain errors end the run here).
+  std::shared_ptr<sim::SimulatedDevice> device;
+  if (options.adb) {
+    engine::android::Player::SetCurrentActivity(ConnectHeadset(options));
+  } else {
+    device = sim::SimulatedDevice::Open(DeviceDir(options));
+    engine::android::Player::SetCurrentActivity(device);
+  }
 
   auto& loop = engine::FrameLoop::Main();
   loop.SetClock(std::make_shared<engine::RealClock>());
@@ -163,8 +170,15 @@ int RunMain(const std::vector<std::string>& args) {
 
 Registration reg({"run",
                   "run [--headless] [--data DIR] [--assets DIR] [--server URL] [--device DIR] [--frames N] "
-                  "[--script FILE] [--script-when-headless FILE] [--screenshot FILE.png]",
-                  "start the installer and run it until it quits (or for N frames, or to the end of a script)",
+                  "[--script FILE] [--script-when-headless FILE] [--screenshot FILE.png]\n"
+                  "      [--adb [--serial S] [--main-app ID] [--installer-app ID] [--store-app ID] "
+                  "[--store-intent ACTION] [--env-list-intent ACTION] [--catalogue FILE] [--install-timeout SECONDS]]",
+                  "start the installer and run it until it quits (or for N frames, or to the end of a script);\n"
+                  "      --adb: on the headset connected over USB (adb; $SKYLOFT_ADB names another adb program),\n"
+                  "      --serial picks one of several; the main app's id (default com.corvel.skyloft), the installer's\n"
+                  "      (default com.corvel.skyloft.installer), the store app's id and the store's and environment\n"
+                  "      list's intents (unset: not offered); --catalogue reads the main app's catalogue from a local\n"
+                  "      file; --install-timeout limits one install (default 600 s)",
                   RunMain});
 
 }  // namespace

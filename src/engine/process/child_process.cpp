@@ -1,0 +1,174 @@
+#include "engine/process/child_process.h"
+
+#include <gio/gio.h>
+
+#include <cmath>
+
+namespace engine::process {
+
+namespace {
+
+std::string LastLine(const std::string& text) {
+  size_t end = text.find_last_not_of(" \t\r\n");
+  if (end == std::string::npos) return "";
+  size_t start = text.find_last_of('\n', end);
+  start = start == std::string::npos ? 0 : start + 1;
+  return text.substr(start, end - start + 1);
+}
+
+std::string BytesText(GBytes* bytes) {
+  if (!bytes) return "";
+  gsize size = 0;
+  const void* data = g_bytes_get_data(bytes, &size);
+  return std::string(static_cast<const char*>(data), size);
+}
+
+// The state of one run, shared with GLib's callbacks on this thread's own
+// main context.
+struct Run {
+  GSubprocess* child = nullptr;
+  GCancellable* cancellable = nullptr;
+  bool done = false;
+  bool timedOut = false;
+  bool stopped = false;
+  GBytes* out = nullptr;
+  GBytes* err = nullptr;
+  GError* error = nullptr;
+  std::shared_ptr<std::atomic<bool>> stop;
+};
+
+void OnCommunicated(GObject* source, GAsyncResult* result, gpointer data) {
+  auto* run = static_cast<Run*>(data);
+  g_subprocess_communicate_finish(G_SUBPROCESS(source), result, &run->out, &run->err, &run->error);
+  run->done = true;
+}
+
+void Kill(Run* run) {
+  g_subprocess_force_exit(run->child);
+  // Output pipes held open by a grandchild must not keep the run waiting.
+  g_cancellable_cancel(run->cancellable);
+}
+
+gboolean OnTimeout(gpointer data) {
+  auto* run = static_cast<Run*>(data);
+  run->timedOut = true;
+  Kill(run);
+  return G_SOURCE_REMOVE;
+}
+
+gboolean OnStopCheck(gpointer data) {
+  auto* run = static_cast<Run*>(data);
+  if (run->stop && run->stop->load()) {
+    run->stopped = true;
+    Kill(run);
+    return G_SOURCE_REMOVE;
+  }
+  return G_SOURCE_CONTINUE;
+}
+
+}  // namespace
+
+std::string ChildProcessResult::Problem() const {
+  if (!error.empty()) return error;
+  std::string line = LastLine(err);
+  if (line.empty()) line = LastLine(out);
+  std::string status = exited ? "exit status " + std::to_string(exitStatus) : "ended by a signal";
+  return line.empty() ? status : line + " (" + status + ")";
+}
+
+std::optional<std::string> FindProgram(const std::string& name) {
+  if (name.empty()) return std::nullopt;
+  gchar* found = g_find_program_in_path(name.c_str());
+  if (!found) return std::nullopt;
+  std::string path(found);
+  g_free(found);
+  return path;
+}
+
+ChildProcessResult RunChildProcess(const std::vector<std::string>& argv, const ChildProcessOptions& options) {
+  ChildProcessResult result;
+  if (argv.empty()) {
+    result.error = "no program to run";
+    return result;
+  }
+  std::vector<const gchar*> args;
+  for (const auto& a : argv) args.push_back(a.c_str());
+  args.push_back(nullptr);
+
+  // A context of this thread's own, so the run never touches another
+  // thread's GLib main loop.
+  GMainContext* context = g_main_context_new();
+  g_main_context_push_thread_default(context);
+
+  Run run;
+  run.stop = options.stop;
+  GError* spawnError = nullptr;
+  GSubprocessLauncher* launcher = g_subprocess_launcher_new(
+      static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_PIPE));
+  // No input: the program reads an empty file, never this process's input.
+  g_subprocess_launcher_set_stdin_file_path(launcher, "/dev/null");
+  run.child = g_subprocess_launcher_spawnv(launcher, args.data(), &spawnError);
+  g_object_unref(launcher);
+  if (!run.child) {
+    result.error = "cannot run " + argv[0] + ": " + (spawnError ? spawnError->message : "unknown error");
+    if (spawnError) g_error_free(spawnError);
+    g_main_context_pop_thread_default(context);
+    g_main_context_unref(context);
+    return result;
+  }
+  result.started = true;
+  run.cancellable = g_cancellable_new();
+  g_subprocess_communicate_async(run.child, nullptr, run.cancellable, OnCommunicated, &run);
+
+  const double seconds = options.timeoutSeconds > 0 ? options.timeoutSeconds : 30;
+  GSource* timeout = g_timeout_source_new(static_cast<guint>(std::ceil(seconds * 1000)));
+  g_source_set_callback(timeout, OnTimeout, &run, nullptr);
+  g_source_attach(timeout, context);
+  GSource* stopCheck = nullptr;
+  if (run.stop) {
+    stopCheck = g_timeout_source_new(100);
+    g_source_set_callback(stopCheck, OnStopCheck, &run, nullptr);
+    g_source_attach(stopCheck, context);
+  }
+  while (!run.done) g_main_context_iteration(context, TRUE);
+  g_source_destroy(timeout);
+  g_source_unref(timeout);
+  if (stopCheck) {
+    g_source_destroy(stopCheck);
+    g_source_unref(stopCheck);
+  }
+  // The child is reaped before its status is read (it may have been killed
+  // while its pipes were still open).
+  g_subprocess_wait(run.child, nullptr, nullptr);
+
+  result.out = BytesText(run.out);
+  result.err = BytesText(run.err);
+  result.timedOut = run.timedOut;
+  result.stopped = run.stopped;
+  if (g_subprocess_get_if_exited(run.child)) {
+    result.exited = true;
+    result.exitStatus = g_subprocess_get_exit_status(run.child);
+  }
+  if (run.timedOut) {
+    result.exited = false;
+    result.error = argv[0] + " did not finish within " + std::to_string(static_cast<int>(std::ceil(seconds))) +
+                   " s and was stopped";
+  } else if (run.stopped) {
+    result.exited = false;
+    result.error = argv[0] + " was stopped";
+  } else if (run.error) {
+    result.error = std::string("cannot read the output of ") + argv[0] + ": " + run.error->message;
+  }
+  if (run.error) g_error_free(run.error);
+  if (run.out) g_bytes_unref(run.out);
+  if (run.err) g_bytes_unref(run.err);
+  g_object_unref(run.cancellable);
+  g_object_unref(run.child);
+  // Sources of the cancelled communication may still be pending.
+  while (g_main_context_pending(context)) g_main_context_iteration(context, FALSE);
+  g_main_context_pop_thread_default(context);
+  g_main_context_unref(context);
+  return result;
+}
+
+}  // namespace engine::process
