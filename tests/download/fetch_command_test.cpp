@@ -98,7 +98,8 @@ TEST_F(FetchCommandTest, FailurePrintsTheErrorWithStatus1) {
   auto server = Serve(0);
   Fetch f({server->BaseUrl() + "/missing.apk", dir + "/missing.apk"}, dir);
   EXPECT_EQ(f.Wait(), 1);
-  EXPECT_EQ(ReadFile(f.errPath), "HTTP/1.1 404 Not Found\n");
+  EXPECT_EQ(ReadFile(f.errPath),
+            "skyloft-installer fetch: " + server->BaseUrl() + "/missing.apk: HTTP/1.1 404 Not Found\n");
   EXPECT_FALSE(std::filesystem::exists(dir + "/missing.apk"));
 }
 
