@@ -70,6 +70,7 @@ TEST_F(FetchCommandTest, CtrlCPausesWith130AndTheNextRunResumes) {
   auto server = Serve(1 << 20);  // two seconds for the file
   const std::string url = server->BaseUrl() + "/env.apk";
   const std::string target = dir + "/out/env.apk";
+  std::filesystem::create_directories(dir + "/out");
   Fetch first({url, target}, dir);
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (std::chrono::steady_clock::now() < deadline &&
