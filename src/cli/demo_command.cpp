@@ -296,11 +296,12 @@ int DemoMain(const std::vector<std::string>& args) {
       if (installed && std::chrono::steady_clock::now() - installedAt > std::chrono::seconds(4)) app.Stop();
     }
     if (interrupted) {
-      std::fprintf(stderr, "skyloft demo: interrupted\n");
+      std::fprintf(stderr, "skyloft-installer demo: interrupted\n");
       return kExitInterrupted;
     }
     if (!installed && app.Status() != 0) {
-      std::fprintf(stderr, "skyloft demo: the app ended with status %d before it updated itself\n", app.Status());
+      std::fprintf(stderr, "skyloft-installer demo: the app ended with status %d before it updated itself\n",
+                   app.Status());
       return kExitFailed;
     }
     if (!installed) {
@@ -317,10 +318,10 @@ int DemoMain(const std::vector<std::string>& args) {
   server.Stop();
   if (!engine::fs::ListFiles(shots).empty()) std::printf("skyloft demo: screenshots saved in %s\n", shots.c_str());
   if (interrupted) {
-    std::fprintf(stderr, "skyloft demo: interrupted\n");
+    std::fprintf(stderr, "skyloft-installer demo: interrupted\n");
     return kExitInterrupted;
   }
-  if (app.Status() != 0) std::fprintf(stderr, "skyloft demo: the app ended with status %d\n", app.Status());
+  if (app.Status() != 0) std::fprintf(stderr, "skyloft-installer demo: the app ended with status %d\n", app.Status());
   return app.Status() == 0 ? kExitDone : kExitFailed;
 }
 
