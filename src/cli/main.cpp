@@ -38,7 +38,7 @@ void PrintHelp(FILE* out) {
 void PrintCommandHelp(const Command& c) {
   std::printf("usage: skyloft-installer %s\n\n%s\n", c.usage.c_str(), c.summary.c_str());
   if (!c.help.empty()) std::printf("\n%s", c.help.c_str());
-  std::printf("  --help, -h  show this help\n\n%s", kExitStatusHelp);
+  std::printf("\n%s", kExitStatusHelp);
 }
 
 bool AsksForHelp(const std::vector<std::string>& args) {

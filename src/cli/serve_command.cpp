@@ -71,7 +71,7 @@ int ServeMain(const std::vector<std::string>& args) {
   int sig = 0;
   sigwait(&stopSignals, &sig);
   server.Stop();
-  return 0;
+  return sig == SIGINT ? kExitInterrupted : kExitDone;
 }
 
 Registration reg({"serve", "serve DIR [--port P] [--rate BYTES_PER_SECOND]",
