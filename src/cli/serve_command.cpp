@@ -71,7 +71,7 @@ int ServeMain(const std::vector<std::string>& args) {
   int sig = 0;
   sigwait(&stopSignals, &sig);
   server.Stop();
-  return sig == SIGINT ? kExitInterrupted : kExitDone;
+  return 0;
 }
 
 Registration reg({"serve", "serve DIR [--port P] [--rate BYTES_PER_SECOND]",
@@ -82,7 +82,8 @@ Registration reg({"serve", "serve DIR [--port P] [--rate BYTES_PER_SECOND]",
                   "  --port P   the port on 127.0.0.1 (default 0: a free one, named on the first line)\n"
                   "  --rate B   slow each transfer to B bytes a second (default 0: as fast as it goes)\n"
                   "\n"
-                  "Byte ranges are served; one line is printed per request. Ctrl-C stops the server.\n"});
+                  "Byte ranges are served; one line is printed per request. Ctrl-C stops the server; as\n"
+                  "that is how it is meant to end, the status is then 0.\n"});
 
 }  // namespace
 }  // namespace skyloft::cli
