@@ -15,7 +15,21 @@ struct Command {
   std::string summary;  // one line for --help
   // Receives the arguments after the subcommand name; returns the exit status.
   std::function<int(const std::vector<std::string>& args)> main;
+  // What `COMMAND --help` prints below the usage: the arguments and each
+  // option explained, one per line ("  --port P   ..."), lines ending in "\n".
+  std::string help;
 };
+
+// The exit statuses of every command.
+enum ExitStatus : int {
+  kExitDone = 0,
+  kExitFailed = 1,
+  kExitUsage = 2,
+  kExitInterrupted = 130,
+};
+
+// The lines of --help that explain the exit statuses.
+extern const char* const kExitStatusHelp;
 
 void RegisterCommand(Command command);
 const std::vector<Command>& Commands();

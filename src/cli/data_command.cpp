@@ -83,7 +83,16 @@ int DataMain(const std::vector<std::string>& args) {
 }
 
 Registration reg({"data", "data dump FILE.data | data write scenes|states|dontagain OUT.data",
-                  "print a stored .data file as JSON, or write one from JSON on standard input", DataMain});
+                  "print a stored .data file as JSON, or write one from JSON on standard input", DataMain,
+                  "data dump FILE.data\n"
+                  "  prints the stored file as JSON: {\"entries\": [[key, value], ...]} in stored order\n"
+                  "  (a file that holds another kind of graph: {\"root\": ...})\n"
+                  "data write scenes|states|dontagain OUT.data\n"
+                  "  reads that JSON on standard input and writes OUT.data exactly as the app would:\n"
+                  "  scenes     User/SceneDic.data, the package records by id\n"
+                  "  states     User/StateDic.data, the package states by id\n"
+                  "  dontagain  User/DontAgain.data, the \"do not show again\" choices\n"
+                  "  (docs/formats.md shows the JSON of each kind)\n"});
 
 }  // namespace
 }  // namespace skyloft::cli

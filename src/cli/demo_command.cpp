@@ -4,7 +4,10 @@
 // content server on a free loopback port, sets up a fresh simulated headset
 // (the main app and some packages installed) in a new folder, and starts the
 // app: in a window where a display exists, else headless, playing a built-in
-// script that saves screenshots into a folder it names at the end.
+// script that saves screenshots into a folder it names at the end. Headless
+// the script ends with the app's quit; in a window the window stays with the
+// user once the script is played, until it is closed. The temporary folder
+// goes at the end, all but the screenshots.
 //
 // `demo --update` starts the device at an older app version, so the update
 // panel, its notes, the download and "installSelf" come first; once the
@@ -17,6 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -51,8 +55,8 @@ screenshot 03-update-installing.png
 wait 3
 )";
 
-// The main flow, headless: dismiss the guidance, download all, pause and
-// continue one, wait for the installs, quit.
+// The main flow: dismiss the guidance, download all, pause and continue one,
+// wait for the installs; headless, the app's quit follows.
 constexpr const char* kMainScript = R"(# the install list with the guidance message on top
 wait-for BtnGotIt_Guidence 60
 wait 0.6
@@ -77,8 +81,10 @@ screenshot 15-queue-moving.png
 wait-until 110 InstallDone 300
 wait 0.6
 screenshot 16-all-installed.png
-quit
 )";
+
+std::atomic<bool> interrupted{false};
+void OnDemoInterrupt(int) { interrupted = true; }
 
 struct DemoOptions {
   bool update = false;
@@ -106,8 +112,10 @@ DemoOptions ParseDemoOptions(const std::vector<std::string>& args) {
       o.work = value();
     } else if (a == "--content") {
       o.content = value();
-    } else {
+    } else if (!a.empty() && a[0] == '-') {
       throw UsageError("unknown option " + a);
+    } else {
+      throw UsageError("unexpected argument \"" + a + "\" (demo takes options only)");
     }
   }
   return o;
@@ -217,13 +225,35 @@ int DemoMain(const std::vector<std::string>& args) {
     throw std::runtime_error("no sample content in " + content +
                              "; build the project first (make build), or write it with `demo-content --out DIR`");
   }
-  const std::string work = o.work.empty() ? MakeWorkFolder() : Absolute(o.work);
+  const bool ownWork = o.work.empty();
+  const std::string work = ownWork ? MakeWorkFolder() : Absolute(o.work);
+  // A folder the demo made goes when it ends, all but the screenshots.
+  struct WorkCleanup {
+    std::string work, shots;
+    bool own;
+    ~WorkCleanup() {
+      if (!own) return;
+      std::error_code ec;
+      for (const auto& entry : stdfs::directory_iterator(work, ec)) {
+        if (stdfs::equivalent(entry.path(), shots, ec)) continue;
+        stdfs::remove_all(entry.path(), ec);
+      }
+      if (stdfs::is_empty(work, ec)) stdfs::remove(work, ec);
+    }
+  };
   const std::string dataDir = work + "/data";
   const std::string deviceDir = work + "/device";
   const std::string shots = o.shots.empty() ? work + "/screenshots" : Absolute(o.shots);
   const bool windowed = !o.headless && DisplayAvailable();
   engine::fs::CreateDirectories(dataDir);
   engine::fs::CreateDirectories(shots);
+  WorkCleanup cleanup{work, shots, ownWork};
+  // Ctrl-C reaches the app too, which ends; the demo then tidies up.
+  struct sigaction sa {};
+  sa.sa_handler = OnDemoInterrupt;
+  sigemptyset(&sa.sa_mask);
+  ::sigaction(SIGINT, &sa, nullptr);
+  ::sigaction(SIGTERM, &sa, nullptr);
   PrepareDevice(content, deviceDir, o.update);
 
   sim::ContentServerOptions serverOptions;
@@ -238,14 +268,13 @@ int DemoMain(const std::vector<std::string>& args) {
   const std::string exe = SelfExecutable();
   auto runArgs = [&](const char* script) {
     std::vector<std::string> a = {"--data", dataDir, "--device", deviceDir, "--server", server.BaseUrl()};
-    const std::string file = work + "/" + (script == kUpdateScript ? "update" : "main") + ".script";
-    engine::fs::WriteAllText(file, script);
-    if (windowed) {
-      // A display that turns out unusable still gets the scripted demo.
-      a.insert(a.end(), {"--script-when-headless", file});
-    } else {
-      a.insert(a.end(), {"--headless", "--script", file});
-    }
+    const bool update = script == kUpdateScript;
+    const std::string file = work + "/" + (update ? "update" : "main") + ".script";
+    // In a window the user takes over once the script is played; headless
+    // the app quits as its user would.
+    engine::fs::WriteAllText(file, std::string(script) + (update || windowed ? "" : "quit\n"));
+    a.insert(a.end(), {"--script", file});
+    if (o.headless) a.push_back("--headless");
     return a;
   };
 
@@ -259,15 +288,21 @@ int DemoMain(const std::vector<std::string>& args) {
     auto installedAt = std::chrono::steady_clock::now();
     while (app.Poll()) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (interrupted) continue;  // the app got the Ctrl-C as well and ends
       if (!installed && DeviceVersion(deviceDir) != sim::demo::kOlderVersion) {
         installed = true;
         installedAt = std::chrono::steady_clock::now();
       }
       if (installed && std::chrono::steady_clock::now() - installedAt > std::chrono::seconds(4)) app.Stop();
     }
+    if (interrupted) {
+      std::fprintf(stderr, "skyloft-installer demo: interrupted\n");
+      return kExitInterrupted;
+    }
     if (!installed && app.Status() != 0) {
-      std::fprintf(stderr, "skyloft demo: the app ended with status %d before it updated itself\n", app.Status());
-      return app.Status();
+      std::fprintf(stderr, "skyloft-installer demo: the app ended with status %d before it updated itself\n",
+                   app.Status());
+      return kExitFailed;
     }
     if (!installed) {
       std::printf("skyloft demo: the app was not updated; it ended before the new build was installed\n");
@@ -277,18 +312,24 @@ int DemoMain(const std::vector<std::string>& args) {
                 DeviceVersion(deviceDir).c_str());
   }
 
+  if (windowed) std::printf("skyloft demo: the window plays the demo, then it is yours until you close it\n");
   AppProcess app(exe, runArgs(kMainScript), shots);
   while (app.Poll()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   server.Stop();
   if (!engine::fs::ListFiles(shots).empty()) std::printf("skyloft demo: screenshots saved in %s\n", shots.c_str());
-  if (app.Status() != 0) std::fprintf(stderr, "skyloft demo: the app ended with status %d\n", app.Status());
-  return app.Status();
+  if (interrupted) {
+    std::fprintf(stderr, "skyloft-installer demo: interrupted\n");
+    return kExitInterrupted;
+  }
+  if (app.Status() != 0) std::fprintf(stderr, "skyloft-installer demo: the app ended with status %d\n", app.Status());
+  return app.Status() == 0 ? kExitDone : kExitFailed;
 }
 
 int DemoContentMain(const std::vector<std::string>& args) {
   std::string out;
   for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--out" && i + 1 < args.size()) {
+    if (args[i] == "--out") {
+      if (i + 1 >= args.size() || args[i + 1].empty()) throw UsageError("--out needs a folder");
       out = args[++i];
     } else {
       throw UsageError("unknown option " + args[i]);
@@ -304,9 +345,27 @@ int DemoContentMain(const std::vector<std::string>& args) {
 Registration demo({"demo", "demo [--update] [--headless] [--shots DIR] [--work DIR] [--content DIR]",
                    "the installer on its sample content and a simulated headset (--update: start from an older "
                    "version)",
-                   DemoMain});
+                   DemoMain,
+                   "options:\n"
+                   "  --update        start the headset at an older app version: the update panel, its notes,\n"
+                   "                  the download and the self-install come first, then the app starts again\n"
+                   "                  at its new version\n"
+                   "  --headless      no window even where a display exists\n"
+                   "  --shots DIR     save the screenshots into DIR (default: a new folder in the temporary\n"
+                   "                  folder, named at the end)\n"
+                   "  --work DIR      keep the demo's data, headset and scripts in DIR and leave them there\n"
+                   "                  (default: a new temporary folder, removed at the end but for the\n"
+                   "                  screenshots)\n"
+                   "  --content DIR   the sample content to serve (default: what the build wrote)\n"
+                   "\n"
+                   "Headless, the demo plays its script (dismiss the guidance, download all, pause and\n"
+                   "continue one, wait for the installs) and quits. In a window it plays the same script,\n"
+                   "then leaves the window to you until you close it.\n"});
 Registration demoContent({"demo-content", "demo-content --out DIR",
-                          "write the demo's sample content (the build does this)", DemoContentMain});
+                          "write the demo's sample content (the build does this)", DemoContentMain,
+                          "options:\n"
+                          "  --out DIR   the folder to write into; content already written there for this\n"
+                          "              version is left as it is\n"});
 
 }  // namespace
 }  // namespace skyloft::cli

@@ -60,7 +60,12 @@ int DevicesMain(const std::vector<std::string>& args) {
 Registration reg({"devices", "devices [--main-app ID] [--installer-app ID]",
                   "list the headsets connected over adb: serial, model, state, whether the main app is installed, "
                   "the installer's version on it",
-                  DevicesMain});
+                  DevicesMain,
+                  "options:\n"
+                  "  --main-app ID      the main app's id to look for (default com.corvel.skyloft)\n"
+                  "  --installer-app ID the installer's own id, whose version is shown\n"
+                  "                     (default com.corvel.skyloft.installer)\n"
+                  "adb is found on the PATH; $SKYLOFT_ADB names another adb program.\n"});
 
 }  // namespace
 }  // namespace skyloft::cli

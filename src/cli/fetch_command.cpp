@@ -3,7 +3,9 @@
 // and the command exits with 130; running it again resumes from the bytes on
 // disk.
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +13,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -62,20 +66,53 @@ double Percentile(std::vector<double> v, double p) {
   return v[std::min(i, v.size() - 1)];
 }
 
-// Shows the progress of the file on disk: a bar redrawn in place on a
-// terminal, otherwise one plain line per second.
+// The terminal's width in columns: the terminal's own, else $COLUMNS, else 80.
+int TerminalColumns() {
+  winsize ws{};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0) return ws.ws_col;
+  if (const char* c = std::getenv("COLUMNS")) {
+    int n = std::atoi(c);
+    if (n > 0) return n;
+  }
+  return 80;
+}
+
+// The progress line for a terminal `columns` wide: as many of its parts as
+// fit, most important first, and the bar in the room that is left. It stays
+// short of the last column, so the terminal never wraps it.
+std::string FitProgressLine(int columns, float fraction, const std::vector<std::string>& parts) {
+  const int room = std::max(columns - 1, 1);
+  std::string info;
+  for (const auto& part : parts) {
+    std::string longer = info.empty() ? part : info + "  " + part;
+    if (static_cast<int>(longer.size()) > room) break;
+    info = longer;
+  }
+  if (info.empty()) info = parts.empty() ? "" : parts[0].substr(0, static_cast<size_t>(room));
+  const int barWidth = std::min(30, room - static_cast<int>(info.size()) - 3);
+  if (barWidth < 10) return info;
+  const int filled = std::clamp(static_cast<int>(fraction * static_cast<float>(barWidth)), 0, barWidth);
+  return "[" + std::string(filled, '#') + std::string(barWidth - filled, '-') + "] " + info;
+}
+
+// Shows the download's progress: a bar redrawn in place on a terminal,
+// otherwise one plain line per second. The total is the length the server
+// gave; the bytes so far follow from it and the fraction the task reports,
+// so the target need not be a regular file (/dev/null).
 class ProgressView {
  public:
-  explicit ProgressView(std::string path) : path_(std::move(path)), tty_(::isatty(1) == 1) {}
+  ProgressView() : tty_(::isatty(1) == 1) {}
 
-  // The task reports a fraction; the total follows from it and the bytes on
-  // disk at that moment.
-  void Report(float fraction) {
+  void Report(float fraction, int64_t total) {
     fraction_ = fraction;
+    if (total >= 0) total_ = total;
     haveReport_ = true;
-    if (fraction > 0.001f && fraction < 1.0f && engine::fs::FileExists(path_)) {
-      total_ = std::round(static_cast<double>(engine::fs::FileLength(path_)) / fraction);
-    }
+  }
+
+  int64_t Bytes() const {
+    if (total_ < 0) return 0;
+    if (fraction_ >= 1.0f) return total_;
+    return std::llround(static_cast<double>(fraction_) * static_cast<double>(total_));
   }
 
   void Tick(bool force = false) {
@@ -85,29 +122,30 @@ class ProgressView {
     if (!haveReport_) return;
     double elapsed = std::chrono::duration<double>(now - lastDraw_).count();
     lastDraw_ = now;
-    int64_t bytes = engine::fs::FileExists(path_) ? engine::fs::FileLength(path_) : 0;
+    const int64_t bytes = Bytes();
     if (lastBytes_ >= 0 && elapsed > 0) {
       double r = static_cast<double>(bytes - lastBytes_) / elapsed;
       rate_ = rate_ < 0 ? r : 0.7 * rate_ + 0.3 * r;
     }
     lastBytes_ = bytes;
-    double total = fraction_ >= 1.0f ? static_cast<double>(bytes) : total_;
+    const double total = static_cast<double>(total_);
     double left = rate_ > 0 && total > 0 ? (total - static_cast<double>(bytes)) / rate_ : NAN;
-    char line[200];
-    std::string amounts = Size(static_cast<double>(bytes)) + (total > 0 ? " / " + Size(total) : "");
-    std::string speed = rate_ >= 0 ? Size(rate_) + "/s" : "-";
+    char percent[16];
+    std::snprintf(percent, sizeof percent, "%5.1f%%", fraction_ * 100.0);
+    std::vector<std::string> parts = {
+        percent,
+        Size(static_cast<double>(bytes)) + (total_ >= 0 ? " / " + Size(total) : ""),
+        rate_ >= 0 ? Size(rate_) + "/s" : "-",
+        Duration(left) + " left",
+    };
+    std::string line;
     if (tty_) {
-      const int width = 30;
-      int filled = static_cast<int>(fraction_ * width);
-      std::string bar(filled, '#');
-      bar.append(width - filled, '-');
-      std::snprintf(line, sizeof line, "\r[%s] %5.1f%%  %s  %s  %s left\033[K", bar.c_str(), fraction_ * 100.0,
-                    amounts.c_str(), speed.c_str(), Duration(left).c_str());
+      line = "\r" + FitProgressLine(TerminalColumns(), fraction_, parts) + "\033[K";
     } else {
-      std::snprintf(line, sizeof line, "%5.1f%%  %s  %s  %s left\n", fraction_ * 100.0, amounts.c_str(),
-                    speed.c_str(), Duration(left).c_str());
+      for (const auto& p : parts) line += (line.empty() ? "" : "  ") + p;
+      line += "\n";
     }
-    std::fputs(line, stdout);
+    std::fputs(line.c_str(), stdout);
     std::fflush(stdout);
     drawn_ = true;
   }
@@ -119,28 +157,52 @@ class ProgressView {
   }
 
  private:
-  std::string path_;
   bool tty_;
   float fraction_ = 0;
+  int64_t total_ = -1;
   bool haveReport_ = false;
   bool drawn_ = false;
   std::chrono::steady_clock::time_point lastDraw_{};
   int64_t lastBytes_ = -1;
   double rate_ = -1;
-  double total_ = 0;
 };
+
+// The target's folder must be there already, as with curl and wget: a typo
+// in a folder name is an error, not a new folder.
+void CheckTarget(const std::string& path) {
+  if (engine::fs::DirectoryExists(path)) throw std::runtime_error(path + ": is a folder; give a file name");
+  std::string folder = engine::fs::DirectoryName(path);
+  if (folder.empty()) return;
+  if (!engine::fs::DirectoryExists(folder)) {
+    throw std::runtime_error(path + ": the folder " + folder + " does not exist");
+  }
+}
+
+double RegularFileLength(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+  return static_cast<double>(st.st_size);
+}
+
+// An error of the download, with the address unless it names it already.
+std::string DescribeFailure(const std::string& url, const std::string& path, const std::string& error) {
+  if (error.find(url) != std::string::npos || error.find(path) != std::string::npos) return error;
+  return url + ": " + error;
+}
 
 int FetchMain(const std::vector<std::string>& args) {
   std::vector<std::string> positional;
   bool stats = false;
   for (const auto& a : args) {
     if (a == "--stats") stats = true;
-    else if (!a.empty() && a[0] == '-') throw UsageError("unknown option " + a);
+    else if (a.size() > 1 && a[0] == '-') throw UsageError("unknown option " + a);
     else positional.push_back(a);
   }
-  if (positional.size() != 2) throw UsageError("needs a URL and a file");
+  if (positional.size() < 2) throw UsageError(positional.empty() ? "needs a URL and a file" : "needs a file to save into");
+  if (positional.size() > 2) throw UsageError("unexpected argument \"" + positional[2] + "\" (fetch takes a URL and a file)");
   const std::string url = positional[0];
   const std::string path = positional[1];
+  CheckTarget(path);
 
   // The command prints what matters itself; the console only on request.
   engine::Console::SetEcho(false);
@@ -154,10 +216,11 @@ int FetchMain(const std::vector<std::string>& args) {
 
   enum class Outcome { Running, Done, Failed, Paused } outcome = Outcome::Running;
   std::string error;
-  ProgressView view(path);
+  ProgressView view;
+  MyFramework::DownloadTaskPtr task;
 
-  auto task = MyFramework::DownloadMgr::CreateDownloadTask(
-      url, path, [&](float p) { view.Report(p); },
+  task = MyFramework::DownloadMgr::CreateDownloadTask(
+      url, path, [&](float p) { view.Report(p, task->ContentLength()); },
       [&](const std::string& e) {
         error = e;
         outcome = Outcome::Failed;
@@ -192,7 +255,7 @@ int FetchMain(const std::vector<std::string>& args) {
   loop.RemoveHook(lateHook);
   loop.RemoveHook(endHook);
 
-  if (outcome == Outcome::Done) view.Report(1.0f);
+  if (outcome == Outcome::Done) view.Report(1.0f, task->ContentLength());
   view.Tick(true);
   view.Finish();
   if (stats) {
@@ -206,25 +269,36 @@ int FetchMain(const std::vector<std::string>& args) {
   }
   switch (outcome) {
     case Outcome::Done:
-      std::printf("saved %s (%s)\n", path.c_str(), Size(static_cast<double>(engine::fs::FileLength(path))).c_str());
-      return 0;
+      std::printf("saved %s (%s)\n", path.c_str(), Size(static_cast<double>(view.Bytes())).c_str());
+      return kExitDone;
     case Outcome::Paused:
+      // What a resume starts from: the bytes in the file (none kept in a
+      // device such as /dev/null).
       std::printf("paused: %s of %s kept; run the same command again to resume\n",
-                  Size(engine::fs::FileExists(path) ? static_cast<double>(engine::fs::FileLength(path)) : 0).c_str(),
-                  path.c_str());
-      return 130;
+                  Size(RegularFileLength(path)).c_str(), path.c_str());
+      return kExitInterrupted;
     case Outcome::Failed:
-      std::fprintf(stderr, "%s\n", error.c_str());
-      return 1;
+      std::fprintf(stderr, "skyloft-installer fetch: %s\n", DescribeFailure(url, path, error).c_str());
+      return kExitFailed;
     case Outcome::Running:
       break;
   }
-  std::fprintf(stderr, "the download ended without a result\n");
-  return 1;
+  std::fprintf(stderr, "skyloft-installer fetch: %s: the download ended without a result\n", url.c_str());
+  return kExitFailed;
 }
 
 Registration reg({"fetch", "fetch URL FILE [--stats]",
-                  "download URL into FILE with a progress bar; Ctrl-C pauses, running it again resumes", FetchMain});
+                  "download URL into FILE with a progress bar; Ctrl-C pauses, running it again resumes", FetchMain,
+                  "arguments:\n"
+                  "  URL         an http:// or https:// address (the server must give the file's length)\n"
+                  "  FILE        where to save it; its folder must exist. A FILE that holds the start of\n"
+                  "              the same file is resumed from its length. /dev/null works too.\n"
+                  "options:\n"
+                  "  --stats     print frame times and peak memory to standard error at the end\n"
+                  "\n"
+                  "On a terminal the progress bar is redrawn in place to fit its width; otherwise one\n"
+                  "plain line is printed per second. Ctrl-C pauses: the partial file stays and the\n"
+                  "status is 130; a second Ctrl-C ends at once.\n"});
 
 }  // namespace
 }  // namespace skyloft::cli

@@ -7,6 +7,13 @@
 
 namespace skyloft::cli {
 
+const char* const kExitStatusHelp =
+    "exit status:\n"
+    "  0    done\n"
+    "  1    failed (the message says what and where)\n"
+    "  2    wrong usage (a bad option or argument)\n"
+    "  130  interrupted (Ctrl-C)\n";
+
 namespace {
 std::vector<Command>& Registry() {
   static std::vector<Command> commands;
@@ -23,8 +30,22 @@ void PrintHelp(FILE* out) {
     std::fprintf(out, "  %s\n      %s\n", c.usage.c_str(), c.summary.c_str());
   }
   std::fprintf(out,
-               "\n  --help       show this help\n"
-               "  --version    show the version\n");
+               "\n  --help, -h   show this help (COMMAND --help: that command's options)\n"
+               "  --version    show the version\n\n%s",
+               kExitStatusHelp);
+}
+
+void PrintCommandHelp(const Command& c) {
+  std::printf("usage: skyloft-installer %s\n\n%s\n", c.usage.c_str(), c.summary.c_str());
+  if (!c.help.empty()) std::printf("\n%s", c.help.c_str());
+  std::printf("\n%s", kExitStatusHelp);
+}
+
+bool AsksForHelp(const std::vector<std::string>& args) {
+  for (const auto& a : args) {
+    if (a == "--help" || a == "-h") return true;
+  }
+  return false;
 }
 }  // namespace
 
@@ -38,30 +59,34 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) {
     PrintHelp(stderr);
-    return 2;
+    return kExitUsage;
   }
   if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
     PrintHelp(stdout);
-    return 0;
+    return kExitDone;
   }
   if (args[0] == "--version") {
     std::printf("skyloft-installer %s\n", SKYLOFT_VERSION);
-    return 0;
+    return kExitDone;
   }
   for (const auto& c : Commands()) {
     if (c.name != args[0]) continue;
     std::vector<std::string> rest(args.begin() + 1, args.end());
+    if (AsksForHelp(rest)) {
+      PrintCommandHelp(c);
+      return kExitDone;
+    }
     try {
       return c.main(rest);
     } catch (const UsageError& e) {
-      std::fprintf(stderr, "skyloft-installer %s: %s\nusage: skyloft-installer %s\n", c.name.c_str(), e.what(),
-                   c.usage.c_str());
-      return 2;
+      std::fprintf(stderr, "skyloft-installer %s: %s\nusage: skyloft-installer %s\n(see skyloft-installer %s --help)\n",
+                   c.name.c_str(), e.what(), c.usage.c_str(), c.name.c_str());
+      return kExitUsage;
     } catch (const std::exception& e) {
       std::fprintf(stderr, "skyloft-installer %s: %s\n", c.name.c_str(), e.what());
-      return 1;
+      return kExitFailed;
     }
   }
-  std::fprintf(stderr, "skyloft-installer: unknown command \"%s\" (see --help)\n", args[0].c_str());
-  return 2;
+  std::fprintf(stderr, "skyloft-installer: unknown command \"%s\" (see skyloft-installer --help)\n", args[0].c_str());
+  return kExitUsage;
 }

@@ -44,7 +44,11 @@ int PackMain(const std::vector<std::string>& args) {
 }
 
 Registration reg({"pack-assets", "pack-assets --source DIR [--generated DIR] --out DIR",
-                  "pack the asset source folders into package files and resources (a build step)", PackMain});
+                  "pack the asset source folders into package files and resources (a build step)", PackMain,
+                  "options:\n"
+                  "  --source DIR     the asset sources: one folder per package, Resources/ copied as it is\n"
+                  "  --generated DIR  files made from the sources (PNG drawn from SVG), packed in their place\n"
+                  "  --out DIR        where the packages (Android/) and resources (Resources/) go\n"});
 
 }  // namespace
 }  // namespace skyloft::cli

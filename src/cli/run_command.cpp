@@ -3,8 +3,10 @@
 // the system closes an app: nothing is saved and no file is deleted).
 //
 // With --script FILE the run plays the script's actions (script_parser.h).
-// Headless, the run ends with the script; a line that cannot be carried out
-// ends it with the line number, the reason and exit status 1.
+// Headless, the run ends with the script; in a window the window stays with
+// the user once the script is played, until it is closed. A line that cannot
+// be carried out ends the run with the line number, the reason and exit
+// status 1; lines that cannot be read are all reported before the run starts.
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
@@ -33,9 +35,6 @@ namespace {
 // The options only `run` takes, out of those the launcher's parser left.
 struct RunOptions {
   std::string script;
-  // Played instead when no window could be opened and no --script is given
-  // (the demo's way to stay useful without a display).
-  std::string headlessScript;
   std::string screenshot;  // the last frame, saved when the run ends
 };
 
@@ -43,11 +42,13 @@ RunOptions ParseRunOptions(const std::vector<std::string>& rest) {
   RunOptions o;
   for (size_t i = 0; i < rest.size(); ++i) {
     const std::string& a = rest[i];
-    if (a == "--script" || a == "--script-when-headless" || a == "--screenshot") {
+    if (a == "--script" || a == "--screenshot") {
       if (i + 1 >= rest.size() || rest[i + 1].empty()) throw UsageError(a + " needs a file");
-      (a == "--script" ? o.script : a == "--screenshot" ? o.screenshot : o.headlessScript) = rest[++i];
-    } else {
+      (a == "--script" ? o.script : o.screenshot) = rest[++i];
+    } else if (!a.empty() && a[0] == '-') {
       throw UsageError("unknown option " + a);
+    } else {
+      throw UsageError("unexpected argument \"" + a + "\" (run takes options only)");
     }
   }
   return o;
@@ -71,15 +72,16 @@ ScriptServices MakeScriptServices(engine::Window* window, std::weak_ptr<sim::Sim
 int RunMain(const std::vector<std::string>& args) {
   LaunchOptions options = ParseLaunchOptions(args);
   RunOptions runOptions = ParseRunOptions(options.rest);
-  // A bad script is reported before anything starts.
-  std::vector<ScriptAction> actions, headlessActions;
-  for (auto [file, into] : {std::pair{&runOptions.script, &actions}, {&runOptions.headlessScript, &headlessActions}}) {
-    if (file->empty()) continue;
+  // A bad script is reported before anything starts, every bad line of it.
+  std::vector<ScriptAction> actions;
+  if (!runOptions.script.empty()) {
     try {
-      *into = LoadScript(*file);
-    } catch (const ScriptError& e) {
-      std::fprintf(stderr, "skyloft-installer: script %s: %s\n", file->c_str(), e.what());
-      return 1;
+      actions = LoadScript(runOptions.script);
+    } catch (const BadScript& e) {
+      for (const auto& problem : e.Problems()) {
+        std::fprintf(stderr, "skyloft-installer run: script %s: %s\n", runOptions.script.c_str(), problem.c_str());
+      }
+      return kExitFailed;
     }
   }
   PrepareDataDir(options.dataDir);
@@ -114,11 +116,7 @@ int RunMain(const std::vector<std::string>& args) {
   const bool seen = !window->IsHeadless() && described.find("(offscreen)") == std::string::npos &&
                     described.find("(dummy)") == std::string::npos;
   std::unique_ptr<ScriptPlayer> player;
-  std::string scriptFile = runOptions.script;
-  if (scriptFile.empty() && !seen && !runOptions.headlessScript.empty()) {
-    scriptFile = runOptions.headlessScript;
-    actions = std::move(headlessActions);
-  }
+  const std::string& scriptFile = runOptions.script;
   if (!scriptFile.empty()) {
     player = std::make_unique<ScriptPlayer>(std::move(actions), MakeScriptServices(window.get(), device));
   }
@@ -128,6 +126,7 @@ int RunMain(const std::vector<std::string>& args) {
   // The engine reports its own start (after the first frame, once the app's
   // log file listens) and its end. A script that ends headless ends the run.
   bool reported = false;
+  bool toldScriptEnd = false;
   const bool headless = !seen;
   int hook = loop.AddHook(engine::FramePhase::EndOfFrame, [&] {
     if (!reported) {
@@ -136,10 +135,16 @@ int RunMain(const std::vector<std::string>& args) {
                             " frames per second");
     }
     if (player && (player->Failed() || (player->Finished() && headless))) loop.Quit();
+    if (player && player->Finished() && !headless && !toldScriptEnd) {
+      toldScriptEnd = true;
+      engine::Console::Info("engine: the script " + scriptFile + " is played; the window stays until it is closed");
+    }
   });
   if (headless) {
-    engine::Console::Info("engine: running headless (" + (window->IsHeadless() ? why : "nothing shows in a " + described) +
-                          ")");
+    const std::string reason = !window->IsHeadless() ? "nothing shows in a " + described
+                               : options.headless ? "--headless given"
+                                                  : why;
+    engine::Console::Info("engine: running headless (" + reason + ")");
   } else {
     engine::Console::Info("engine: showing a " + window->Describe());
   }
@@ -161,25 +166,50 @@ int RunMain(const std::vector<std::string>& args) {
   engine::AudioDevice::Use(nullptr);
   engine::android::Player::SetCurrentActivity(nullptr);
   if (player && player->Failed()) {
-    std::fprintf(stderr, "skyloft-installer: script %s stopped at %s\n", scriptFile.c_str(),
+    std::fprintf(stderr, "skyloft-installer run: script %s stopped at %s\n", scriptFile.c_str(),
                  player->Failure().c_str());
-    return 1;
+    return kExitFailed;
   }
-  return 0;
+  return kExitDone;
 }
 
 Registration reg({"run",
                   "run [--headless] [--data DIR] [--assets DIR] [--server URL] [--device DIR] [--frames N] "
-                  "[--script FILE] [--script-when-headless FILE] [--screenshot FILE.png]\n"
+                  "[--script FILE] [--screenshot FILE.png]\n"
                   "      [--adb [--serial S] [--main-app ID] [--installer-app ID] [--store-app ID] "
                   "[--store-intent ACTION] [--env-list-intent ACTION] [--catalogue FILE] [--install-timeout SECONDS]]",
-                  "start the installer and run it until it quits (or for N frames, or to the end of a script);\n"
-                  "      --adb: on the headset connected over USB (adb; $SKYLOFT_ADB names another adb program),\n"
-                  "      --serial picks one of several; the main app's id (default com.corvel.skyloft), the installer's\n"
-                  "      (default com.corvel.skyloft.installer), the store app's id and the store's and environment\n"
-                  "      list's intents (unset: not offered); --catalogue reads the main app's catalogue from a local\n"
-                  "      file; --install-timeout limits one install (default 600 s)",
-                  RunMain});
+                  "start the installer and run it until it quits (or for N frames, or to the end of a script)",
+                  RunMain,
+                  "options (each stands in for what the headset gives an app):\n"
+                  "  --headless         run without a window (also the case where no display exists)\n"
+                  "  --data DIR         the persistent data folder: logs, stored files, settings, downloads\n"
+                  "                     (default $XDG_DATA_HOME/skyloft-installer or\n"
+                  "                     ~/.local/share/skyloft-installer)\n"
+                  "  --assets DIR       the streaming assets folder (default: the assets the build packed)\n"
+                  "  --server URL       the content server's base address, http:// or https://, no trailing /\n"
+                  "                     (default https://content.skyloft.example)\n"
+                  "  --device DIR       the simulated headset's folder, made with defaults when missing\n"
+                  "                     (default DATA/device)\n"
+                  "  --frames N         end after N frames as the system closes an app: nothing saved,\n"
+                  "                     nothing deleted\n"
+                  "  --script FILE      play one action a line (tap NAME, tap-row LIST INDEX NAME, scroll,\n"
+                  "                     wait, wait-until, wait-for, back, pause-app, resume-app,\n"
+                  "                     screenshot FILE.png, quit). Headless the run ends with the script;\n"
+                  "                     in a window the window stays until it is closed. Every line that\n"
+                  "                     cannot be read is reported before the run starts (status 1).\n"
+                  "  --screenshot FILE.png  save the last frame when the run ends\n"
+                  "on a headset connected over USB:\n"
+                  "  --adb              talk to the headset through adb ($SKYLOFT_ADB names another adb\n"
+                  "                     program); not with --device\n"
+                  "  --serial S         which of several connected headsets\n"
+                  "  --main-app ID      the main app's id (default com.corvel.skyloft)\n"
+                  "  --installer-app ID the installer's own id (default com.corvel.skyloft.installer)\n"
+                  "  --store-app ID     the store app's id (unset: the store is not offered)\n"
+                  "  --store-intent ACTION, --env-list-intent ACTION\n"
+                  "                     the intents of the store and of the environment list (unset: a\n"
+                  "                     turn to them is logged and does nothing)\n"
+                  "  --catalogue FILE   read the main app's catalogue from a local file instead\n"
+                  "  --install-timeout SECONDS  the time limit of one install (default 600)\n"});
 
 }  // namespace
 }  // namespace skyloft::cli

@@ -120,8 +120,17 @@ ScriptAction ParseLine(int line, const std::string& text, const std::vector<std:
 
 }  // namespace
 
+BadScript::BadScript(std::vector<std::string> problems)
+    : std::runtime_error([&] {
+        std::string all;
+        for (const auto& p : problems) all += (all.empty() ? "" : "\n") + p;
+        return all;
+      }()),
+      problems_(std::move(problems)) {}
+
 std::vector<ScriptAction> ParseScript(const std::string& text) {
   std::vector<ScriptAction> actions;
+  std::vector<std::string> problems;
   std::istringstream in(text);
   int line = 0;
   for (std::string raw; std::getline(in, raw);) {
@@ -130,14 +139,26 @@ std::vector<ScriptAction> ParseScript(const std::string& text) {
     auto w = Words(raw);
     if (w.empty() || w[0][0] == '#') continue;
     size_t start = raw.find_first_not_of(" \t");
-    actions.push_back(ParseLine(line, raw.substr(start), w));
+    try {
+      actions.push_back(ParseLine(line, raw.substr(start), w));
+    } catch (const ScriptError& e) {
+      problems.push_back(e.what());
+    }
   }
+  if (!problems.empty()) throw BadScript(std::move(problems));
   return actions;
 }
 
 std::vector<ScriptAction> LoadScript(const std::string& path) {
-  if (!engine::fs::FileExists(path)) throw ScriptError(0, "the script " + path + " does not exist");
-  return ParseScript(engine::fs::ReadAllText(path));
+  if (engine::fs::DirectoryExists(path)) throw BadScript({"it is a folder, not a script file"});
+  if (!engine::fs::FileExists(path)) throw BadScript({"no such file"});
+  std::string text;
+  try {
+    text = engine::fs::ReadAllText(path);
+  } catch (const std::exception& e) {
+    throw BadScript({std::string("cannot be read: ") + e.what()});
+  }
+  return ParseScript(text);
 }
 
 int StateValueOf(const std::string& name) {

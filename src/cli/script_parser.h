@@ -65,12 +65,24 @@ class ScriptError : public std::runtime_error {
   int line_;
 };
 
+// A script that cannot be played: every problem found in it, each "line N:
+// reason" (or, for a file that cannot be read, the reason alone), in order.
+class BadScript : public std::runtime_error {
+ public:
+  explicit BadScript(std::vector<std::string> problems);
+  const std::vector<std::string>& Problems() const { return problems_; }
+
+ private:
+  std::vector<std::string> problems_;
+};
+
 inline constexpr double kDefaultWaitUntilSeconds = 300;
 inline constexpr double kDefaultWaitForSeconds = 30;
 
-// Reads a whole script; throws ScriptError at the first bad line.
+// Reads a whole script; throws BadScript naming every bad line.
 std::vector<ScriptAction> ParseScript(const std::string& text);
-// Reads a script file; throws ScriptError (line 0) when it cannot be read.
+// Reads a script file; throws BadScript when it cannot be read or has bad
+// lines.
 std::vector<ScriptAction> LoadScript(const std::string& path);
 
 // The StateType value of a state name ("Downloading" -> 2); -1 for none.

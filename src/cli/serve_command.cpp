@@ -61,7 +61,7 @@ int ServeMain(const std::vector<std::string>& args) {
   try {
     server.Start();
   } catch (const std::exception& ex) {
-    std::cerr << "serve: " << ex.what() << "\n";
+    std::cerr << "skyloft-installer serve: " << ex.what() << "\n";
     return 1;
   }
   {
@@ -75,7 +75,15 @@ int ServeMain(const std::vector<std::string>& args) {
 }
 
 Registration reg({"serve", "serve DIR [--port P] [--rate BYTES_PER_SECOND]",
-                  "serve a folder over HTTP on 127.0.0.1 (port 0 picks a free one)", ServeMain});
+                  "serve a folder over HTTP on 127.0.0.1 (port 0 picks a free one)", ServeMain,
+                  "arguments:\n"
+                  "  DIR        the folder to serve; its files are reached at /PATH below it\n"
+                  "options:\n"
+                  "  --port P   the port on 127.0.0.1 (default 0: a free one, named on the first line)\n"
+                  "  --rate B   slow each transfer to B bytes a second (default 0: as fast as it goes)\n"
+                  "\n"
+                  "Byte ranges are served; one line is printed per request. Ctrl-C stops the server; as\n"
+                  "that is how it is meant to end, the status is then 0.\n"});
 
 }  // namespace
 }  // namespace skyloft::cli

@@ -120,6 +120,7 @@ engine::Routine DownloadTask::WebRequestWrapper(std::shared_ptr<DownloadTask> se
       co_return;
     }
     requestLength = *length;
+    self->contentLength_ = requestLength;
   }
   headRequest.reset();
 

@@ -39,6 +39,8 @@ class DownloadTask : public std::enable_shared_from_this<DownloadTask> {
   bool IsPausing() const { return paused; }
   // Whether a run of this task has begun and not yet ended.
   bool IsRunning() const { return running_; }
+  // The length the server gave in the last run's HEAD reply; -1 before one.
+  int64_t ContentLength() const { return contentLength_; }
 
   std::string url;
   std::string savePath;
@@ -63,6 +65,7 @@ class DownloadTask : public std::enable_shared_from_this<DownloadTask> {
                                            DownloadErrorHandler errorHandler, DownloadAction pauseHandler,
                                            DownloadAction callback);
   bool running_ = false;
+  int64_t contentLength_ = -1;
 };
 
 using DownloadTaskPtr = std::shared_ptr<DownloadTask>;

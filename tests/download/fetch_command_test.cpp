@@ -70,6 +70,7 @@ TEST_F(FetchCommandTest, CtrlCPausesWith130AndTheNextRunResumes) {
   auto server = Serve(1 << 20);  // two seconds for the file
   const std::string url = server->BaseUrl() + "/env.apk";
   const std::string target = dir + "/out/env.apk";
+  std::filesystem::create_directories(dir + "/out");
   Fetch first({url, target}, dir);
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (std::chrono::steady_clock::now() < deadline &&
@@ -98,7 +99,8 @@ TEST_F(FetchCommandTest, FailurePrintsTheErrorWithStatus1) {
   auto server = Serve(0);
   Fetch f({server->BaseUrl() + "/missing.apk", dir + "/missing.apk"}, dir);
   EXPECT_EQ(f.Wait(), 1);
-  EXPECT_EQ(ReadFile(f.errPath), "HTTP/1.1 404 Not Found\n");
+  EXPECT_EQ(ReadFile(f.errPath),
+            "skyloft-installer fetch: " + server->BaseUrl() + "/missing.apk: HTTP/1.1 404 Not Found\n");
   EXPECT_FALSE(std::filesystem::exists(dir + "/missing.apk"));
 }
 

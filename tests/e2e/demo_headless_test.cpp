@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "support/command_run.h"
@@ -37,6 +38,32 @@ TEST_F(DemoHeadlessTest, PlaysTheWholeFlowAndNamesItsScreenshots) {
     EXPECT_TRUE(Shot(shot)) << shot;
   }
   EXPECT_FALSE(Shot("01-update-notes.png"));
+}
+
+TEST_F(DemoHeadlessTest, WithoutADisplayItSaysSoAndLeavesOnlyTheScreenshotsInTheTemporaryFolder) {
+  // As `make demo` runs it: no options, no display, its own temporary folder.
+  Result r = skyloft::testing::RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY TMPDIR='" + work + "' " +
+                                          skyloft::testing::InstallerCommand() + " demo 2>&1");
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("running headless (no display"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("asked for"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("<color="), std::string::npos) << r.output;
+  // What is left: skyloft-demo-XXXXXX/screenshots/*.png and nothing else.
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(work)) {
+    left.push_back(std::filesystem::relative(entry.path(), work).string());
+  }
+  ASSERT_FALSE(left.empty()) << r.output;
+  const std::string folder = left[0].substr(0, left[0].find('/'));
+  EXPECT_EQ(folder.rfind("skyloft-demo-", 0), 0u) << folder;
+  for (const auto& path : left) {
+    EXPECT_TRUE(path == folder || path == folder + "/screenshots" ||
+                (path.rfind(folder + "/screenshots/", 0) == 0 && path.ends_with(".png")))
+        << path;
+  }
+  const std::string shots = work + "/" + folder + "/screenshots";
+  EXPECT_NE(r.output.find("screenshots saved in " + shots), std::string::npos) << r.output;
+  EXPECT_TRUE(engine::fs::FileExists(shots + "/16-all-installed.png"));
 }
 
 TEST_F(DemoHeadlessTest, WithUpdateTheOlderAppUpdatesItselfAndStartsAgain) {

@@ -1,6 +1,10 @@
 #include "engine/io/console.h"
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 
 namespace engine {
@@ -15,6 +19,7 @@ struct ConsoleState {
   int nextId = 1;
   bool dispatching = false;
   bool echo = true;
+  std::optional<TerminalColours> colours;  // set, or worked out at first use
 };
 ConsoleState& State() {
   static ConsoleState state;
@@ -35,10 +40,7 @@ const char* LogTypeName(LogType type) {
 
 void Console::Write(LogType type, const std::string& msg, const std::string& trace) {
   auto& s = State();
-  if (s.echo) {
-    std::fprintf(stderr, "[%s] %s\n", LogTypeName(type), msg.c_str());
-    if (!trace.empty()) std::fprintf(stderr, "  %s\n", trace.c_str());
-  }
+  if (s.echo) std::fputs(EchoText(type, msg, trace, EchoColours()).c_str(), stderr);
   if (s.dispatching) return;
   s.dispatching = true;
   // Walk a copy: a listener may add or remove listeners.
@@ -75,5 +77,32 @@ void Console::RemoveListener(int id) {
 void Console::ClearListeners() { State().listeners.clear(); }
 void Console::SetEcho(bool echo) { State().echo = echo; }
 bool Console::Echo() { return State().echo; }
+
+void Console::SetEchoColours(std::optional<TerminalColours> colours) { State().colours = colours; }
+
+TerminalColours Console::EchoColours() {
+  auto& s = State();
+  if (!s.colours) {
+    auto env = [](const char* name) {
+      const char* v = std::getenv(name);
+      return std::string(v ? v : "");
+    };
+    if (::isatty(2) != 1 || !env("NO_COLOR").empty() || env("TERM") == "dumb") {
+      s.colours = TerminalColours::None;
+    } else if (env("COLORTERM") == "truecolor" || env("COLORTERM") == "24bit") {
+      s.colours = TerminalColours::TrueColour;
+    } else {
+      s.colours = TerminalColours::Palette256;
+    }
+  }
+  return *s.colours;
+}
+
+std::string Console::EchoText(LogType type, const std::string& msg, const std::string& trace,
+                              TerminalColours colours) {
+  std::string out = std::string("[") + LogTypeName(type) + "] " + RichTextForTerminal(msg, colours) + "\n";
+  if (!trace.empty()) out += "  " + trace + "\n";
+  return out;
+}
 
 }  // namespace engine

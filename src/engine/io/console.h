@@ -1,11 +1,17 @@
 // The engine's console: every message of the app and the engine goes through
 // here, is printed to standard error and is handed to the listeners that
 // registered for the per-message notification (the app's log file, tests).
+// Listeners get the message as written, rich-text markup and all; the echo
+// shows it as a terminal can: its colours on a terminal, plain text without
+// the tags anywhere else.
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "engine/render/text_markup.h"
 
 namespace engine {
 
@@ -39,6 +45,16 @@ class Console {
   // themselves, tools that print their own).
   static void SetEcho(bool echo);
   static bool Echo();
+
+  // How the echo shows colour. By default it is worked out once from standard
+  // error: no colour unless it is a terminal, none either with NO_COLOR set
+  // or TERM=dumb, 24-bit colour where COLORTERM says so, else the 256-colour
+  // palette. A value set here wins; none goes back to the default.
+  static void SetEchoColours(std::optional<TerminalColours> colours);
+  static TerminalColours EchoColours();
+  // The echo of one message: "[info] text\n", the trace indented below it.
+  static std::string EchoText(LogType type, const std::string& msg, const std::string& trace,
+                              TerminalColours colours);
 };
 
 }  // namespace engine

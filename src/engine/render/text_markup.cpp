@@ -1,5 +1,7 @@
 #include "engine/render/text_markup.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -17,6 +19,7 @@ struct Tag {
   size_t start = 0;   // where the tag begins in the source
   size_t end = 0;     // one past its '>'
   bool closing = false;
+  Color color;        // color: the colour it sets
 };
 
 std::optional<Color> NamedColor(const std::string& name) {
@@ -78,6 +81,7 @@ std::optional<Tag> ReadTag(const std::string& text, size_t pos) {
     if (!c) return std::nullopt;
     std::string hex = c->ToHex();  // #RRGGBBAA
     tag.name = "color";
+    tag.color = *c;
     char alpha[8];
     std::snprintf(alpha, sizeof alpha, "%d%%", static_cast<int>(c->a * 100 + 0.5f));
     tag.open = "<span foreground=\"" + hex.substr(0, 7) + "\" fgalpha=\"" + alpha + "\">";
@@ -191,6 +195,82 @@ std::string StripRichText(const std::string& text) {
     pos = tag.end;
   }
   out += text.substr(pos);
+  return out;
+}
+
+}  // namespace engine
+
+namespace engine {
+
+namespace {
+
+int Channel(float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+
+// The nearest colour of the xterm palette's 6x6x6 cube or its grey ramp.
+int Palette256(const Color& c) {
+  const int r = Channel(c.r), g = Channel(c.g), b = Channel(c.b);
+  auto level = [](int v) { return v < 48 ? 0 : v < 115 ? 1 : (v - 35) / 40; };
+  const int steps[] = {0, 95, 135, 175, 215, 255};
+  const int lr = level(r), lg = level(g), lb = level(b);
+  const int cube = 16 + 36 * lr + 6 * lg + lb;
+  auto distance = [&](int x, int y, int z) { return (x - r) * (x - r) + (y - g) * (y - g) + (z - b) * (z - b); };
+  const int cubeDistance = distance(steps[lr], steps[lg], steps[lb]);
+  const int average = (r + g + b) / 3;
+  const int greyIndex = average > 238 ? 23 : std::max(0, (average - 3) / 10);
+  const int grey = 8 + 10 * greyIndex;
+  return distance(grey, grey, grey) < cubeDistance ? 232 + greyIndex : cube;
+}
+
+std::string Sgr(const std::vector<Tag>& open, TerminalColours colours) {
+  std::string out = "\033[0";
+  for (const Tag& t : open) {
+    if (t.name == "b") {
+      out += ";1";
+    } else if (t.name == "i") {
+      out += ";3";
+    } else if (t.name == "color") {
+      if (colours == TerminalColours::TrueColour) {
+        out += ";38;2;" + std::to_string(Channel(t.color.r)) + ";" + std::to_string(Channel(t.color.g)) + ";" +
+               std::to_string(Channel(t.color.b));
+      } else {
+        out += ";38;5;" + std::to_string(Palette256(t.color));
+      }
+    }
+  }
+  return out + "m";
+}
+
+}  // namespace
+
+std::string RichTextForTerminal(const std::string& text, TerminalColours colours) {
+  if (colours == TerminalColours::None) return StripRichText(text);
+  auto tags = PairedTags(text);
+  std::string out;
+  size_t pos = 0;
+  std::vector<Tag> open;
+  bool styled = false;
+  for (const Tag& tag : tags) {
+    out += text.substr(pos, tag.start - pos);
+    pos = tag.end;
+    if (!tag.closing) {
+      open.push_back(tag);
+    } else {
+      // Pairing guarantees an open tag of this name; the innermost one ends.
+      for (size_t k = open.size(); k-- > 0;) {
+        if (open[k].name == tag.name) {
+          open.erase(open.begin() + static_cast<std::ptrdiff_t>(k));
+          break;
+        }
+      }
+    }
+    if (tag.name == "size") continue;
+    // The whole style is set again at each change: simple, and right for
+    // tags that close out of order.
+    out += Sgr(open, colours);
+    styled = true;
+  }
+  out += text.substr(pos);
+  if (styled && !open.empty()) out += "\033[0m";
   return out;
 }
 

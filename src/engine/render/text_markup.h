@@ -14,4 +14,12 @@ std::string EscapeForPango(const std::string& text);
 // The text without its rich-text tags (what a reader sees).
 std::string StripRichText(const std::string& text);
 
+// How a terminal shows colour: not at all, from the 256-colour palette, or in
+// 24-bit colour.
+enum class TerminalColours { None, Palette256, TrueColour };
+// The text for a terminal: the tags removed, and with colours the paired
+// <color>, <b> and <i> tags turned into ANSI escape sequences (a <size> has no
+// terminal form and is dropped). The style is reset at the end.
+std::string RichTextForTerminal(const std::string& text, TerminalColours colours);
+
 }  // namespace engine
