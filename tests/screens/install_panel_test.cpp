@@ -267,5 +267,70 @@ TEST_F(InstallPanelTest, LosingTheForegroundPausesTheDownloadAndComingBackContin
   EXPECT_EQ(Row(0)->GetControl<engine::Image>(row::kImgProgress)->FillAmount(), mgr.stateDic.at(1).downloadingProgress);
 }
 
+TEST_F(InstallPanelTest, PausingTheAppWithOneDownloadAndOneWaitingPausesAndContinuesOnce) {
+  ServePackage("pkg1.apk", "com.environment.p1", 600'000);
+  ServePackage("pkg2.apk", "com.environment.p2", 20'000);
+  StartServer(600'000);
+  StartInstaller();
+  auto& mgr = InstallMgr::Instance();
+  mgr.Download(1);
+  mgr.Download(2);
+  ASSERT_TRUE(RunUntil([&] { return mgr.stateDic.at(1).downloadingProgress > 0.02f; }));
+  auto task = mgr.downloadTaskDic.at(1);
+  auto countRequests = [&](const std::string& start) {
+    int n = 0;
+    for (const auto& line : ServerRequests()) n += line.rfind(start + " /packages/environmentapks/pkg1.apk", 0) == 0;
+    return n;
+  };
+  const int heads = countRequests("HEAD");
+
+  engine::Scene::Current().RaiseAppPause(true);
+  ASSERT_TRUE(RunUntil([&] { return mgr.stateDic.at(1).stateType == StateType::DownloadPausing; }));
+  Frames(3);
+  // The waiting package stays queued behind the paused one.
+  EXPECT_EQ(mgr.stateDic.at(2).stateType, StateType::WaitForDownload);
+  EXPECT_EQ(mgr.downloadQueue.size(), 1u);
+  EXPECT_EQ(mgr.curDownloadCount, 1);
+
+  engine::Scene::Current().RaiseAppPause(false);
+  Frames(1);  // the notice arrives in the next frame
+  EXPECT_EQ(mgr.stateDic.at(1).stateType, StateType::Downloading);
+  EXPECT_EQ(mgr.downloadTaskDic.at(1), task);
+  EXPECT_EQ(mgr.stateDic.at(2).stateType, StateType::WaitForDownload);
+  // One continue: one new run of the same task, which asks once for the
+  // length and then for the rest of the file.
+  ASSERT_TRUE(RunUntil([&] { return countRequests("HEAD") == heads + 1; }));
+  Frames(5);
+  EXPECT_EQ(countRequests("HEAD"), heads + 1);
+  ASSERT_TRUE(RunUntil([&] { return mgr.stateDic.at(2).stateType == StateType::InstallDone; }, 30));
+  EXPECT_EQ(HostCalls("installApk").size(), 2u);
+}
+
+TEST_F(InstallPanelTest, APausedRowKeepsItsContinueButtonThroughTheRefreshButton) {
+  ServePackage("pkg1.apk", "com.environment.p1", 2'000'000);
+  StartServer(400'000);
+  StartInstaller();
+  DismissMessage();
+  auto& mgr = InstallMgr::Instance();
+  mgr.Download(1);
+  ASSERT_TRUE(RunUntil([&] { return mgr.stateDic.at(1).downloadingProgress > 0.02f; }));
+  TapAt(Find(Row(0)->GetChildren(row::kBtnPause)->GetSceneObject(), "BtnPause"));
+  ASSERT_TRUE(RunUntil([&] { return mgr.stateDic.at(1).stateType == StateType::DownloadPausing; }));
+  const float progress = mgr.stateDic.at(1).downloadingProgress;
+  mgr.isInstalling = false;
+  Frames(1);  // the loop unlocks the refresh button
+
+  const size_t loads = HostCalls("getSceneList").size();
+  TapAt(Find(Panel(), "BtnRefresh"));
+  Frames(1);
+  ASSERT_EQ(HostCalls("getSceneList").size(), loads + 1);
+  EXPECT_EQ(ActiveStateControls(Row(0)), std::set<int>{row::kBtnContinue});
+  EXPECT_FLOAT_EQ(Row(0)->GetControl<engine::Image>(row::kImgPausedProgress)->FillAmount(), progress);
+
+  TapAt(Find(Row(0)->GetChildren(row::kBtnContinue)->GetSceneObject(), "BtnContinue"));
+  EXPECT_EQ(mgr.stateDic.at(1).stateType, StateType::Downloading);
+  ASSERT_TRUE(RunUntil([&] { return mgr.stateDic.at(1).downloadingProgress > progress + 0.02f; }));
+}
+
 }  // namespace
 }  // namespace skyloft
