@@ -53,4 +53,22 @@ bool InstallMgr::IsPlainFileName(const Text& name) {
   return name->find_first_of(std::string_view("/\\\0", 3)) == std::string::npos;
 }
 
+std::string InstallMgr::PackageFileNameProblem(const Text& name) {
+  const std::string shown = "the package file name \"" + name.value_or("") + "\" ";
+  if (!IsPlainFileName(name)) return shown + "is not a plain file name; nothing was downloaded";
+  if (!name->ends_with(".apk")) return shown + "does not end in \".apk\"; nothing was downloaded";
+  if (name->size() == 4) return shown + "has no name before \".apk\"; nothing was downloaded";
+  if (*name == "installer.apk") return shown + "is the installer's own file; nothing was downloaded";
+  return "";
+}
+
+bool InstallMgr::IsPackageFileName(const Text& name) { return PackageFileNameProblem(name).empty(); }
+
+bool InstallMgr::IsUnderWay(int32_t id) const {
+  auto listed = [id](const InfoForInstaller& info) { return info.id == id; };
+  return downloadTaskDic.contains(id) || std::any_of(downloadQueue.begin(), downloadQueue.end(), listed) ||
+         std::any_of(installQueue.begin(), installQueue.end(), listed) ||
+         (isInstalling && curInstallingScene && curInstallingScene->id == id);
+}
+
 }  // namespace skyloft

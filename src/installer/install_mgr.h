@@ -94,6 +94,14 @@ class InstallMgr : public MyFramework::SingleBase<InstallMgr> {
   // Whether a package file name may become a path in apkRoot: a plain file
   // name, not empty, not "." or "..", without "/", "\" or NUL.
   static bool IsPlainFileName(const Text& name);
+  // Whether a package file name may be downloaded, handed to the host and
+  // deleted after the install: a plain file name that ends in ".apk" (as the
+  // quit sweep matches it) with a name before it, and not the installer's own
+  // "installer.apk". Other names could overwrite and then delete the app's
+  // own files in apkRoot.
+  static bool IsPackageFileName(const Text& name);
+  // Why a name is not a package file name, for the download error.
+  static std::string PackageFileNameProblem(const Text& name);
 
   // The fields, in the order of the package model.
   std::vector<InfoForInstaller> sceneListMainApp;
@@ -135,8 +143,20 @@ class InstallMgr : public MyFramework::SingleBase<InstallMgr> {
   void OnDownloadError(int32_t id, const std::string& url, const std::string& error);
   void OnDownloadPause(int32_t id);
   void OnDownloadDone(const InfoForInstaller& info);
-  // A download that cannot start (its file name is not a plain one).
+  // Whether `task` is still the package's download: the reports of a task
+  // that a reload stopped change nothing.
+  bool IsCurrentTask(int32_t id, const std::weak_ptr<MyFramework::DownloadTask>& task) const;
+  // A download that cannot start (its file name is not a package file name).
   void FailDownload(const InfoForInstaller& info, const std::string& error);
+  // Whether the package waits in a queue, downloads (or is paused) or is
+  // being installed: a reload keeps the state of such a package.
+  bool IsUnderWay(int32_t id) const;
+  // The states of every package under way, by id, as a reload keeps them.
+  std::map<int32_t, StateInfo> UnderWayStates() const;
+  // Takes a package that a reload no longer lists out of both queues and
+  // stops its download; its file stays until quit. Returns whether a
+  // download slot came free.
+  bool DropUnlisted(int32_t id);
 
   std::vector<InfoForInstaller> listScenes_;
   bool mainAppExists_ = false;

@@ -1,5 +1,7 @@
 // The download queue and its single slot, pause and continue.
+#include <algorithm>
 #include <cctype>
+#include <memory>
 
 #include "core/log_mgr.h"
 #include "download/download_mgr.h"
@@ -36,7 +38,9 @@ std::string UrlPathSegment(const std::string& name) {
 }  // namespace
 
 void InstallMgr::Download(int32_t id) {
-  if (downloadTaskDic.contains(id)) return;
+  // Downloading, paused, queued or being installed: asking again must not
+  // queue the package a second time.
+  if (IsUnderWay(id)) return;
   auto info = sceneDic.find(id);
   auto state = stateDic.find(id);
   if (info == sceneDic.end() || state == stateDic.end()) return;
@@ -58,19 +62,33 @@ void InstallMgr::DownloadInternal() {
       LogMgr::Log("removed package " + std::to_string(id) + " is not downloaded");
       continue;
     }
-    // The file name comes from the catalogue: only a plain name may become a
-    // path. Such a package fails at once, and the slot serves the next one.
-    if (!IsPlainFileName(info.apkName)) {
-      FailDownload(info, "the package file name \"" + info.apkName.value_or("") +
-                             "\" is not a plain file name; nothing was downloaded");
+    // The file name comes from the catalogue: only a package file name may
+    // become a path in apkRoot. Such a package fails at once, and the slot
+    // serves the next one.
+    if (!IsPackageFileName(info.apkName)) {
+      FailDownload(info, PackageFileNameProblem(info.apkName));
       continue;
     }
     const std::string url = info.type != 0 ? info.url.value_or("") : remoteUrl + UrlPathSegment(*info.apkName);
     const std::string savePath = apkRoot + *info.apkName;
+    // The handlers know their task: once a reload has stopped it, its last
+    // report is dropped.
+    auto self = std::make_shared<std::weak_ptr<MyFramework::DownloadTask>>();
     auto task = MyFramework::DownloadMgr::CreateDownloadTask(
-        url, savePath, [this, id](float progress) { HandleProgress(id, progress); },
-        [this, id, url](const std::string& error) { OnDownloadError(id, url, error); },
-        [this, id] { OnDownloadPause(id); }, [this, info] { OnDownloadDone(info); });
+        url, savePath,
+        [this, id, self](float progress) {
+          if (IsCurrentTask(id, *self)) HandleProgress(id, progress);
+        },
+        [this, id, url, self](const std::string& error) {
+          if (IsCurrentTask(id, *self)) OnDownloadError(id, url, error);
+        },
+        [this, id, self] {
+          if (IsCurrentTask(id, *self)) OnDownloadPause(id);
+        },
+        [this, info, self] {
+          if (IsCurrentTask(info.id, *self)) OnDownloadDone(info);
+        });
+    *self = task;
     if (auto state = stateDic.find(id); state != stateDic.end()) state->second.stateType = StateType::Downloading;
     RefreshRow(id);
     ++curDownloadCount;
@@ -106,6 +124,9 @@ void InstallMgr::OnDownloadError(int32_t id, const std::string& url, const std::
   }
   RefreshRow(id);
   --curDownloadCount;
+  // The slot is free again: the next queued package starts, as after a
+  // completed download.
+  DownloadInternal();
 }
 
 void InstallMgr::OnDownloadPause(int32_t id) {
@@ -133,6 +154,25 @@ void InstallMgr::OnDownloadDone(const InfoForInstaller& info) {
   }
   DownloadInternal();
   AnalyseMgr::Instance().InvokeEvent(AnalyticsEvent::Installer_Download_Success + ":" + std::to_string(id));
+}
+
+bool InstallMgr::IsCurrentTask(int32_t id, const std::weak_ptr<MyFramework::DownloadTask>& task) const {
+  auto it = downloadTaskDic.find(id);
+  return it != downloadTaskDic.end() && it->second == task.lock();
+}
+
+bool InstallMgr::DropUnlisted(int32_t id) {
+  auto listed = [id](const InfoForInstaller& info) { return info.id == id; };
+  std::erase_if(downloadQueue, listed);
+  std::erase_if(installQueue, listed);
+  auto it = downloadTaskDic.find(id);
+  if (it == downloadTaskDic.end()) return false;
+  // The run ends at its next poll; its reports are no longer the package's.
+  it->second->paused = true;
+  downloadTaskDic.erase(it);
+  --curDownloadCount;
+  LogMgr::Log("package " + std::to_string(id) + " is no longer listed; its download stops");
+  return true;
 }
 
 void InstallMgr::DownloadAll() {

@@ -1,15 +1,14 @@
 // The install queue, the automatic install loop, the host's result, Remove
 // and the package files.
-#include "core/apk_cache.h"
 #include "installer/game_mgr.h"
 #include "core/log_mgr.h"
 #include "core/task_mgr.h"
-#include "engine/io/file_system.h"
 #include "engine/io/paths.h"
 #include "host/java_msg_handler.h"
 #include "installer/analyse_mgr.h"
 #include "installer/analytics_event.h"
 #include "installer/install_mgr.h"
+#include "installer/package_files.h"
 #include "screens/install_panel.h"
 
 namespace skyloft {
@@ -57,10 +56,11 @@ engine::Routine InstallMgr::AutoInstall() {
 void InstallMgr::InstallInternal(int32_t id) {
   auto info = sceneDic.find(id);
   if (info == sceneDic.end()) return;
-  // The file name comes from the catalogue: only a plain name is a path. No
-  // such file was ever downloaded; the package fails to install at once.
-  if (!IsPlainFileName(info->second.apkName)) {
-    LogMgr::Error("package " + std::to_string(id) + " has no plain file name; not installed");
+  // The file name comes from the catalogue: only a package file name is a
+  // path. No such file was ever downloaded; the package fails to install at
+  // once.
+  if (!IsPackageFileName(info->second.apkName)) {
+    LogMgr::Error("package " + std::to_string(id) + " has no package file name; not installed");
     if (auto state = stateDic.find(id); state != stateDic.end()) state->second.stateType = StateType::InstallError;
     RefreshRow(id);
     return;
@@ -81,15 +81,10 @@ void InstallMgr::OnInstallDone(const Text& result) {
   if (*result == "true") {
     if (state != stateDic.end()) state->second.stateType = StateType::InstallDone;
     RefreshRow(id);
-    if (IsPlainFileName(info.apkName)) {
+    // Only a package file name is deleted: never one of the app's own files.
+    if (IsPackageFileName(info.apkName)) {
       const std::string file = apkRoot + *info.apkName;
-      MyFramework::TaskMgr::DelayRun(2.0f, [file] {
-        try {
-          engine::fs::DeleteFile(file);
-        } catch (const std::exception& e) {
-          LogMgr::Error(e.what());
-        }
-      });
+      MyFramework::TaskMgr::DelayRun(2.0f, [file] { DeletePackageFile(file); });
     }
     Save();
     if (info.type == 0 || info.type == 1) {
@@ -113,6 +108,6 @@ void InstallMgr::Remove(int32_t id) {
   if (InstallPanel* panel = OpenPanel()) panel->UpdateList();
 }
 
-void InstallMgr::ClearApkCache() { DeleteApkFiles(engine::Paths::PersistentDataPath()); }
+void InstallMgr::ClearApkCache() { DeletePackageFiles(engine::Paths::PersistentDataPath()); }
 
 }  // namespace skyloft

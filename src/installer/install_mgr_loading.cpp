@@ -1,5 +1,6 @@
 // Init, the catalogue load and merge, and Save.
 #include <exception>
+#include <map>
 
 #include "core/log_mgr.h"
 #include "core/task_mgr.h"
@@ -76,6 +77,10 @@ void InstallMgr::InitData() {
       JavaMsgHandler::Instance()->CallJava<std::optional<std::string>>("getSceneList");
   listJson = catalogue.value_or("");
   GetInstalledScenes();
+  // The packages under way (queued, downloading or paused, being installed)
+  // keep their state and progress through the load, so their rows go on
+  // showing it and no request queues them a second time.
+  const std::map<int32_t, StateInfo> underWay = UnderWayStates();
 
   localSceneDic = LoadStored<StoredSceneMap>(kSceneFile);
   localStateDic = LoadStored<StoredStateMap>(kStateFile);
@@ -137,11 +142,16 @@ void InstallMgr::InitData() {
   for (const auto& [id, info] : sceneDic) {
     while (state != stateDic.end() && state->first < id) state = stateDic.erase(state);
     if (state == stateDic.end() || state->first != id) state = stateDic.emplace_hint(state, id, StateInfo());
-    if (info.type == 0 && info.packageName && localScenes.contains(*info.packageName)) {
+    if (auto kept = underWay.find(id); kept != underWay.end()) {
+      state->second = kept->second;
+    } else if (info.type == 0 && info.packageName && localScenes.contains(*info.packageName)) {
       state->second.stateType = StateType::InstallDone;
-      installed.push_back(&info);
     } else {
       state->second = StateInfo();
+    }
+    if (state->second.stateType == StateType::InstallDone) {
+      installed.push_back(&info);
+    } else {
       list(info);
     }
     ++state;
@@ -152,8 +162,41 @@ void InstallMgr::InitData() {
   listScenes_.swap(earlier);
   RebuildIndexMap();
 
+  // A package under way that the list no longer holds leaves the queues and
+  // its download stops; an installation already handed to the host ends as
+  // after a removal.
+  bool slotFreed = false;
+  for (const auto& [id, state] : underWay) {
+    if (!sceneDic.contains(id)) slotFreed = DropUnlisted(id) || slotFreed;
+  }
+
   if (InstallPanel* panel = OpenPanel()) panel->UpdateList();
+  if (slotFreed) DownloadInternal();
   Save();
+}
+
+std::map<int32_t, StateInfo> InstallMgr::UnderWayStates() const {
+  std::map<int32_t, StateInfo> out;
+  auto keep = [&](int32_t id, StateType whenUnknown) {
+    if (out.contains(id)) return;
+    // A package removed from the list while under way has no state left: it
+    // gets the one its place says.
+    auto state = stateDic.find(id);
+    if (state != stateDic.end()) {
+      out.emplace(id, state->second);
+    } else {
+      StateInfo info;
+      info.stateType = whenUnknown;
+      out.emplace(id, info);
+    }
+  };
+  if (isInstalling && curInstallingScene) keep(curInstallingScene->id, StateType::Installing);
+  for (const auto& [id, task] : downloadTaskDic) {
+    keep(id, task->paused && !task->IsRunning() ? StateType::DownloadPausing : StateType::Downloading);
+  }
+  for (const auto& info : installQueue) keep(info.id, StateType::WaitForInstall);
+  for (const auto& info : downloadQueue) keep(info.id, StateType::WaitForDownload);
+  return out;
 }
 
 void InstallMgr::Save() {

@@ -1,5 +1,7 @@
 #include "screens/install_panel.h"
 
+#include <vector>
+
 #include "installer/game_mgr.h"
 #include "engine/widgets/button.h"
 #include "engine/widgets/image.h"
@@ -13,6 +15,7 @@
 #include "ui/m_button.h"
 #include "ui/ui_mgr.h"
 #include "ui/ui_template.h"
+#include "ui/ui_tools.h"
 
 namespace skyloft {
 
@@ -29,7 +32,41 @@ void Activate(MyFramework::UITemplate* tmpl, std::initializer_list<int> indexes)
   for (int i : indexes) SetControlActive(tmpl, i, true);
 }
 
+// The positions at which the UTF-8 code points of `text` begin, and its end.
+std::vector<size_t> CodePointBounds(const std::string& text) {
+  std::vector<size_t> bounds;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) bounds.push_back(i);
+  }
+  bounds.push_back(text.size());
+  return bounds;
+}
+
 }  // namespace
+
+std::string InstallPanel::FitToLabel(const engine::TextBase* label, float width, std::string text) {
+  // One line: line breaks and other control characters read as spaces.
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+  }
+  auto widthOf = [label](const std::string& t) { return MyFramework::UITools::GetTextWidth(label, t); };
+  if (widthOf(text) <= width) return text;
+  // The longest start of the text that fits with the ellipsis behind it.
+  static const std::string kEllipsis = "\u2026";
+  const std::vector<size_t> bounds = CodePointBounds(text);
+  // The start up to bounds[low] fits (the empty one is taken to); none past
+  // bounds[high] does.
+  size_t low = 0, high = bounds.size() - 1;
+  while (low < high) {
+    const size_t mid = (low + high + 1) / 2;
+    if (widthOf(text.substr(0, bounds[mid]) + kEllipsis) <= width) {
+      low = mid;
+    } else {
+      high = mid - 1;
+    }
+  }
+  return text.substr(0, bounds[low]) + kEllipsis;
+}
 
 bool InstallPanel::isMsgPanelShow() const { return UIMgr::Instance().IsShow<MessagePanel>(); }
 
@@ -81,9 +118,16 @@ void InstallPanel::OnInitItem(const std::string& listName, engine::SceneObject* 
 
   switch (state->stateType) {
     case StateType::None:
-    case StateType::DownloadError:
       Activate(tmpl, {row::kBtnDownload, row::kBtnDelete});
       break;
+    case StateType::DownloadError: {
+      // The row says that the download failed, and why, on one line.
+      Activate(tmpl, {row::kBtnDownload, row::kBtnDelete, row::kTxtQueue});
+      auto* label = tmpl->GetControl<engine::Text>(row::kTxtQueue);
+      const float width = tmpl->GetChildren(row::kTxtQueue)->Size().x;
+      label->SetText(FitToLabel(label, width, downloadFailedContent + state->downloadErrorMsg.value_or("")));
+      break;
+    }
     case StateType::WaitForDownload:
       Activate(tmpl, {row::kTxtQueue});
       tmpl->GetControl<engine::Text>(row::kTxtQueue)->SetText(downloadQueueContent);

@@ -15,6 +15,7 @@
 
 namespace engine {
 class Button;
+class TextBase;
 class Image;
 class SceneObject;
 }  // namespace engine
@@ -36,7 +37,7 @@ inline constexpr int kBtnPause = 4;        // Downloading
 inline constexpr int kBtnContinue = 5;     // DownloadPausing
 inline constexpr int kBtnInstall = 6;      // InstallError
 inline constexpr int kBtnDelete = 7;       // None, DownloadError, InstallError, InstallDone
-inline constexpr int kTxtQueue = 8;        // text label: the queue message
+inline constexpr int kTxtQueue = 8;        // text label: the queue message, or why a download failed
 inline constexpr int kImgProgress = 9;     // fill: progress while Downloading
 inline constexpr int kImgPausedProgress = 10;  // fill: progress while DownloadPausing
 inline constexpr int kControlCount = 11;
@@ -71,6 +72,10 @@ class InstallPanel : public MyFramework::BasePanel {
   // them when it comes back, shown or not.
   void OnAppPause(bool pauseStatus) override;
 
+  // `text` on one line, cut with an ellipsis where it would run wider than
+  // `width` in the label's font.
+  static std::string FitToLabel(const engine::TextBase* label, float width, std::string text);
+
   // The package list, "ListInstall"; the installer flags rows through it.
   MyFramework::LoopList* listInstall = nullptr;
 
@@ -81,6 +86,8 @@ class InstallPanel : public MyFramework::BasePanel {
   MyFramework::MButton* btnTurnToUnkownSource = nullptr;
   std::string downloadQueueContent = "Donwload Queued...";
   std::string installQueueContent = "Installation Queued...";
+  // Followed by the download's error text.
+  std::string downloadFailedContent = "Download failed: ";
 };
 
 // Found by templates under its type name.

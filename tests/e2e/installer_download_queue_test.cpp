@@ -65,7 +65,7 @@ class DownloadQueueTest : public testing::InstallerWorld {
       if (size) ServePackage(Apk(id), Pkg(id), size);
     }
     StartServer(rate);
-    deviceSettings["installSeconds"] = 0.5;
+    if (!deviceSettings.contains("installSeconds")) deviceSettings["installSeconds"] = 0.5;
     OpenDevice(deviceSettings, CatalogueText({{0, records}}));
     GameMgr::Instance().Start();
     log.Sample(Mgr());
@@ -190,24 +190,22 @@ TEST_F(DownloadQueueTest, APauseTakenBackBeforeTheRunSeesItKeepsOneRunOnTheFile)
             engine::fs::FileLength(serverRoot + "/packages/environmentapks/" + Apk(1)));
 }
 
-TEST_F(DownloadQueueTest, AnErrorDoesNotStartTheWaitingPackage) {
+TEST_F(DownloadQueueTest, AnErrorMovesTheQueueOnAsACompletionDoes) {
   Start({{1, 0}, {2, 20'000}, {3, 20'000}}, 0);  // p1.apk is not on the server
   Mgr().Download(1);
   Mgr().Download(2);
+  Mgr().Download(3);
   ASSERT_TRUE(RunUntilState(1, StateType::DownloadError));
   EXPECT_NE(State(1).downloadErrorMsg.value_or("").find("404"), std::string::npos) << *State(1).downloadErrorMsg;
   EXPECT_EQ(State(1).downloadingProgress, 0.0f);
   EXPECT_FALSE(engine::fs::FileExists(dataDir + "/p1.apk"));
-  EXPECT_EQ(Mgr().curDownloadCount, 0);
-  RunForWall(0.2);
-  EXPECT_EQ(StateOf(2), StateType::WaitForDownload);
-
-  // The next request moves the queue on, in its order.
-  Mgr().Download(3);
+  // The next queued package starts in the step in which the first fails.
   EXPECT_EQ(StateOf(2), StateType::Downloading);
-  EXPECT_EQ(StateOf(3), StateType::WaitForDownload);
+  EXPECT_EQ(log.FrameOf(2, StateType::Downloading), log.FrameOf(1, StateType::DownloadError));
+  EXPECT_EQ(Mgr().curDownloadCount, 1);
   ASSERT_TRUE(Run([&] { return AllInstalled({2, 3}); }));
   EXPECT_EQ(HostCalls("installApk"), (std::vector<std::string>{InstallCall(2), InstallCall(3)}));
+  EXPECT_EQ(Mgr().curDownloadCount, 0);
 }
 
 TEST_F(DownloadQueueTest, DownloadAllOverEveryState) {
@@ -245,28 +243,144 @@ TEST_F(DownloadQueueTest, DownloadAllOverEveryState) {
   EXPECT_EQ(HostCalls("installApk"), (std::vector<std::string>{InstallCall(3), InstallCall(1), InstallCall(2)}));
 }
 
-TEST_F(DownloadQueueTest, AReloadDuringADownloadShowsNoneUntilTheDownloadEnds) {
-  Start({{1, 400'000}, {2, 20'000}}, 1'000'000);
+TEST_F(DownloadQueueTest, AReloadKeepsEveryPackageUnderWayAndQueuesNothingTwice) {
+  // 1 downloads, 2 waits for its download, 3 is being installed, 4 waits to
+  // be installed, 5 failed, 6 has nothing under way.
+  Start({{1, 400'000}, {2, 20'000}, {3, 0}, {4, 0}, {5, 0}, {6, 20'000}}, 1'000'000, {{"installSeconds", 3}});
+  Mgr().Download(5);
+  ASSERT_TRUE(RunUntilState(5, StateType::DownloadError));
   Mgr().Download(1);
   Mgr().Download(2);
   ASSERT_TRUE(Run([&] { return State(1).downloadingProgress > 0.05f; }));
-  Mgr().InitData();
-  EXPECT_EQ(StateOf(1), StateType::None);
-  EXPECT_EQ(StateOf(2), StateType::None);
-  EXPECT_EQ(State(1).downloadingProgress, 0.0f);
-  // Progress goes on under the state None.
-  ASSERT_TRUE(Run([&] { return State(1).downloadingProgress > 0.2f; }));
-  EXPECT_EQ(StateOf(1), StateType::None);
+  const float progress = State(1).downloadingProgress;
+  // 3 and 4 were downloaded earlier.
+  for (int id : {3, 4}) testing::WritePackageFile(dataDir + "/" + Apk(id), Pkg(id));
+  Mgr().Install(3);
+  Mgr().Install(4);
+  Frames(1);
+  ASSERT_EQ(StateOf(3), StateType::Installing);
 
-  // The queued package shows None; asking again queues it a second time, so
-  // it is downloaded and installed twice.
+  // Back from the main app: the reload runs one second later.
+  Mgr().OnBackFromMainApp("");
+  engine::FrameLoop::Main().RunFor(1.1);
+  ASSERT_EQ(HostCalls("getSceneList").size(), 2u);
+  EXPECT_EQ(StateOf(1), StateType::Downloading);
+  EXPECT_GE(State(1).downloadingProgress, progress);
+  EXPECT_EQ(StateOf(2), StateType::WaitForDownload);
+  EXPECT_EQ(StateOf(3), StateType::Installing);
+  EXPECT_EQ(StateOf(4), StateType::WaitForInstall);
+  EXPECT_EQ(StateOf(5), StateType::None);  // not under way: as every load
+  EXPECT_EQ(StateOf(6), StateType::None);
+
+  // Asking again for any of them, one by one or all together, queues
+  // nothing a second time.
+  for (int32_t id : {1, 2, 3, 4}) Mgr().Download(id);
+  Mgr().DownloadAll();
+  EXPECT_EQ(Mgr().downloadQueue.size(), 3u);  // 2, then 5 and 6 from DownloadAll
+  EXPECT_EQ(Mgr().installQueue.size(), 1u);
+  ServePackage(Apk(5), Pkg(5), 20'000);
+  ASSERT_TRUE(Run([&] { return AllInstalled({1, 2, 3, 4, 5, 6}) && !Mgr().isInstalling; }, 60));
+  const auto calls = HostCalls("installApk");
+  EXPECT_EQ(calls, (std::vector<std::string>{InstallCall(3), InstallCall(4), InstallCall(1), InstallCall(2),
+                                             InstallCall(5), InstallCall(6)}));
+  const auto events = AnalyticsEvents();
+  for (int id : {1, 2, 5, 6}) {
+    EXPECT_EQ(std::count(events.begin(), events.end(), "download_success:" + std::to_string(id)), 1) << id;
+  }
+  EXPECT_EQ(Mgr().curDownloadCount, 0);
+}
+
+TEST_F(DownloadQueueTest, APausedDownloadStaysPausedThroughARefreshAndContinues) {
+  Start({{1, 400'000}, {2, 20'000}}, 1'000'000);
+  Mgr().Download(1);
   Mgr().Download(2);
-  EXPECT_EQ(Mgr().downloadQueue.size(), 2u);
-  ASSERT_TRUE(Run([&] { return AllInstalled({1}) && HostCalls("installApk").size() == 3 && !Mgr().isInstalling; }));
-  EXPECT_EQ(HostCalls("installApk"), (std::vector<std::string>{InstallCall(1), InstallCall(2), InstallCall(2)}));
-  auto events = AnalyticsEvents();
-  EXPECT_EQ(std::count(events.begin(), events.end(), "download_success:2"), 2);
-  EXPECT_EQ(AnalyseMgr::Instance().eventDic.at("download_success:2"), 2);
+  ASSERT_TRUE(Run([&] { return State(1).downloadingProgress > 0.1f; }));
+  Mgr().Pause(1);
+  ASSERT_TRUE(RunUntilState(1, StateType::DownloadPausing));
+  const float progress = State(1).downloadingProgress;
+
+  Mgr().Save();
+  Mgr().InitData();
+  EXPECT_EQ(StateOf(1), StateType::DownloadPausing);
+  EXPECT_EQ(State(1).downloadingProgress, progress);
+  EXPECT_EQ(StateOf(2), StateType::WaitForDownload);
+  // Download all continues the paused one and queues nothing.
+  Mgr().DownloadAll();
+  EXPECT_EQ(StateOf(1), StateType::Downloading);
+  EXPECT_EQ(Mgr().downloadQueue.size(), 1u);
+  ASSERT_TRUE(Run([&] { return AllInstalled({1, 2}); }));
+  EXPECT_EQ(HostCalls("installApk"), (std::vector<std::string>{InstallCall(1), InstallCall(2)}));
+}
+
+TEST_F(DownloadQueueTest, APackageTheNewCatalogueDropsLeavesTheQueuesAndItsDownloadStops) {
+  Start({{1, 400'000}, {2, 20'000}, {3, 20'000}, {4, 0}, {5, 0}}, 1'000'000, {{"installSeconds", 2}});
+  Mgr().Download(1);
+  Mgr().Download(2);
+  Mgr().Download(3);
+  ASSERT_TRUE(Run([&] { return State(1).downloadingProgress > 0.05f; }));
+  // 4 and 5 were downloaded earlier.
+  for (int id : {4, 5}) testing::WritePackageFile(dataDir + "/" + Apk(id), Pkg(id));
+  Mgr().Install(4);
+  Mgr().Install(5);
+  Frames(1);
+  ASSERT_EQ(StateOf(4), StateType::Installing);
+
+  // The main app now lists only 3 (which waits): a kind-1 catalogue.
+  SetCatalogue(CatalogueText({{1, {Rec(3)}}}));
+  Mgr().InitData();
+  EXPECT_EQ(Mgr().ListScenes().size(), 1u);
+  EXPECT_FALSE(Mgr().downloadTaskDic.contains(1));
+  for (const auto& info : Mgr().downloadQueue) EXPECT_EQ(info.id, 3);
+  EXPECT_TRUE(Mgr().installQueue.empty());
+  // The slot that 1 held serves 3 at once.
+  EXPECT_EQ(StateOf(3), StateType::Downloading);
+  EXPECT_EQ(Mgr().curDownloadCount, 1);
+
+  const int64_t partial = engine::fs::FileLength(dataDir + "/p1.apk");
+  ASSERT_TRUE(Run([&] { return StateOf(3) == StateType::InstallDone && !Mgr().isInstalling; }));
+  RunForWall(0.3);
+  // 1's download went no further; its file stays until quit.
+  EXPECT_LE(engine::fs::FileLength(dataDir + "/p1.apk"), partial + 200'000);
+  EXPECT_LT(engine::fs::FileLength(dataDir + "/p1.apk"), 400'000);
+  EXPECT_EQ(Mgr().curDownloadCount, 0);
+  // 4 was with the host already and completed as after a removal; 5 never
+  // went to it.
+  EXPECT_EQ(HostCalls("installApk"), (std::vector<std::string>{InstallCall(4), InstallCall(3)}));
+  const auto events = AnalyticsEvents();
+  EXPECT_EQ(std::count(events.begin(), events.end(), "install_success:4"), 1);
+  EXPECT_EQ(std::count(events.begin(), events.end(), "download_success:1"), 0);
+  EXPECT_TRUE(engine::fs::FileExists(dataDir + "/p1.apk"));
+  GameMgr::Instance().Quit();
+  EXPECT_FALSE(engine::fs::FileExists(dataDir + "/p1.apk"));
+}
+
+TEST_F(DownloadQueueTest, QuitDuringADownloadDeletesThePartialFileAndTheNextRunStartsAtByteZero) {
+  Start({{1, 400'000}}, 1'000'000);
+  Mgr().Download(1);
+  ASSERT_TRUE(Run([&] { return engine::fs::FileExists(dataDir + "/p1.apk") &&
+                               engine::fs::FileLength(dataDir + "/p1.apk") > 20'000; }));
+  GameMgr::Instance().Quit();
+  EXPECT_FALSE(engine::fs::FileExists(dataDir + "/p1.apk"));
+  EXPECT_TRUE(engine::FrameLoop::Main().QuitRequested());
+
+  // The next run: a fresh engine over the same data folder and device.
+  testing::ResetEngine();
+  ClearServerRequests();
+  ReopenDevice();
+  GameMgr::Instance().Start();
+  Mgr().Download(1);
+  ASSERT_TRUE(RunUntilState(1, StateType::InstallDone));
+  // The first run's request may be logged only now, as it ends; every one
+  // asked from byte 0.
+  int gets = 0;
+  for (const auto& line : ServerRequests()) {
+    if (line.rfind("GET /packages/environmentapks/p1.apk", 0) != 0) continue;
+    ++gets;
+    EXPECT_NE(line.find("(Range: bytes=0-"), std::string::npos) << line;
+  }
+  EXPECT_GE(gets, 1);
+  EXPECT_EQ(engine::fs::FileLength(deviceDir + "/apps/" + Pkg(1) + ".apk"),
+            engine::fs::FileLength(serverRoot + "/packages/environmentapks/" + Apk(1)));
 }
 
 TEST_F(DownloadQueueTest, APackageWithoutAPlainFileNameFailsAndTheQueueGoesOn) {
@@ -323,7 +437,7 @@ TEST_F(DownloadQueueTest, RemovedWhileDownloadingItIsNotBroughtBack) {
   Mgr().Download(3);
   Mgr().Download(2);
   ASSERT_TRUE(Run([&] { return State(1).downloadingProgress > 0.05f; }));
-  Mgr().InitData();  // the rows now show None, with their delete buttons
+  Mgr().InitData();  // the rows keep their states
   Mgr().Remove(1);
   Mgr().Remove(3);  // still waiting in the queue
   ASSERT_TRUE(Run([&] { return Mgr().downloadTaskDic.empty() && Mgr().stateDic.contains(2) &&

@@ -11,6 +11,8 @@
 namespace skyloft {
 namespace {
 
+using testing::CatalogueText;
+
 TEST(PackageFileName, OnlyAPlainNameIsAPath) {
   using Text = std::optional<std::string>;
   for (const Text& bad : {Text(), Text(""), Text("."), Text(".."), Text("a/b.apk"), Text("../x.apk"),
@@ -22,7 +24,69 @@ TEST(PackageFileName, OnlyAPlainNameIsAPath) {
   }
 }
 
+TEST(PackageFileName, OnlyAnApkOtherThanTheInstallersOwnIsAPackageFile) {
+  using Text = std::optional<std::string>;
+  const std::vector<std::pair<Text, std::string>> bad = {
+      {Text("../x.apk"), "not a plain file name"},
+      {Text("analytics.jsonl"), "does not end in \".apk\""},
+      {Text("settings.sqlite"), "does not end in \".apk\""},
+      {Text("Forest.APK"), "does not end in \".apk\""},
+      {Text("forest.apk.part"), "does not end in \".apk\""},
+      {Text(".apk"), "has no name before \".apk\""},
+      {Text("installer.apk"), "is the installer's own file"},
+  };
+  for (const auto& [name, problem] : bad) {
+    EXPECT_FALSE(InstallMgr::IsPackageFileName(name)) << *name;
+    EXPECT_NE(InstallMgr::PackageFileNameProblem(name).find(problem), std::string::npos)
+        << *name << ": " << InstallMgr::PackageFileNameProblem(name);
+  }
+  for (const char* good : {"forest.apk", "..apk", "Installer.apk", "my installer.apk", "a.apk"}) {
+    EXPECT_TRUE(InstallMgr::IsPackageFileName(std::string(good))) << good;
+  }
+}
+
 class FileNamesTest : public testing::InstallerWorld {};
+
+TEST_F(FileNamesTest, ANameOfTheAppsOwnFilesIsNeitherDownloadedNorInstalledNorDeleted) {
+  // The app's own files in the data folder, as a catalogue might name them.
+  StartServer();
+  engine::fs::CreateDirectories(serverRoot + "/packages/environmentapks");
+  const std::string ownEvents = "{\"event\":\"earlier\"}\n", ownBuild = "the installer's own build";
+  engine::fs::WriteAllText(dataDir + "/analytics.jsonl", ownEvents);
+  engine::fs::WriteAllText(dataDir + "/installer.apk", ownBuild);
+  for (const char* name : {"analytics.jsonl", "settings.sqlite", "installer.apk"}) {
+    engine::fs::WriteAllText(serverRoot + "/packages/environmentapks/" + name, "server bytes");
+  }
+  OpenDevice({{"installSeconds", 0.5}}, CatalogueText({{0,
+                                                        {{1, "analytics.jsonl", "com.environment.one", 0},
+                                                         {2, "settings.sqlite", "com.environment.two", 0},
+                                                         {3, "installer.apk", "com.environment.three", 0},
+                                                         {4, ".apk", "com.environment.four", 0}}}}));
+  GameMgr::Instance().Start();
+  auto& mgr = InstallMgr::Instance();
+  mgr.DownloadAll();
+  for (int32_t id = 1; id <= 4; ++id) {
+    EXPECT_EQ(mgr.stateDic.at(id).stateType, StateType::DownloadError) << id;
+  }
+  EXPECT_EQ(mgr.curDownloadCount, 0);
+  Frames(5);
+  EXPECT_TRUE(ServerRequests().empty());
+
+  // Queued for installation anyway, none is handed to the host; a stray
+  // result for the last one taken deletes nothing.
+  mgr.Install(1);
+  mgr.Install(3);
+  Frames(3);
+  EXPECT_EQ(mgr.stateDic.at(1).stateType, StateType::InstallError);
+  EXPECT_EQ(mgr.stateDic.at(3).stateType, StateType::InstallError);
+  EXPECT_TRUE(HostCalls("installApk").empty());
+  mgr.OnInstallDone("true");
+  engine::FrameLoop::Main().RunFor(3);
+  ASSERT_TRUE(engine::fs::FileExists(dataDir + "/installer.apk"));
+  EXPECT_EQ(engine::fs::ReadAllText(dataDir + "/installer.apk"), ownBuild);
+  ASSERT_TRUE(engine::fs::FileExists(dataDir + "/analytics.jsonl"));
+  EXPECT_EQ(engine::fs::ReadAllText(dataDir + "/analytics.jsonl").rfind(ownEvents, 0), 0u);
+}
 
 TEST_F(FileNamesTest, APackageWithoutAPlainNameFailsItsDownloadAndTouchesNoFile) {
   // JSON texts of the names: "", ".", "..", "../escape.apk", "sub/x.apk",

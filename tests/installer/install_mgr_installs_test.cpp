@@ -172,8 +172,18 @@ TEST_F(InstallsTest, RemoveWhileInstallingNeitherCrashesNorBringsThePackageBack)
 }
 
 TEST_F(InstallsTest, TheLoopEndsWithTheRunAndQuitClearsThePackageFiles) {
+  // Every name that ends in ".apk" goes, ".apk" alone too; nothing else, and
+  // nothing in a subfolder.
+  for (const char* name : {".apk", "x.apk", "installer.apk"}) engine::fs::WriteAllText(dataDir + "/" + name, "x");
+  for (const char* name : {"X.APK", "notes.txt", "x.apk.part", "apk"}) engine::fs::WriteAllText(dataDir + "/" + name, "x");
+  engine::fs::CreateDirectories(dataDir + "/sub");
+  engine::fs::WriteAllText(dataDir + "/sub/y.apk", "x");
   GameMgr::Instance().Quit();
   EXPECT_FALSE(engine::fs::FileExists(File("one")));
+  for (const char* name : {".apk", "x.apk", "installer.apk"}) EXPECT_FALSE(engine::fs::FileExists(dataDir + "/" + name)) << name;
+  for (const char* name : {"X.APK", "notes.txt", "x.apk.part", "apk", "sub/y.apk"}) {
+    EXPECT_TRUE(engine::fs::FileExists(dataDir + "/" + name)) << name;
+  }
   EXPECT_TRUE(engine::fs::FileExists(dataDir + "/User/SceneDic.data"));
   Mgr().Install(2);
   Frames(3);

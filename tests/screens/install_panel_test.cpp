@@ -10,6 +10,7 @@
 #include "engine/widgets/text.h"
 #include "screens_world.h"
 #include "ui/m_button.h"
+#include "ui/ui_tools.h"
 
 namespace skyloft {
 namespace {
@@ -31,7 +32,7 @@ TEST_F(InstallPanelTest, EachStateShowsItsControlsAndNothingElse) {
       {StateType::WaitForDownload, {row::kTxtQueue}, "Donwload Queued..."},
       {StateType::Downloading, {row::kBtnPause}, ""},
       {StateType::DownloadPausing, {row::kBtnContinue}, ""},
-      {StateType::DownloadError, {row::kBtnDownload, row::kBtnDelete}, ""},
+      {StateType::DownloadError, {row::kBtnDownload, row::kBtnDelete, row::kTxtQueue}, "Download failed: "},
       {StateType::DownloadDone, {}, ""},
       {StateType::Install, {}, ""},
       {StateType::WaitForInstall, {row::kTxtQueue}, "Installation Queued..."},
@@ -70,6 +71,56 @@ TEST_F(InstallPanelTest, EachStateShowsItsControlsAndNothingElse) {
           << label;
     }
   }
+}
+
+TEST_F(InstallPanelTest, AFailedRowSaysWhyOnOneLineThatFits) {
+  StartServer();  // pkg1.apk is not on the server
+  StartInstaller();
+  DismissMessage();
+  auto& mgr = InstallMgr::Instance();
+  mgr.Download(1);
+  ASSERT_TRUE(RunUntil([&] { return mgr.stateDic.at(1).stateType == StateType::DownloadError; }));
+  Frames(1);
+  auto* label = Row(0)->GetControl<engine::Text>(row::kTxtQueue);
+  EXPECT_TRUE(Shown(Row(0), row::kTxtQueue));
+  EXPECT_EQ(label->GetText(), "Download failed: " + *mgr.stateDic.at(1).downloadErrorMsg);
+  EXPECT_NE(label->GetText().find("404"), std::string::npos) << label->GetText();
+
+  // A reason longer than the row, with a line break in it: one line, cut
+  // with an ellipsis, no wider than the label.
+  const float width = Row(0)->GetChildren(row::kTxtQueue)->Size().x;
+  const std::string reason =
+      "no data from 127.0.0.1:8080 for 30 s\nwhile reading the body of "
+      "http://127.0.0.1:8080/packages/environmentapks/a-very-long-package-file-name-for-the-forest-lake.apk";
+  mgr.stateDic.at(1).downloadErrorMsg = reason;
+  Panel()->RefreshListItem(0);
+  Frames(1);
+  const std::string shown = label->GetText();
+  EXPECT_EQ(shown.rfind("Download failed: no data from 127.0.0.1:8080 for 30 s", 0), 0u) << shown;
+  EXPECT_TRUE(shown.ends_with("\u2026")) << shown;
+  EXPECT_EQ(shown.find('\n'), std::string::npos);
+  EXPECT_LE(MyFramework::UITools::GetTextWidth(label, shown), width);
+  EXPECT_GT(MyFramework::UITools::GetTextWidth(label, shown), width * 0.8f);
+
+  // Downloading again takes the caption down with the failed state.
+  ServePackage("pkg1.apk", "com.environment.p1", 1000);
+  TapAt(Row(0)->GetChildren(row::kBtnDownload)->GetSceneObject());
+  Frames(1);
+  EXPECT_NE(mgr.stateDic.at(1).stateType, StateType::DownloadError);
+  EXPECT_FALSE(Shown(Row(0), row::kTxtQueue) && label->GetText().starts_with("Download failed")) << label->GetText();
+}
+
+TEST_F(InstallPanelTest, FitToLabelKeepsShortTextsAndCutsAtACharacter) {
+  StartInstaller();
+  auto* label = Row(0)->GetControl<engine::Text>(row::kTxtQueue);
+  EXPECT_EQ(InstallPanel::FitToLabel(label, 600, "Download failed: 404"), "Download failed: 404");
+  EXPECT_EQ(InstallPanel::FitToLabel(label, 600, "a\tb\r\nc"), "a b  c");
+  // Multi-byte characters are never split.
+  const std::string cut = InstallPanel::FitToLabel(label, 120, "Ошибка загрузки: нет ответа от сервера");
+  EXPECT_TRUE(cut.ends_with("\u2026")) << cut;
+  EXPECT_EQ(cut.find("\xEF\xBF\xBD"), std::string::npos);
+  EXPECT_EQ(std::string("Ошибка загрузки: нет ответа от сервера").rfind(cut.substr(0, cut.size() - 3), 0), 0u) << cut;
+  EXPECT_LE(MyFramework::UITools::GetTextWidth(label, cut), 120.0f);
 }
 
 TEST_F(InstallPanelTest, DownloadingLeavesThePausedBarAsItWas) {
@@ -214,6 +265,71 @@ TEST_F(InstallPanelTest, LosingTheForegroundPausesTheDownloadAndComingBackContin
   EXPECT_EQ(mgr.stateDic.at(1).stateType, StateType::Downloading);
   EXPECT_EQ(mgr.downloadTaskDic.at(1), task);
   EXPECT_EQ(Row(0)->GetControl<engine::Image>(row::kImgProgress)->FillAmount(), mgr.stateDic.at(1).downloadingProgress);
+}
+
+TEST_F(InstallPanelTest, PausingTheAppWithOneDownloadAndOneWaitingPausesAndContinuesOnce) {
+  ServePackage("pkg1.apk", "com.environment.p1", 600'000);
+  ServePackage("pkg2.apk", "com.environment.p2", 20'000);
+  StartServer(600'000);
+  StartInstaller();
+  auto& mgr = InstallMgr::Instance();
+  mgr.Download(1);
+  mgr.Download(2);
+  ASSERT_TRUE(RunUntil([&] { return mgr.stateDic.at(1).downloadingProgress > 0.02f; }));
+  auto task = mgr.downloadTaskDic.at(1);
+  auto countRequests = [&](const std::string& start) {
+    int n = 0;
+    for (const auto& line : ServerRequests()) n += line.rfind(start + " /packages/environmentapks/pkg1.apk", 0) == 0;
+    return n;
+  };
+  const int heads = countRequests("HEAD");
+
+  engine::Scene::Current().RaiseAppPause(true);
+  ASSERT_TRUE(RunUntil([&] { return mgr.stateDic.at(1).stateType == StateType::DownloadPausing; }));
+  Frames(3);
+  // The waiting package stays queued behind the paused one.
+  EXPECT_EQ(mgr.stateDic.at(2).stateType, StateType::WaitForDownload);
+  EXPECT_EQ(mgr.downloadQueue.size(), 1u);
+  EXPECT_EQ(mgr.curDownloadCount, 1);
+
+  engine::Scene::Current().RaiseAppPause(false);
+  Frames(1);  // the notice arrives in the next frame
+  EXPECT_EQ(mgr.stateDic.at(1).stateType, StateType::Downloading);
+  EXPECT_EQ(mgr.downloadTaskDic.at(1), task);
+  EXPECT_EQ(mgr.stateDic.at(2).stateType, StateType::WaitForDownload);
+  // One continue: one new run of the same task, which asks once for the
+  // length and then for the rest of the file.
+  ASSERT_TRUE(RunUntil([&] { return countRequests("HEAD") == heads + 1; }));
+  Frames(5);
+  EXPECT_EQ(countRequests("HEAD"), heads + 1);
+  ASSERT_TRUE(RunUntil([&] { return mgr.stateDic.at(2).stateType == StateType::InstallDone; }, 30));
+  EXPECT_EQ(HostCalls("installApk").size(), 2u);
+}
+
+TEST_F(InstallPanelTest, APausedRowKeepsItsContinueButtonThroughTheRefreshButton) {
+  ServePackage("pkg1.apk", "com.environment.p1", 2'000'000);
+  StartServer(400'000);
+  StartInstaller();
+  DismissMessage();
+  auto& mgr = InstallMgr::Instance();
+  mgr.Download(1);
+  ASSERT_TRUE(RunUntil([&] { return mgr.stateDic.at(1).downloadingProgress > 0.02f; }));
+  TapAt(Find(Row(0)->GetChildren(row::kBtnPause)->GetSceneObject(), "BtnPause"));
+  ASSERT_TRUE(RunUntil([&] { return mgr.stateDic.at(1).stateType == StateType::DownloadPausing; }));
+  const float progress = mgr.stateDic.at(1).downloadingProgress;
+  mgr.isInstalling = false;
+  Frames(1);  // the loop unlocks the refresh button
+
+  const size_t loads = HostCalls("getSceneList").size();
+  TapAt(Find(Panel(), "BtnRefresh"));
+  Frames(1);
+  ASSERT_EQ(HostCalls("getSceneList").size(), loads + 1);
+  EXPECT_EQ(ActiveStateControls(Row(0)), std::set<int>{row::kBtnContinue});
+  EXPECT_FLOAT_EQ(Row(0)->GetControl<engine::Image>(row::kImgPausedProgress)->FillAmount(), progress);
+
+  TapAt(Find(Row(0)->GetChildren(row::kBtnContinue)->GetSceneObject(), "BtnContinue"));
+  EXPECT_EQ(mgr.stateDic.at(1).stateType, StateType::Downloading);
+  ASSERT_TRUE(RunUntil([&] { return mgr.stateDic.at(1).downloadingProgress > progress + 0.02f; }));
 }
 
 }  // namespace

@@ -66,6 +66,31 @@ TEST_F(MessagePanelTest, WithoutTheMainAppTheStoreMessageShowsAndRecordsNothing)
   EXPECT_TRUE(InstallMgr::Instance().DontShowAgainDic().empty());
 }
 
+TEST_F(MessagePanelTest, AStoreMessageRecordedAsSeenIsPlacedAndHidesItself) {
+  // "DontAgain" holds the store variant (from an earlier build, say).
+  InstallMgr::Instance().SetDontShowAgainDic(DontShowAgainMap{{MsgOpenType::TurnToSidequest, true}});
+  InstallMgr::Instance().Save();
+  ASSERT_TRUE(engine::fs::FileExists(dataDir + "/User/DontAgain.data"));
+
+  // At start (Init reads the file again): placed, then hidden within the
+  // same frame, no frame shown.
+  OpenDevice({{"mainApp", false}}, Catalogue(3));
+  GameMgr::Instance().Start();
+  ASSERT_TRUE(RunUntil([&] { return Message() != nullptr; }));
+  EXPECT_EQ(Message()->OpenType(), MsgOpenType::TurnToSidequest);
+  EXPECT_EQ(Message()->CurFrame(), nullptr);
+  EXPECT_FALSE(FrameShown(0));
+  EXPECT_FALSE(FrameShown(1));
+  EXPECT_TRUE(Gone());
+
+  // On the way to the missing main app: the same.
+  InstallMgr::Instance().TurnToMainApp();
+  ASSERT_TRUE(RunUntil([&] { return Message() != nullptr; }));
+  EXPECT_EQ(Message()->CurFrame(), nullptr);
+  EXPECT_TRUE(Gone());
+  EXPECT_TRUE(HostCalls("turnToStore").empty());
+}
+
 TEST_F(MessagePanelTest, ToggleChangesNothingAndHidingTakesTheFrameDown) {
   StartInstaller();
   MessagePanel* panel = Message();
