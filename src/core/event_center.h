@@ -52,7 +52,10 @@ class EventInfo : public IEventInfo {
   void Invoke(const T& parameter) const {
     auto snapshot = handler;
     if (!snapshot || snapshot->empty()) return;
-    for (const auto& h : *snapshot) h(parameter);
+    // A null listener may be added and removed, but is never called.
+    for (const auto& h : *snapshot) {
+      if (h) h(parameter);
+    }
   }
   const std::type_info& ArgumentType() const override { return typeid(T); }
 

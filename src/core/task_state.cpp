@@ -44,10 +44,10 @@ engine::Routine TaskState::CoroutineWrapper(std::shared_ptr<TaskState> self, uin
 }
 
 void TaskState::StartWith(const std::shared_ptr<TaskState>& task) {
-  std::weak_ptr<TaskState> weak = weak_from_this();
-  task->Finished.Add(FinishedHandler([weak](bool) {
-    if (auto self = weak.lock()) self->Start();
-  }));
+  // The earlier task holds this one, so it still starts when the caller has
+  // dropped its handle.
+  std::shared_ptr<TaskState> self = shared_from_this();
+  task->Finished.Add(FinishedHandler([self](bool) { self->Start(); }));
 }
 
 void TaskState::ContinueWith(const std::shared_ptr<TaskState>& task) {

@@ -37,7 +37,8 @@ class TaskState : public std::enable_shared_from_this<TaskState> {
   }
 
   void AddFinishListener(FinishedHandler handler) { Finished.Add(std::move(handler)); }
-  // This task starts when `task` finishes (however it finished).
+  // This task starts when `task` finishes (however it finished); `task`
+  // holds it until then, as ContinueWith does.
   void StartWith(const std::shared_ptr<TaskState>& task);
   // `task` starts when this one finishes (however it finished).
   void ContinueWith(const std::shared_ptr<TaskState>& task);

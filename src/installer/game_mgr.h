@@ -15,9 +15,17 @@ class GameMgr : public MyFramework::SingleBase<GameMgr> {
 
   bool running = false;
 
+  // The hint line's text when the data folder could not be written, followed
+  // by the first failure's path and reason.
+  static constexpr const char* kWriteFailureHint = "The data folder cannot be written: ";
+
  private:
   friend class MyFramework::SingleBase<GameMgr>;
   GameMgr() = default;
+  // Puts the first failed write of this run on the install panel's hint
+  // line, once per run; nothing while the panel is not shown yet.
+  void TellWriteFailure();
+  bool writeFailureTold_ = false;
 };
 
 }  // namespace skyloft

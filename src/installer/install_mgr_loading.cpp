@@ -6,6 +6,7 @@
 #include "core/task_mgr.h"
 #include "data/binary_data_mgr.h"
 #include "engine/android/android_bridge.h"
+#include "engine/io/write_failures.h"
 #include "host/java_msg_handler.h"
 #include "installer/install_mgr.h"
 #include "installer/installer_data.h"
@@ -200,12 +201,22 @@ std::map<int32_t, StateInfo> InstallMgr::UnderWayStates() const {
 }
 
 void InstallMgr::Save() {
+  // Each file on its own: one that cannot be written (a full disk, a folder
+  // in its place) keeps its earlier content and costs neither the others nor
+  // the caller's next step (Quit still deletes the package files).
+  auto save = [](const auto& data, const char* file) {
+    try {
+      BinaryDataMgr::Instance().SaveData(data, file);
+    } catch (const std::exception& e) {
+      engine::WriteFailures::Report(BinaryDataMgr::PathOf(file) + " not saved: " + e.what());
+    }
+  };
   // Before any load there are no maps read at a load to write back.
   if (localSceneDic && localStateDic) {
-    BinaryDataMgr::Instance().SaveData(*localSceneDic, kSceneFile);
-    BinaryDataMgr::Instance().SaveData(*localStateDic, kStateFile);
+    save(*localSceneDic, kSceneFile);
+    save(*localStateDic, kStateFile);
   }
-  if (!dontShowAgainDic_.empty()) BinaryDataMgr::Instance().SaveData(dontShowAgainDic_, kDontAgainFile);
+  if (!dontShowAgainDic_.empty()) save(dontShowAgainDic_, kDontAgainFile);
 }
 
 }  // namespace skyloft

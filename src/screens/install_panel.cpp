@@ -89,6 +89,10 @@ void InstallPanel::OnInit() {
 
 void InstallPanel::OnClear() {}
 
+void InstallPanel::SetHint(const std::string& text) {
+  if (auto* hint = GetUI<engine::Text>("TxtHint")) hint->SetText(text);
+}
+
 void InstallPanel::UpdateList() {
   listInstall->SetItemCount(static_cast<int>(InstallMgr::Instance().ListScenes().size()));
 }

@@ -57,6 +57,8 @@ class InstallPanel : public MyFramework::BasePanel {
   void SetBtnTurnActive(bool isActive);
   // Shows or hides the busy indicator of the install queue.
   void SetInstallImageActive(bool flag);
+  // Replaces the text of the hint line under the toolbar ("TxtHint").
+  void SetHint(const std::string& text);
 
   // Whether the message panel is up; the panel drops its clicks meanwhile.
   bool isMsgPanelShow() const;

@@ -1,10 +1,13 @@
 #include "startup/entry_point.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <exception>
 
 #include "core/log_mgr.h"
 #include "engine/io/file_system.h"
 #include "engine/io/paths.h"
+#include "engine/io/write_failures.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/scene_object.h"
 #include "screens/update_panel.h"
@@ -38,7 +41,13 @@ void EntryPoint::Start() {
     std::tm local{};
     localtime_r(&now, &local);
     std::string timestamp = FormatTimestamp(local);
-    if (!engine::fs::DirectoryExists(logFolder)) engine::fs::CreateDirectories(logFolder);
+    // Without its folder the run goes on: the handler keeps a bounded tail
+    // of the records until the file can be written.
+    try {
+      if (!engine::fs::DirectoryExists(logFolder)) engine::fs::CreateDirectories(logFolder);
+    } catch (const std::exception& e) {
+      engine::WriteFailures::Report(e.what());
+    }
     logFileName = logFolder + "/installer" + timestamp + ".log";
     listenerId_ = engine::Console::AddListener(
         [this](const std::string& c, const std::string& t, engine::LogType type) { LogEventHandler(c, t, type); });
@@ -53,14 +62,42 @@ void EntryPoint::LogEventHandler(const std::string& condition, const std::string
   logStr += "\n";
   logStr += traceBack;
   logStr += "\n";
-  if (!engine::fs::TryAppendText(logFileName, logStr + "\n")) {
-    // Say so on standard error only: a console message would come straight
-    // back to this handler.
-    std::fprintf(stderr, "[error] cannot write the log file %s; the record is kept for the next one\n",
-                 logFileName.c_str());
+  // While the file cannot be written, attempts thin out (after the k-th
+  // failure in a row the next 2^(k-1) - 1 records only wait), so a dead file
+  // is not opened for every message.
+  if (recordsToSkip_ > 0) {
+    --recordsToSkip_;
+    KeepPendingBounded();
     return;
   }
-  logStr.clear();
+  const engine::fs::AppendResult result = engine::fs::AppendTextReporting(logFileName, logStr + "\n");
+  if (result.Ok()) {
+    logStr.clear();
+    failedWrites_ = 0;
+    return;
+  }
+  // What reached the file (a disk that filled up mid-write) is not sent again.
+  logStr.erase(0, std::min(result.written, logStr.size()));
+  if (failedWrites_ == 0) {
+    // Said on standard error only: a console message would come straight
+    // back to this handler.
+    std::fprintf(stderr, "[error] %s; the records are kept for the next write\n", result.error.c_str());
+    engine::WriteFailures::Note(result.error);
+  }
+  recordsToSkip_ = (1 << std::min(failedWrites_, kMaxSkipShift)) - 1;
+  ++failedWrites_;
+  KeepPendingBounded();
+}
+
+void EntryPoint::KeepPendingBounded() {
+  if (logStr.size() <= kMaxPendingLog) return;
+  // Drop the oldest lines whole, behind one marker that says so (a marker
+  // of an earlier cut is part of what goes).
+  const std::string marker = kDroppedMarker;
+  const size_t want = logStr.size() - kMaxPendingLog + marker.size();
+  const size_t lineEnd = logStr.find('\n', want - 1);
+  const size_t cut = lineEnd == std::string::npos ? logStr.size() : lineEnd + 1;
+  logStr.replace(0, cut, marker);
 }
 
 void EntryPoint::RegisterStartupScene() {

@@ -13,6 +13,7 @@
 #include "engine/io/file_system.h"
 #include "engine/io/paths.h"
 #include "engine/io/settings.h"
+#include "engine/io/write_failures.h"
 #include "engine/net/web_request.h"
 #include "host/host_message_routes.h"
 #include "host/java_msg_handler.h"
@@ -35,7 +36,11 @@ void ShowError() {
 }
 
 void DeleteIfExists(const std::string& path) {
-  if (engine::fs::FileExists(path)) engine::fs::DeleteFile(path);
+  try {
+    if (engine::fs::FileExists(path)) engine::fs::DeleteFile(path);
+  } catch (const std::exception& e) {
+    engine::WriteFailures::Report(e.what());
+  }
 }
 
 }  // namespace
@@ -54,7 +59,8 @@ engine::Routine UpdateMgr::Checkout() {
   DeleteIfExists(InstallerFile());
   LogMgr::LogGreen("checking update...");
   const std::string urlRoot = UpdateBaseAddress();
-  auto requestVersion = engine::WebRequest::Get(urlRoot + "Version.json");
+  const std::string versionUrl = urlRoot + "Version.json";
+  auto requestVersion = engine::WebRequest::Get(versionUrl);
   co_yield requestVersion->Send();
 
   if (!requestVersion->Error().empty()) {
@@ -62,12 +68,25 @@ engine::Routine UpdateMgr::Checkout() {
     ShowError();
     co_return;
   }
-  remoteVersion = Version::FromJson(requestVersion->Text());
+  // A reply that is no version document (a captive portal's page, a cut
+  // file) fails the check as a failed request does: the user can retry.
+  try {
+    remoteVersion = Version::FromJson(requestVersion->Text());
+  } catch (const std::exception& e) {
+    LogMgr::Error(versionUrl + ": " + e.what());
+    ShowError();
+    co_return;
+  }
   auto& settings = engine::Settings::Instance();
   if (settings.GetString(kVersionSetting, "") != remoteVersion.versionID && remoteVersion.forceUpdate) ClearCache();
   const std::string appVersion = engine::android::Player::AppVersionName();
   settings.SetString(kVersionSetting, appVersion);
-  settings.Save();
+  // A data folder that cannot be written costs the stored version, not the run.
+  try {
+    settings.Save();
+  } catch (const std::exception& e) {
+    engine::WriteFailures::Report(e.what());
+  }
   LogMgr::Log("local version code:" + appVersion);
   LogMgr::Log("remote version code:" + remoteVersion.versionID);
   if (appVersion == remoteVersion.versionID) {
@@ -110,6 +129,7 @@ void UpdateMgr::SelfUpdate() {
 }
 
 void UpdateMgr::OnDownloadDone() {
+  failedInstalls_ = 0;
   LogMgr::Log("clear cache");
   ClearCache();
   LogMgr::Log("start installing");
@@ -123,10 +143,24 @@ void UpdateMgr::ClearCache() {
 
 void UpdateMgr::OnSelfUpdateDone(const Text& result) {
   if (result == "false") {
-    JavaMsgHandler::Instance()->CallJava("installSelf", {InstallerFile()});
+    if (++failedInstalls_ < kInstallAttempts) {
+      JavaMsgHandler::Instance()->CallJava("installSelf", {InstallerFile()});
+      return;
+    }
+    // A build the host keeps refusing: stop asking, and let the user retry
+    // the whole check from the error frame.
+    failedInstalls_ = 0;
+    LogMgr::Error("the new build was not installed after " + std::to_string(kInstallAttempts) +
+                  " attempts: " + InstallerFile());
+    if (UpdatePanel* panel = Panel()) {
+      panel->SetInstallImageActive(false);
+      panel->ShowError();
+    }
     return;
   }
-  if (UpdatePanel* panel = Panel()) panel->SetInstallImageActive(false);
+  // Installed: the host restarts the app. The installing picture stays until
+  // then; hiding it would uncover the download frame and its last report.
+  failedInstalls_ = 0;
 }
 
 }  // namespace skyloft

@@ -28,7 +28,10 @@ class UpdateMgr : public MyFramework::SingleBase<UpdateMgr> {
   void SelfUpdate();
   // Deletes the installer's cache files that exist.
   void ClearCache();
-  // The host's report on "installSelf": "false" installs again.
+  // The host's report on "installSelf": "false" installs again, up to
+  // kInstallAttempts attempts in a row, then shows the error frame. Any other
+  // result is an installed build: the installing picture stays up until the
+  // host restarts the app.
   void OnSelfUpdateDone(const Text& result);
 
   // The folder of the installer builds on the content server (release or
@@ -39,6 +42,9 @@ class UpdateMgr : public MyFramework::SingleBase<UpdateMgr> {
   // The stored setting with the app's version name at the last check.
   static constexpr const char* kVersionSetting = "Version";
 
+  // Installation attempts of one downloaded build before the error frame.
+  static constexpr int kInstallAttempts = 3;
+
   // The version document of the last successful check.
   Version remoteVersion;
 
@@ -46,6 +52,9 @@ class UpdateMgr : public MyFramework::SingleBase<UpdateMgr> {
   friend class MyFramework::SingleBase<UpdateMgr>;
   UpdateMgr();
   void OnDownloadDone();
+
+  // "false" reports in a row for the build downloaded last.
+  int failedInstalls_ = 0;
 };
 
 }  // namespace skyloft

@@ -14,6 +14,12 @@ Version Version::FromJson(const std::string& text) {
     throw std::runtime_error(std::string("Version.json is not JSON: ") + e.what());
   }
   if (!doc.is_object()) throw std::runtime_error("Version.json is not a JSON object");
+  // Without a version name there is no build to offer: the download would
+  // ask for "skyloft_installer_release_.apk".
+  const auto id = doc.find("versionID");
+  if (id == doc.end() || !id->is_string() || id->get_ref<const std::string&>().empty()) {
+    throw std::runtime_error("Version.json has no text \"versionID\"");
+  }
   Version version;
   engine::reflect::FromJson(doc, version);
   return version;

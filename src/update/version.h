@@ -16,7 +16,8 @@ struct Version {
   // The update may not be skipped.
   bool forceUpdate = false;
 
-  // Reads the document; throws when the text is not a version document.
+  // Reads the document; throws when the text is not a version document (not
+  // a JSON object, or without a non-empty text "versionID").
   static Version FromJson(const std::string& text);
 };
 SKYLOFT_REFLECT(Version, "Version", versionID, forceUpdate)

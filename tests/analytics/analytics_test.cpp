@@ -9,6 +9,7 @@
 #include "engine/android/android_bridge.h"
 #include "engine/io/paths.h"
 #include "engine/io/file_system.h"
+#include "engine/io/write_failures.h"
 #include "installer/analyse_mgr.h"
 #include "installer/analytics_event.h"
 #include "sim/device/simulated_device.h"
@@ -95,7 +96,11 @@ TEST_F(AnalyticsTest, AnUnwritableFileIsReportedAndTheAppGoesOn) {
   AnalyticsClient::Initialize();
   ConsoleCapture console;
   EXPECT_NO_THROW(AnalyticsClient::CustomEvent("home_list"));
-  EXPECT_TRUE(console.Contains("cannot write", LogType::Error));
+  // The path and the system's reason, noted for the user's notice too.
+  const std::string reason = "cannot open " + File() + ": Is a directory";
+  EXPECT_TRUE(console.Contains(reason, LogType::Error));
+  ASSERT_TRUE(engine::WriteFailures::First().has_value());
+  EXPECT_NE(engine::WriteFailures::First()->find(reason), std::string::npos);
 }
 
 TEST_F(AnalyticsTest, AnalyseMgrCountsWhatItSends) {

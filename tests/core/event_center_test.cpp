@@ -85,4 +85,14 @@ TEST_F(EventCenterTest, AFailingListenerStopsTheRaisingAndReachesTheCaller) {
   EXPECT_TRUE(log.empty());
 }
 
+TEST_F(EventCenterTest, ANullListenerIsNeverCalledAndTheOthersAre) {
+  EventHandler<int> a([&](int v) { log.push_back("a" + std::to_string(v)); });
+  bus().AddEventListener<int>("e", EventHandler<int>(nullptr));
+  bus().AddEventListener<int>("e", a);
+  bus().InvokeEvent<int>("e", 1);
+  bus().RemoveEventListener<int>("e", EventHandler<int>(nullptr));
+  bus().InvokeEvent<int>("e", 2);
+  EXPECT_EQ(log, (std::vector<std::string>{"a1", "a2"}));
+}
+
 }  // namespace

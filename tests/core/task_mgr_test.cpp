@@ -163,6 +163,21 @@ TEST_F(TaskMgrTest, ChainedTasksStartEvenWhenTheEarlierWasStopped) {
   EXPECT_EQ(stepsC, 1);
 }
 
+TEST_F(TaskMgrTest, AChainedTaskWhoseHandleWasDroppedStillStarts) {
+  int stepsA = 0, stepsB = 0;
+  auto a = TaskMgr::Run(Counter(&stepsA));
+  std::weak_ptr<TaskState> chained;
+  {
+    auto b = TaskMgr::CreateTask(Counter(&stepsB));
+    b->StartWith(a);
+    chained = b;
+  }
+  ASSERT_FALSE(chained.expired());
+  a->Stop();
+  Frames(2);
+  EXPECT_GE(stepsB, 1);
+}
+
 engine::Routine FailsOnSecondStep() {
   co_yield engine::NextFrame{};
   throw std::runtime_error("task failure");

@@ -153,7 +153,7 @@ TEST_F(SelfUpdateTest, SelfUpdateDownloadsTheBuildAndTheHostInstallsIt) {
   EXPECT_FALSE(Started());
 }
 
-TEST_F(SelfUpdateTest, AnInstallationThatFailsIsStartedAgain) {
+TEST_F(SelfUpdateTest, AnInstallationThatFailsIsStartedAgainTwiceThenGivenUp) {
   Publish(R"({"versionID": "2.0"})");
   // Not a package the device can install: it answers "false" every time.
   engine::fs::WriteAllText(serverRoot + "/assets/package_installer/skyloft_installer_release_2.0.apk", "broken");
@@ -162,8 +162,8 @@ TEST_F(SelfUpdateTest, AnInstallationThatFailsIsStartedAgain) {
   ASSERT_TRUE(RunUntilAsked("/assets/package_installer/UpdateContent.txt"));
   Mgr().SelfUpdate();
   ASSERT_TRUE(RunUntil([&] { return !HostCalls("installSelf").empty(); }));
-  engine::FrameLoop::Main().RunFor(2.5);
-  EXPECT_GE(HostCalls("installSelf").size(), 3u);
+  engine::FrameLoop::Main().RunFor(6);
+  EXPECT_EQ(HostCalls("installSelf").size(), 3u);
 }
 
 TEST_F(SelfUpdateTest, TheDevelopmentBuildUsesTheDevelopmentFolderAndName) {

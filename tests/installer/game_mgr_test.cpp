@@ -48,6 +48,22 @@ TEST_F(GameMgrTest, QuitDeletesExactlyTheApkFilesDirectlyInTheDataFolder) {
   engine::android::Player::SetCurrentActivity(nullptr);
 }
 
+TEST_F(GameMgrTest, AQuitWhoseSaveFailsStillDeletesThePackageFilesAndEnds) {
+  engine::Paths::SetStreamingAssetsPath(SKYLOFT_DEFAULT_ASSETS);
+  engine::android::Player::SetCurrentActivity(skyloft::sim::SimulatedDevice::Open(dataDir + "/device"));
+  // Folders where the stored states and the settings should be.
+  engine::fs::CreateDirectories(dataDir + "/User/StateDic.data");
+  GameMgr::Instance().Start();
+  Touch("forest.apk");
+  skyloft::testing::ConsoleCapture console;
+  EXPECT_NO_THROW(GameMgr::Instance().Quit());
+  EXPECT_TRUE(console.Contains(dataDir + "/User/StateDic.data", engine::LogType::Error));
+  EXPECT_FALSE(Exists("forest.apk"));
+  EXPECT_TRUE(engine::FrameLoop::Main().QuitRequested());
+  EXPECT_TRUE(engine::fs::DirectoryExists(dataDir + "/User/StateDic.data"));
+  engine::android::Player::SetCurrentActivity(nullptr);
+}
+
 TEST_F(GameMgrTest, StringTableAndCacheFilesFollowTheLaunchSettings) {
   const std::string base = engine::LaunchSettings::ContentServer();
   EXPECT_EQ(skyloft::StringDic::Get(1), base + "/packages/environmentapks/");

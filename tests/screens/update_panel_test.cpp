@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "engine/widgets/image.h"
 #include "engine/widgets/text.h"
 #include "screens_world.h"
@@ -26,8 +28,8 @@ TEST(UpdatePanelProgressText, IsTheGeneralFormatOfTheFloatPercentage) {
 class UpdatePanelTest : public ScreensWorld {
  protected:
   // The panel as start-up shows it, before any call.
-  UpdatePanel* ShowPanel() {
-    OpenDevice();
+  UpdatePanel* ShowPanel(nlohmann::ordered_json device = nlohmann::ordered_json::object()) {
+    OpenDevice(device);
     Ui().Show<UpdatePanel>(MyFramework::EUILayer::Bottom);
     return Ui().GetPanel<UpdatePanel>();
   }
@@ -41,6 +43,24 @@ class UpdatePanelTest : public ScreensWorld {
     engine::fs::WriteAllText(dir + "Version.json",
                              nlohmann::json{{"versionID", version}, {"forceUpdate", forced}}.dump());
     engine::fs::WriteAllText(dir + "UpdateContent.txt", "<b>Faster</b> downloads");
+  }
+  void TapPanel(const std::string& button) { TapAt(Find(Ui().GetPanel<UpdatePanel>(), button)); }
+  // Serves version 9.9.9 and its build (`body` empty: one the device can
+  // install), shows the panel and taps "BtnUpdate" once the notes are up.
+  void AcceptUpdate(const std::string& body) {
+    ServeVersion("9.9.9", false);
+    const std::string build = serverRoot + "/assets/package_installer/skyloft_installer_release_9.9.9.apk";
+    if (body.empty()) {
+      testing::WritePackageFile(build, "com.corvel.skyloft.installer", "9.9.9", 20'000);
+    } else {
+      engine::fs::WriteAllText(build, body);
+    }
+    StartServer();
+    ShowPanel({{"versionName", "1.0"}, {"installSeconds", 0.2}});
+    UpdateMgr::Instance().Update();
+    ASSERT_TRUE(RunUntil([&] { return FrameAt(0)->ActiveSelf(); }));
+    TapPanel("BtnUpdate");
+    ASSERT_TRUE(RunUntil([&] { return !HostCalls("installSelf").empty(); }));
   }
 };
 
@@ -121,6 +141,77 @@ TEST_F(UpdatePanelTest, LaterHidesThePanelAndStartsTheInstaller) {
   TapAt(Find(Ui().GetPanel<UpdatePanel>(), "BtnCancel"));
   EXPECT_TRUE(GameMgr::Instance().running);
   ASSERT_TRUE(RunUntil([&] { return !Ui().GetPanel<UpdatePanel>() && Ui().GetPanel<InstallPanel>(); }));
+}
+
+TEST_F(UpdatePanelTest, AnAnswerThatIsNoVersionDocumentFailsTheCheckWithARetry) {
+  const std::vector<std::pair<const char*, std::string>> cases = {
+      {"a captive portal's page", "<!DOCTYPE html><html><body>Sign in to the network</body></html>"},
+      {"a cut document", R"({"versionID": "9.9)"},
+      {"no version name", R"({"forceUpdate": false})"},
+      {"a version name that is no text", R"({"versionID": 9.9})"},
+  };
+  StartServer();
+  const std::string address = server->BaseUrl() + "/assets/package_installer/Version.json";
+  for (const auto& [what, body] : cases) {
+    SCOPED_TRACE(what);
+    testing::ResetEngine();
+    engine::Settings::Instance().DeleteKey(UpdateMgr::kVersionSetting);
+    engine::Settings::Instance().Save();
+    engine::fs::WriteAllText(serverRoot + "/assets/package_installer/Version.json", body);
+    ShowPanel();
+    testing::ConsoleCapture console;
+    UpdateMgr::Instance().Update();
+    ASSERT_TRUE(RunUntil([&] { return FrameAt(1)->ActiveSelf(); }));
+    EXPECT_EQ(Frames3(), (std::vector<bool>{false, true, false}));
+    EXPECT_TRUE(console.Contains(address, engine::LogType::Error));
+    EXPECT_FALSE(GameMgr::Instance().running);
+    EXPECT_EQ(engine::Settings::Instance().GetString(UpdateMgr::kVersionSetting, ""), "");
+
+    ServeVersion("9.9.9", false);
+    TapPanel("BtnRetry");
+    ASSERT_TRUE(RunUntil([&] { return FrameAt(0)->ActiveSelf(); }));
+    EXPECT_EQ(UpdateMgr::Instance().remoteVersion.versionID, "9.9.9");
+  }
+}
+
+TEST_F(UpdatePanelTest, AForcedUpdateWhoseNotesFailShowsTheErrorAndLeavesTheCancelButton) {
+  ServeVersion("9.9.9", true);
+  std::filesystem::remove(serverRoot + "/assets/package_installer/UpdateContent.txt");
+  StartServer();
+  ShowPanel();
+  auto* cancel = Ui().GetPanel<UpdatePanel>()->GetUI<engine::Button>("BtnCancel");
+  ASSERT_NE(cancel, nullptr);
+  const bool before = cancel->Interactable();
+  UpdateMgr::Instance().Update();
+  ASSERT_TRUE(RunUntil([&] { return FrameAt(1)->ActiveSelf(); }));
+  EXPECT_EQ(Frames3(), (std::vector<bool>{false, true, false}));
+  EXPECT_EQ(cancel->Interactable(), before);
+}
+
+TEST_F(UpdatePanelTest, AnInstalledBuildKeepsTheInstallingPictureUntilTheAppEnds) {
+  AcceptUpdate("");
+  EXPECT_NE(InstallPicture(), nullptr);
+  ASSERT_TRUE(RunUntil([&] { return device->Settings().versionName == std::optional<std::string>("9.9.9"); }));
+  Frames(60);
+  EXPECT_NE(InstallPicture(), nullptr);
+  EXPECT_FALSE(FrameAt(1)->ActiveSelf());
+  EXPECT_EQ(HostCalls("installSelf").size(), 1u);
+}
+
+TEST_F(UpdatePanelTest, ABuildTheHostRefusesThreeTimesShowsTheErrorFrameAndItsRetryChecksAgain) {
+  AcceptUpdate("not a package");
+  ASSERT_TRUE(RunUntil([&] { return FrameAt(1)->ActiveSelf(); }));
+  EXPECT_EQ(HostCalls("installSelf").size(), 3u);
+  EXPECT_EQ(InstallPicture(), nullptr);
+  EXPECT_EQ(Frames3(), (std::vector<bool>{false, true, false}));
+  engine::FrameLoop::Main().RunFor(1.0);
+  EXPECT_EQ(HostCalls("installSelf").size(), 3u);
+
+  ClearServerRequests();
+  TapPanel("BtnRetry");
+  ASSERT_TRUE(RunUntil([&] { return FrameAt(0)->ActiveSelf(); }));
+  EXPECT_TRUE(ServerWasAskedFor("/assets/package_installer/Version.json"));
+  EXPECT_FALSE(engine::fs::FileExists(dataDir + "/installer.apk"));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "core/log_mgr.h"
 #include "engine/io/file_system.h"
 #include "engine/io/paths.h"
+#include "engine/io/write_failures.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/scene_object.h"
 #include "support/engine_test.h"
@@ -115,6 +116,46 @@ TEST_F(EntryPointTest, ARecordThatCannotBeWrittenGoesOutInFrontOfTheNext) {
   MyFramework::LogMgr::Log("second");
   EXPECT_EQ(engine::fs::ReadAllText(ep->logFileName), "first\n\nsecond\n\n\n");
   EXPECT_TRUE(ep->logStr.empty());
+}
+
+TEST_F(EntryPointTest, WhileTheFileCannotBeWrittenOnlyTheNewestRecordsWaitForIt) {
+  EntryPoint* ep = StartUp();
+  ASSERT_NE(ep, nullptr);
+  std::filesystem::remove(ep->logFileName);
+  engine::fs::CreateDirectories(ep->logFileName);
+  const std::string filler(100, 'x');
+  const int count = 20000;  // about 2 MB of records
+  for (int i = 0; i < count; ++i) MyFramework::LogMgr::Log("record " + std::to_string(i) + " " + filler);
+  EXPECT_LE(ep->logStr.size(), EntryPoint::kMaxPendingLog + 200);
+  EXPECT_EQ(ep->logStr.rfind(EntryPoint::kDroppedMarker, 0), 0u);
+  ASSERT_TRUE(engine::WriteFailures::First().has_value());
+  EXPECT_NE(engine::WriteFailures::First()->find(ep->logFileName), std::string::npos);
+
+  // The file can be written again: what waited goes out within a few
+  // records, oldest first, each record whole, and nothing is left waiting.
+  std::filesystem::remove(ep->logFileName);
+  int more = 0;
+  while (!engine::fs::FileExists(ep->logFileName) && more < 100) MyFramework::LogMgr::Log("after " + std::to_string(more++));
+  ASSERT_TRUE(engine::fs::FileExists(ep->logFileName));
+  EXPECT_TRUE(ep->logStr.empty());
+  const std::string text = engine::fs::ReadAllText(ep->logFileName);
+  EXPECT_EQ(text.rfind(EntryPoint::kDroppedMarker, 0), 0u);
+  EXPECT_NE(text.find("record " + std::to_string(count - 1) + " " + filler + "\n\n"), std::string::npos);
+  EXPECT_EQ(text.find("record 0 "), std::string::npos);
+  EXPECT_LE(text.size(), EntryPoint::kMaxPendingLog + 2000);
+  EXPECT_TRUE(text.ends_with("after " + std::to_string(more - 1) + "\n\n\n"));
+}
+
+TEST_F(EntryPointTest, ALogFolderThatCannotBeMadeLeavesTheStartUpGoing) {
+  engine::fs::WriteAllText(dataDir + "/Log", "a file in the folder's place");
+  skyloft::testing::ConsoleCapture console;
+  EntryPoint* ep = StartUp();
+  ASSERT_NE(ep, nullptr);
+  EXPECT_TRUE(console.Contains(dataDir + "/Log", engine::LogType::Error));
+  EXPECT_EQ(engine::fs::ReadAllText(dataDir + "/Log"), "a file in the folder's place");
+  // The update panel is up and the check runs.
+  EXPECT_NE(engine::SceneObject::Find("UpdatePanel"), nullptr);
+  EXPECT_NO_THROW(MyFramework::LogMgr::Log("kept for later"));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "engine/analytics/analytics_client.h"
 #include "engine/android/android_bridge.h"
 #include "engine/io/paths.h"
+#include "engine/io/write_failures.h"
 #include "engine/loop/frame_loop.h"
 #include "engine/scene/scene.h"
 #include "engine/widgets/event_system.h"
@@ -43,6 +44,7 @@ void ResetEngine() {
   // Platform state of the last test: its device and its analytics file.
   engine::android::Player::SetCurrentActivity(nullptr);
   engine::AnalyticsClient::ResetForTests();
+  engine::WriteFailures::ResetForTests();
   engine::EventSystem::Current().Reset();
 }
 

@@ -29,7 +29,9 @@ TEST(VersionDocument, ReadsTheVersionAndWhetherTheUpdateIsForced) {
 }
 
 TEST(VersionDocument, ATextThatIsNoVersionDocumentIsAnError) {
-  for (const char* text : {"", "not json", "[1, 2]", R"({"versionID": 2})", R"({"forceUpdate": "yes"})"}) {
+  for (const char* text : {"", "not json", "[1, 2]", R"({"versionID": 2})", R"({"forceUpdate": "yes"})",
+                           R"({"forceUpdate": true})", R"({"versionID": ""})", R"({"versionID": null})",
+                           R"({"versionID": "2.)", "<html><body>Sign in to the network</body></html>"}) {
     EXPECT_THROW(Version::FromJson(text), std::exception) << text;
   }
 }

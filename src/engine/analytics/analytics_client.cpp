@@ -6,6 +6,7 @@
 #include "engine/io/console.h"
 #include "engine/io/file_system.h"
 #include "engine/io/paths.h"
+#include "engine/io/write_failures.h"
 
 namespace engine {
 
@@ -62,8 +63,8 @@ void AnalyticsClient::CustomEvent(const std::string& eventId) {
   const auto replace = nlohmann::json::error_handler_t::replace;
   std::string line = "{\"time\": " + nlohmann::json(FormatUtc(now)).dump() +
                      ", \"event\": " + nlohmann::json(eventId).dump(-1, ' ', false, replace) + "}\n";
-  if (!fs::TryAppendText(s.file, line)) {
-    Console::Error("analytics: cannot write " + s.file + "; event \"" + eventId + "\" lost");
+  if (fs::AppendResult r = fs::AppendTextReporting(s.file, line); !r.Ok()) {
+    WriteFailures::Report("analytics: " + r.error + "; event \"" + eventId + "\" lost");
   }
 }
 

@@ -170,23 +170,31 @@ bool FileHolds(const std::string& path, const void* data, size_t size) {
 }
 
 bool TryAppendText(const std::string& path, std::string_view text) {
+  return AppendTextReporting(path, text).Ok();
+}
+
+AppendResult AppendTextReporting(const std::string& path, std::string_view text) {
+  AppendResult result;
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    result.error = "cannot open " + path + ": " + std::strerror(errno);
+    return result;
+  }
   const char* p = text.data();
   size_t left = text.size();
-  bool ok = true;
   while (left > 0) {
     ssize_t n = ::write(fd, p, left);
     if (n < 0) {
       if (errno == EINTR) continue;
-      ok = false;
+      result.error = "cannot write " + path + ": " + std::strerror(errno);
       break;
     }
     p += n;
     left -= static_cast<size_t>(n);
+    result.written += static_cast<size_t>(n);
   }
-  if (::close(fd) != 0) ok = false;
-  return ok;
+  if (::close(fd) != 0 && result.error.empty()) result.error = "cannot close " + path + ": " + std::strerror(errno);
+  return result;
 }
 
 std::vector<std::string> ListFiles(const std::string& dir) {

@@ -34,6 +34,16 @@ bool FileHolds(const std::string& path, const void* data, size_t size);
 // Appends, creating the file when missing. Returns false when the file could
 // not be opened or written (the caller decides what that means).
 bool TryAppendText(const std::string& path, std::string_view text);
+// The outcome of an append: how many bytes reached the file, and the
+// system's reason ("cannot open PATH: Is a directory") when not all did.
+struct AppendResult {
+  size_t written = 0;
+  std::string error;
+  bool Ok() const { return error.empty(); }
+};
+// Appends like TryAppendText and says how far it got, so a caller that
+// tries again later can send only the rest.
+AppendResult AppendTextReporting(const std::string& path, std::string_view text);
 
 // The regular files directly in `dir` (no subfolders), as full paths.
 std::vector<std::string> ListFiles(const std::string& dir);
