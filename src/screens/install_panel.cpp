@@ -32,6 +32,11 @@ void Activate(MyFramework::UITemplate* tmpl, std::initializer_list<int> indexes)
   for (int i : indexes) SetControlActive(tmpl, i, true);
 }
 
+// Label 8 in the secondary text colour for the queue messages, in the error
+// colour for a failed download (the row template's colour is the former).
+const engine::Color kQueueTextColor = *engine::Color::FromHex("#9AA7B4");
+const engine::Color kErrorTextColor = *engine::Color::FromHex("#FF6B6B");
+
 // The positions at which the UTF-8 code points of `text` begin, and its end.
 std::vector<size_t> CodePointBounds(const std::string& text) {
   std::vector<size_t> bounds;
@@ -130,11 +135,13 @@ void InstallPanel::OnInitItem(const std::string& listName, engine::SceneObject* 
       auto* label = tmpl->GetControl<engine::Text>(row::kTxtQueue);
       const float width = tmpl->GetChildren(row::kTxtQueue)->Size().x;
       label->SetText(FitToLabel(label, width, downloadFailedContent + state->downloadErrorMsg.value_or("")));
+      label->SetColor(kErrorTextColor);
       break;
     }
     case StateType::WaitForDownload:
       Activate(tmpl, {row::kTxtQueue});
       tmpl->GetControl<engine::Text>(row::kTxtQueue)->SetText(downloadQueueContent);
+      tmpl->GetControl<engine::Text>(row::kTxtQueue)->SetColor(kQueueTextColor);
       break;
     case StateType::Downloading:
       Activate(tmpl, {row::kBtnPause});
@@ -147,6 +154,7 @@ void InstallPanel::OnInitItem(const std::string& listName, engine::SceneObject* 
     case StateType::WaitForInstall:
       Activate(tmpl, {row::kTxtQueue});
       tmpl->GetControl<engine::Text>(row::kTxtQueue)->SetText(installQueueContent);
+      tmpl->GetControl<engine::Text>(row::kTxtQueue)->SetColor(kQueueTextColor);
       break;
     case StateType::Installing:
       Activate(tmpl, {row::kImgInstalling});

@@ -52,7 +52,10 @@ TEST_F(InstallPanelTest, EachStateShowsItsControlsAndNothingElse) {
       EXPECT_EQ(ActiveStateControls(r), c.shown) << label;
       EXPECT_EQ(r->GetControl<engine::Text>(row::kName)->GetText(), "Package 1") << label;
       if (!c.queueText.empty()) {
-        EXPECT_EQ(r->GetControl<engine::Text>(row::kTxtQueue)->GetText(), c.queueText);
+        auto* queue = r->GetControl<engine::Text>(row::kTxtQueue);
+        EXPECT_EQ(queue->GetText(), c.queueText) << label;
+        // A failure in the error colour, the queue messages in the quiet one.
+        EXPECT_EQ(queue->GetColor().ToHex(), c.state == StateType::DownloadError ? "#FF6B6BFF" : "#9AA7B4FF") << label;
       }
       if (c.state == StateType::Downloading) {
         EXPECT_FLOAT_EQ(r->GetControl<engine::Image>(row::kImgProgress)->FillAmount(), 0.4f);
