@@ -15,12 +15,14 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "cli/launch_options.h"
 #include "core/mono_mgr.h"
 #include "download/download_mgr.h"
 #include "engine/io/console.h"
 #include "engine/io/file_system.h"
 #include "engine/loop/clock.h"
 #include "engine/loop/frame_loop.h"
+#include "engine/net/web_request.h"
 
 namespace skyloft::cli {
 
@@ -133,8 +135,10 @@ class ProgressView {
 int FetchMain(const std::vector<std::string>& args) {
   std::vector<std::string> positional;
   bool stats = false;
-  for (const auto& a : args) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
     if (a == "--stats") stats = true;
+    else if (a == "--timeout" && i + 1 < args.size()) engine::WebRequest::SetDefaultIdleTimeout(ParseTimeout(args[++i]));
     else if (!a.empty() && a[0] == '-') throw UsageError("unknown option " + a);
     else positional.push_back(a);
   }
@@ -223,7 +227,7 @@ int FetchMain(const std::vector<std::string>& args) {
   return 1;
 }
 
-Registration reg({"fetch", "fetch URL FILE [--stats]",
+Registration reg({"fetch", "fetch URL FILE [--stats] [--timeout SECONDS]",
                   "download URL into FILE with a progress bar; Ctrl-C pauses, running it again resumes", FetchMain});
 
 }  // namespace

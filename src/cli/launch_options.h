@@ -16,12 +16,19 @@ struct LaunchOptions {
   std::string server;     // content server base address
   std::string deviceDir;  // the simulated device's folder; empty: device/ in the data folder
   int64_t frames = 0;     // 0: until the app quits
+  // Seconds a web request may wait for the connection or for its next byte;
+  // 0: no limit.
+  double timeout = 30;
   // Options this parser does not know, left for the command that uses them.
   std::vector<std::string> rest;
 };
 
 // Parses the common options; throws UsageError on bad values.
 LaunchOptions ParseLaunchOptions(const std::vector<std::string>& args);
+
+// The value of --timeout: seconds, a fraction allowed, 0 for no limit.
+// Throws UsageError otherwise.
+double ParseTimeout(const std::string& value);
 
 // $XDG_DATA_HOME/skyloft-installer, or ~/.local/share/skyloft-installer.
 std::string DefaultDataDir();

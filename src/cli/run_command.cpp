@@ -162,7 +162,7 @@ int RunMain(const std::vector<std::string>& args) {
 }
 
 Registration reg({"run",
-                  "run [--headless] [--data DIR] [--assets DIR] [--server URL] [--device DIR] [--frames N] "
+                  "run [--headless] [--data DIR] [--assets DIR] [--server URL] [--device DIR] [--frames N] [--timeout SECONDS] "
                   "[--script FILE] [--script-when-headless FILE] [--screenshot FILE.png]",
                   "start the installer and run it until it quits (or for N frames, or to the end of a script)",
                   RunMain});
