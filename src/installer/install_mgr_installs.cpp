@@ -85,7 +85,7 @@ void InstallMgr::OnInstallDone(const Text& result) {
       const std::string file = apkRoot + *info.apkName;
       MyFramework::TaskMgr::DelayRun(2.0f, [file] {
         try {
-          engine::fs::DeleteFile(file);
+          DeleteDownloadedFile(file);
         } catch (const std::exception& e) {
           LogMgr::Error(e.what());
         }

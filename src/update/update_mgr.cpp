@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "core/apk_cache.h"
 #include "core/cache_files.h"
 #include "startup/game_mgr.h"
 #include "core/global_config.h"
@@ -34,8 +35,9 @@ void ShowError() {
   if (UpdatePanel* panel = Panel()) panel->ShowError();
 }
 
+// The validator file of a download goes with it.
 void DeleteIfExists(const std::string& path) {
-  if (engine::fs::FileExists(path)) engine::fs::DeleteFile(path);
+  if (engine::fs::FileExists(path)) DeleteDownloadedFile(path);
 }
 
 }  // namespace
