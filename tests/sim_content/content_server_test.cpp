@@ -250,7 +250,9 @@ TEST(ContentServerStartTest, APortInUseIsRefused) {
   sim::ContentServer second(options);
   EXPECT_THROW(second.Start(), std::runtime_error);
 
-  auto result = RunCommand(InstallerCommand() + " serve " + root + " --port " + std::to_string(first.Port()) + " 2>&1");
+  // Bounded: a serve that wrongly starts would wait for Ctrl-C.
+  auto result = RunCommand("timeout 10 " + InstallerCommand() + " serve " + root + " --port " +
+                           std::to_string(first.Port()) + " 2>&1");
   EXPECT_EQ(result.status, 1);
   EXPECT_NE(result.output.find("cannot listen on 127.0.0.1 port " + std::to_string(first.Port())), std::string::npos)
       << result.output;
