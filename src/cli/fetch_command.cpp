@@ -19,12 +19,14 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "cli/launch_options.h"
 #include "core/mono_mgr.h"
 #include "download/download_mgr.h"
 #include "engine/io/console.h"
 #include "engine/io/file_system.h"
 #include "engine/loop/clock.h"
 #include "engine/loop/frame_loop.h"
+#include "engine/net/web_request.h"
 
 namespace skyloft::cli {
 
@@ -193,8 +195,10 @@ std::string DescribeFailure(const std::string& url, const std::string& path, con
 int FetchMain(const std::vector<std::string>& args) {
   std::vector<std::string> positional;
   bool stats = false;
-  for (const auto& a : args) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
     if (a == "--stats") stats = true;
+    else if (a == "--timeout" && i + 1 < args.size()) engine::WebRequest::SetDefaultIdleTimeout(ParseTimeout(args[++i]));
     else if (a.size() > 1 && a[0] == '-') throw UsageError("unknown option " + a);
     else positional.push_back(a);
   }
@@ -287,7 +291,7 @@ int FetchMain(const std::vector<std::string>& args) {
   return kExitFailed;
 }
 
-Registration reg({"fetch", "fetch URL FILE [--stats]",
+Registration reg({"fetch", "fetch URL FILE [--stats] [--timeout SECONDS]",
                   "download URL into FILE with a progress bar; Ctrl-C pauses, running it again resumes", FetchMain,
                   "arguments:\n"
                   "  URL         an http:// or https:// address (the server must give the file's length)\n"
@@ -295,6 +299,8 @@ Registration reg({"fetch", "fetch URL FILE [--stats]",
                   "              the same file is resumed from its length. /dev/null works too.\n"
                   "options:\n"
                   "  --stats     print frame times and peak memory to standard error at the end\n"
+                  "  --timeout SECONDS  fail when connecting, or any stretch without a byte received,\n"
+                  "              takes longer (default 30; 0: no limit)\n"
                   "\n"
                   "On a terminal the progress bar is redrawn in place to fit its width; otherwise one\n"
                   "plain line is printed per second. Ctrl-C pauses: the partial file stays and the\n"

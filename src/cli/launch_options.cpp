@@ -10,6 +10,7 @@
 #include "cli/command.h"
 #include "engine/io/file_system.h"
 #include "engine/io/paths.h"
+#include "engine/net/web_request.h"
 
 namespace skyloft::cli {
 
@@ -67,6 +68,8 @@ LaunchOptions ParseLaunchOptions(const std::vector<std::string>& args) {
       long long n = std::strtoll(v.c_str(), &end, 10);
       if (v.empty() || *end != '\0' || n <= 0) throw UsageError("--frames needs a positive number, not \"" + v + "\"");
       o.frames = n;
+    } else if (a == "--timeout") {
+      o.timeout = ParseTimeout(Value(args, i));
     } else {
       o.rest.push_back(a);
     }
@@ -77,6 +80,15 @@ LaunchOptions ParseLaunchOptions(const std::vector<std::string>& args) {
   if (o.assetsDir.empty()) o.assetsDir = SKYLOFT_DEFAULT_ASSETS;
   if (o.server.empty()) o.server = engine::LaunchSettings::kDefaultContentServer;
   return o;
+}
+
+double ParseTimeout(const std::string& value) {
+  char* end = nullptr;
+  const double v = std::strtod(value.c_str(), &end);
+  if (value.empty() || *end != '\0' || !(v >= 0) || v > 86400 * 365) {
+    throw UsageError("--timeout needs a number of seconds (0: no limit), not \"" + value + "\"");
+  }
+  return v;
 }
 
 std::string DefaultDataDir() {
@@ -110,6 +122,7 @@ void ApplyLaunchOptions(const LaunchOptions& o) {
   auto assets = std::filesystem::absolute(o.assetsDir, ec);
   engine::Paths::SetStreamingAssetsPath(ec ? o.assetsDir : assets.lexically_normal().string());
   engine::LaunchSettings::SetContentServer(o.server);
+  engine::WebRequest::SetDefaultIdleTimeout(o.timeout);
 }
 
 }  // namespace skyloft::cli

@@ -26,12 +26,19 @@ struct LaunchOptions {
   std::optional<std::string> envListIntent;
   std::optional<std::string> catalogueFile;  // a local catalogue instead of the headset's
   double installSeconds = 600;             // time limit of one install on the headset
+  // Seconds a web request may wait for the connection or for its next byte;
+  // 0: no limit.
+  double timeout = 30;
   // Options this parser does not know, left for the command that uses them.
   std::vector<std::string> rest;
 };
 
 // Parses the common options; throws UsageError on bad values.
 LaunchOptions ParseLaunchOptions(const std::vector<std::string>& args);
+
+// The value of --timeout: seconds, a fraction allowed, 0 for no limit.
+// Throws UsageError otherwise.
+double ParseTimeout(const std::string& value);
 
 // $XDG_DATA_HOME/skyloft-installer, or ~/.local/share/skyloft-installer.
 std::string DefaultDataDir();

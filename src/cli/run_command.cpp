@@ -174,7 +174,7 @@ int RunMain(const std::vector<std::string>& args) {
 }
 
 Registration reg({"run",
-                  "run [--headless] [--data DIR] [--assets DIR] [--server URL] [--device DIR] [--frames N] "
+                  "run [--headless] [--data DIR] [--assets DIR] [--server URL] [--device DIR] [--frames N] [--timeout SECONDS] "
                   "[--script FILE] [--screenshot FILE.png]\n"
                   "      [--adb [--serial S] [--main-app ID] [--installer-app ID] [--store-app ID] "
                   "[--store-intent ACTION] [--env-list-intent ACTION] [--catalogue FILE] [--install-timeout SECONDS]]",
@@ -192,6 +192,8 @@ Registration reg({"run",
                   "                     (default DATA/device)\n"
                   "  --frames N         end after N frames as the system closes an app: nothing saved,\n"
                   "                     nothing deleted\n"
+                  "  --timeout SECONDS  a web request fails when connecting, or any stretch without a\n"
+                  "                     byte received, takes longer (default 30; 0: no limit)\n"
                   "  --script FILE      play one action a line (tap NAME, tap-row LIST INDEX NAME, scroll,\n"
                   "                     wait, wait-until, wait-for, back, pause-app, resume-app,\n"
                   "                     screenshot FILE.png, quit). Headless the run ends with the script;\n"

@@ -1,11 +1,13 @@
 #include "download/download_task.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
 
+#include "download/download_validator.h"
 #include "core/log_mgr.h"
 #include "core/mono_mgr.h"
 #include "engine/io/file_system.h"
@@ -48,6 +50,31 @@ float Fraction(int64_t fileLength, int64_t requestLength) {
   float f = static_cast<float>(fileLength) / static_cast<float>(requestLength);
   if (f >= 1.0f) f = std::nextafter(1.0f, 0.0f);
   return f;
+}
+
+// The validator of a reply that names the server's version of the file: a
+// strong ETag, else Last-Modified exactly as received; empty when it has
+// neither. A weak ETag does not promise the same bytes.
+std::string ValidatorOf(const engine::WebRequest& reply) {
+  if (auto etag = reply.GetResponseHeader("ETag"); etag && !etag->empty() && etag->rfind("W/", 0) != 0) return *etag;
+  if (auto modified = reply.GetResponseHeader("Last-Modified"); modified && !modified->empty()) return *modified;
+  return {};
+}
+
+// The validator stored beside a file; none when no file holds one.
+std::optional<std::string> ReadValidator(const std::string& path) {
+  if (!engine::fs::FileExists(path)) return std::nullopt;
+  return engine::fs::ReadAllText(path);
+}
+
+// Stores the validator of the bytes the file is about to get; with none, a
+// validator stored for earlier bytes goes.
+void StoreValidator(const std::string& path, const std::string& validator) {
+  if (validator.empty()) {
+    engine::fs::DeleteFile(path);
+  } else if (ReadValidator(path) != validator) {
+    engine::fs::WriteAllText(path, validator);
+  }
 }
 
 }  // namespace
@@ -105,7 +132,7 @@ engine::Routine DownloadTask::WebRequestWrapper(std::shared_ptr<DownloadTask> se
   co_yield headRequest->Send();
 
   if (std::string error = headRequest->Error(); !error.empty()) {
-    fail(error, error);
+    fail(error, error + " " + url);
     co_return;
   }
 
@@ -122,7 +149,9 @@ engine::Routine DownloadTask::WebRequestWrapper(std::shared_ptr<DownloadTask> se
     requestLength = *length;
     self->contentLength_ = requestLength;
   }
+  std::string validator = ValidatorOf(*headRequest);
   headRequest.reset();
+  const std::string validatorPath = ValidatorPath(savePath);
 
   int64_t fileLength = 0;
   try {
@@ -138,12 +167,35 @@ engine::Routine DownloadTask::WebRequestWrapper(std::shared_ptr<DownloadTask> se
     co_return;
   }
 
-  if (fileLength >= requestLength) {
+  // The bytes on disk are kept only while they are of the server's file:
+  // their stored validator matches (or none was stored, by builds that kept
+  // none) and there are not more of them than the server has.
+  bool restart = fileLength > requestLength;
+  if (!restart && fileLength > 0) {
+    std::optional<std::string> stored;
+    try {
+      stored = ReadValidator(validatorPath);
+    } catch (const std::exception& ex) {
+      failure = ex.what();
+    }
+    if (!failure.empty()) {
+      fail(failure, failure);
+      co_return;
+    }
+    restart = stored && *stored != validator;
+  }
+  if (!restart && fileLength == requestLength) {
     success = true;
   } else {
     std::shared_ptr<engine::WebRequest> request;
     try {
+      if (restart) {
+        LogMgr::Log("the file " + savePath + " is not the one at " + url + " now; downloading it again");
+        fs.Truncate(0);
+        fileLength = 0;
+      }
       fs.Seek(fileLength);
+      StoreValidator(validatorPath, validator);
     } catch (const std::exception& ex) {
       failure = ex.what();
     }
@@ -153,6 +205,8 @@ engine::Routine DownloadTask::WebRequestWrapper(std::shared_ptr<DownloadTask> se
     }
     request = engine::WebRequest::Get(url);
     request->SetRequestHeader("Range", "bytes=" + std::to_string(fileLength) + "-" + std::to_string(requestLength));
+    // A file changed since the HEAD reply comes whole, not as the range.
+    if (!validator.empty()) request->SetRequestHeader("If-Range", validator);
     request->SetHeldBodyLimit(kHeldBodyLimit);
     request->Send();
     int64_t index = 0;
@@ -161,14 +215,11 @@ engine::Routine DownloadTask::WebRequestWrapper(std::shared_ptr<DownloadTask> se
 
     for (bool firstPass = true;; firstPass = false) {
       if (!firstPass) {
-        if (std::string error = request->Error(); !error.empty()) {
-          request.reset();
-          fail(error, error + " " + url);
-          co_return;
-        }
         // Read before the body: a transfer seen ended here has handed over
-        // all its bytes to the snapshot below.
+        // all its bytes to the snapshot below. Bytes that arrived before a
+        // failure are written first; the failure is handled after them.
         const bool transferEnded = request->IsDone();
+        const std::string error = request->Error();
         // The snapshot lives only while the bytes are handed over, so the
         // blocks dropped below can go back to the transfer for reuse.
         if (engine::ReceivedBody body = request->Body(); body.Length() > index) {
@@ -188,7 +239,23 @@ engine::Routine DownloadTask::WebRequestWrapper(std::shared_ptr<DownloadTask> se
                 start = *first;
               }
             }
-            // Any other success status carries the whole file, from byte 0.
+            // Any other success status carries the whole file, from byte 0:
+            // the server's file is no longer the one the bytes on disk are
+            // of, or it ignored the range. They are replaced.
+            if (failure.empty() && code != 206) {
+              try {
+                fs.Truncate(0);
+                fs.Seek(0);
+                fileLength = 0;
+                if (auto whole = request->GetResponseHeader("Content-Length")) {
+                  if (auto n = ParseLength(*whole)) requestLength = *n;
+                }
+                validator = ValidatorOf(*request);
+                StoreValidator(validatorPath, validator);
+              } catch (const std::exception& ex) {
+                failure = ex.what();
+              }
+            }
             if (failure.empty() && start > fileLength) {
               failure = "the server answered the range request for " + url + " from byte " + std::to_string(start) +
                         ", past the " + std::to_string(fileLength) + " bytes on disk";
@@ -208,6 +275,9 @@ engine::Routine DownloadTask::WebRequestWrapper(std::shared_ptr<DownloadTask> se
             }
           }
           body.ForEachOwnedFrom(index, [&](std::shared_ptr<const void> owner, const uint8_t* p, size_t n) {
+            // Nothing past the announced length is written.
+            n = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(n), requestLength - fileLength));
+            if (n == 0) return;
             fs.Write(std::move(owner), p, n);
             index += static_cast<int64_t>(n);
             fileLength += static_cast<int64_t>(n);
@@ -227,6 +297,11 @@ engine::Routine DownloadTask::WebRequestWrapper(std::shared_ptr<DownloadTask> se
           success = true;
           request.reset();
           break;
+        }
+        if (!error.empty()) {
+          request.reset();
+          fail(error, error + " " + url);
+          co_return;
         }
         if (transferEnded) {
           // Ended without an error but short of the announced length: the

@@ -3,8 +3,16 @@
 // what the file still lacks; once per frame the bytes that arrived are
 // appended and the fraction on disk is reported. A run ends with exactly one
 // of callback (complete), errorHandler (failed) or pauseHandler (paused),
-// never inside Start, and always after the file is closed. The partial file
-// is never truncated or deleted: the next run resumes from its length.
+// never inside Start, and always after the file is closed.
+//
+// The next run resumes from the partial file's length as long as its bytes
+// are of the server's file: the HEAD reply's validator (a strong ETag, else
+// Last-Modified) is stored beside the file (ValidatorPath) and sent with the
+// range request in If-Range. A stored validator that differs, a whole-file
+// reply to the range request, or a local file longer than the server's
+// replace the bytes from 0; in no other case is the file truncated. A file
+// exactly as long as the server's with no stored validator counts complete.
+// Nothing past the announced length is written.
 //
 // Tasks are shared: make them with std::make_shared (DownloadMgr does). A
 // run keeps its task alive until it ends.

@@ -8,7 +8,7 @@
 
 namespace skyloft {
 
-// Deletes one package file; a file that is already gone is no error. A file
+// Deletes one package file and the validator file kept beside it; a file that is already gone is no error. A file
 // that cannot be deleted is logged with its path and reason. Returns whether
 // a file was deleted.
 bool DeletePackageFile(const std::string& path);

@@ -7,6 +7,7 @@
 #include "core/global_config.h"
 #include "core/log_mgr.h"
 #include "core/mono_mgr.h"
+#include "download/download_validator.h"
 #include "core/string_dic.h"
 #include "download/download_mgr.h"
 #include "engine/android/android_bridge.h"
@@ -35,9 +36,12 @@ void ShowError() {
   if (UpdatePanel* panel = Panel()) panel->ShowError();
 }
 
+// The validator file of a download goes with it.
 void DeleteIfExists(const std::string& path) {
   try {
     if (engine::fs::FileExists(path)) engine::fs::DeleteFile(path);
+    const std::string validator = MyFramework::ValidatorPath(path);
+    if (engine::fs::FileExists(validator)) engine::fs::DeleteFile(validator);
   } catch (const std::exception& e) {
     engine::WriteFailures::Report(e.what());
   }

@@ -56,6 +56,8 @@ TEST_F(CliTest, HelpVersionAndBadArguments) {
       {"run --frames zero", 2, "--frames needs a positive number"},
       {"run --server ftp://x", 2, "--server must be"},
       {"run --bogus", 2, "unknown option --bogus"},
+      {"run --timeout soon", 2, "--timeout needs a number of seconds (0: no limit), not \"soon\""},
+      {"run --timeout -1", 2, "--timeout needs a number of seconds"},
   };
   for (const auto& c : cases) {
     std::string args = c.args.rfind("run", 0) == 0 ? "run --data " + dir + c.args.substr(3) : c.args;

@@ -4,11 +4,14 @@
 
 #include <cmath>
 #include <filesystem>
+#include <thread>
 
 #include "download/download_recorder.h"
 #include "engine/io/file_system.h"
 #include "support/engine_test.h"
 #include "support/scripted_http_server.h"
+#include "support/silent_server.h"
+#include "engine/net/web_request.h"
 
 namespace skyloft::testing {
 namespace {
@@ -374,6 +377,146 @@ TEST_F(DownloadTaskFaultTest, ContinueBeforeThePauseIsNoticedKeepsOneRun) {
   task->Start();
   ASSERT_TRUE(RunFramesUntil([&] { return rec.completions == 2; }));
   EXPECT_EQ(server.CountOf("HEAD"), 2u);
+}
+
+// A link that cuts every transfer delivers its bytes and its failure in the
+// same step: the bytes are written before the failure is handled, so every
+// rerun gets further.
+TEST_F(DownloadTaskFaultTest, BytesThatArriveWithTheFailureAreWritten) {
+  for (size_t run = 1; run <= 4; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    // Each range reply waits until released, then sends 300 bytes and cuts
+    // the connection.
+    ScriptedHttpServer server([](const Request& r) {
+      if (r.method == "HEAD") return HeadReply(kFile.size());
+      Reply reply = RangeReply(r);
+      reply.holdAfter = 0;
+      reply.cutAfter = 300;
+      return reply;
+    });
+    auto task = rec.Make(server.Url("/pkg.apk"), Path());
+    task->Start();
+    ASSERT_TRUE(RunFramesUntil([&] { return server.CountOf("GET") == 1 || rec.Outcomes() == static_cast<int>(run); }));
+    if (run < 4) {
+      // No frame runs until the cut reply has arrived and the connection
+      // is closed: its bytes and its failure land in one step.
+      server.Release();
+      ASSERT_TRUE(server.WaitForReplies(2));
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    } else {
+      server.Release();
+    }
+    ASSERT_TRUE(RunFramesUntil([&] { return rec.Outcomes() == static_cast<int>(run); }));
+    EXPECT_EQ(ReadFile(Path()), kFile.substr(0, std::min<size_t>(300 * run, kFile.size())));
+  }
+  EXPECT_EQ(rec.errors.size(), 3u);
+  EXPECT_EQ(rec.completions, 1);
+}
+
+// A body longer than the HEAD reply announced ends the run at that length.
+TEST_F(DownloadTaskFaultTest, NothingPastTheAnnouncedLengthIsWritten) {
+  const std::string longer = kFile + std::string(200, 'z');
+  ScriptedHttpServer server([&](const Request& r) {
+    if (r.method == "HEAD") return HeadReply(kFile.size());
+    return Reply{StatusHead("HTTP/1.1 206 Partial Content",
+                            {"Content-Length: " + std::to_string(longer.size() - 400),
+                             "Content-Range: bytes 400-1199/1200"}),
+                 longer.substr(400)};
+  });
+  WriteFile(Path(), kFile.substr(0, 400));
+  auto task = rec.Make(server.Url("/pkg.apk"), Path());
+  task->Start();
+  ASSERT_TRUE(RunFramesUntil([&] { return rec.Ended(); }));
+  EXPECT_EQ(rec.completions, 1);
+  EXPECT_EQ(ReadFile(Path()), kFile);
+}
+
+// The validator of the HEAD reply goes with the range request in If-Range
+// and is stored beside the file; a weak ETag is no validator.
+TEST_F(DownloadTaskFaultTest, ValidatorOfTheHeadReplyIsSentAndStored) {
+  const std::string date = "Wed, 21 Oct 2026 07:28:00 GMT";
+  struct Case {
+    std::string name;
+    std::vector<std::string> headers;
+    std::string validator;  // empty: none sent, none stored
+  };
+  for (const Case& c : {Case{"strong ETag", {"ETag: \"v1\"", "Last-Modified: " + date}, "\"v1\""},
+                        Case{"weak ETag", {"ETag: W/\"v1\"", "Last-Modified: " + date}, date},
+                        Case{"Last-Modified alone", {"Last-Modified: " + date}, date},
+                        Case{"neither", {}, ""}}) {
+    SCOPED_TRACE(c.name);
+    ScriptedHttpServer server([&](const Request& r) {
+      if (r.method == "HEAD") {
+        std::vector<std::string> headers = c.headers;
+        headers.push_back("Content-Length: " + std::to_string(kFile.size()));
+        return Reply{StatusHead("HTTP/1.1 200 OK", headers), ""};
+      }
+      return RangeReply(r);
+    });
+    // A validator of earlier bytes, when the server names none, goes.
+    WriteFile(Path() + ".validator", "\"old\"");
+    WriteFile(Path(), "");
+    DownloadRecorder r;
+    auto task = r.Make(server.Url("/pkg.apk"), Path());
+    task->Start();
+    ASSERT_TRUE(RunFramesUntil([&] { return r.Ended(); }));
+    EXPECT_EQ(r.completions, 1);
+    ASSERT_EQ(server.CountOf("GET"), 1u);
+    EXPECT_EQ(server.Requests()[1].Header("if-range"), c.validator);
+    EXPECT_EQ(server.Requests()[1].Header("range"), "bytes=0-1000");
+    if (c.validator.empty()) {
+      EXPECT_FALSE(std::filesystem::exists(Path() + ".validator"));
+    } else {
+      EXPECT_EQ(ReadFile(Path() + ".validator"), c.validator);
+    }
+  }
+}
+
+TEST_F(DownloadTaskFaultTest, AFailedHeadRequestLogsTheAddress) {
+  ConsoleCapture console;
+  ScriptedHttpServer server([](const Request&) {
+    return Reply{StatusHead("HTTP/1.1 404 Not Found", {"Content-Length: 0"}), ""};
+  });
+  auto task = rec.Make(server.Url("/pkg.apk"), Path());
+  task->Start();
+  ASSERT_TRUE(RunFramesUntil([&] { return rec.Ended(); }));
+  ASSERT_EQ(rec.errors.size(), 1u);
+  EXPECT_EQ(rec.errors[0], "HTTP/1.1 404 Not Found");
+  EXPECT_TRUE(console.Contains("HTTP/1.1 404 Not Found " + server.Url("/pkg.apk"), engine::LogType::Error));
+}
+
+// A network that goes silent ends the run through errorHandler, naming the
+// host; the bytes that came before stay for the next run.
+TEST_F(DownloadTaskFaultTest, ASilentNetworkEndsTheRunWithAnError) {
+  engine::WebRequest::SetDefaultIdleTimeout(0.2);
+  SilentServer silent;
+  ScriptedHttpServer stalling([](const Request& r) {
+    if (r.method == "HEAD") return HeadReply(kFile.size());
+    Reply reply = RangeReply(r);
+    reply.holdAfter = 250;
+    return reply;
+  });
+  struct Case {
+    std::string name;
+    std::string url;
+    std::string address;
+    size_t kept;
+  };
+  for (const Case& c : {Case{"silent before the HEAD reply", silent.Url("/pkg.apk"), silent.Address(), 0},
+                        Case{"silent in the body", stalling.Url("/pkg.apk"),
+                             "127.0.0.1:" + std::to_string(stalling.Port()), 250}}) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(Path());
+    DownloadRecorder r;
+    auto task = r.Make(c.url, Path());
+    task->Start();
+    ASSERT_TRUE(RunFramesUntil([&] { return r.Ended(); }, 10));
+    ASSERT_EQ(r.errors.size(), 1u);
+    EXPECT_EQ(r.errors[0], "no data from " + c.address + " for 0.2 s");
+    EXPECT_EQ(engine::fs::FileExists(Path()) ? ReadFile(Path()).size() : 0u, c.kept);
+  }
+  stalling.Release();
+  engine::WebRequest::SetDefaultIdleTimeout(engine::WebRequest::kDefaultIdleTimeout);
 }
 
 }  // namespace

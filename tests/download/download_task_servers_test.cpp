@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "download/download_recorder.h"
 #include "engine/io/file_system.h"
@@ -140,7 +141,10 @@ TEST_P(DownloadTaskServerTest, ResumesAFileLeftByAnEarlierRun) {
   EXPECT_TRUE(ReadFile(path) == folder_->small);
 }
 
-TEST_P(DownloadTaskServerTest, CompleteOrLongerFileIsLeftAsItIs) {
+// A file exactly as long as the server's with no stored validator (left by
+// builds that kept none) counts complete; one longer than the server's is of
+// another file and is downloaded again from byte 0.
+TEST_P(DownloadTaskServerTest, CompleteFileIsKeptAndALongerOneDownloadedAgain) {
   for (const std::string extra : {"", "trailing bytes"}) {
     SCOPED_TRACE("extra: '" + extra + "'");
     DownloadRecorder r;
@@ -152,8 +156,46 @@ TEST_P(DownloadTaskServerTest, CompleteOrLongerFileIsLeftAsItIs) {
     Frames(2);
     EXPECT_EQ(r.completions, 1);
     EXPECT_EQ(r.Outcomes(), 1);
-    EXPECT_TRUE(r.progress.empty());
-    EXPECT_TRUE(ReadFile(path) == folder_->small + extra);
+    EXPECT_EQ(r.progress.empty(), extra.empty());
+    EXPECT_TRUE(ReadFile(path) == folder_->small);
+  }
+}
+
+// The validator of the server's file is stored beside the partial one; bytes
+// of another version of the file (another stored validator) are replaced.
+TEST_P(DownloadTaskServerTest, PartialFileOfAnotherVersionIsDownloadedAgain) {
+  const std::string path = dataDir + "/small.apk";
+  const std::string validatorFile = path + ".validator";
+  struct Case {
+    std::string name;
+    std::string partial;
+    std::optional<std::string> storedValidator;
+  };
+  std::string other(kSmallSize / 2, 'x');
+  for (const Case& c : {Case{"other version, shorter", other, "\"another-version\""},
+                        Case{"other version, as long", std::string(kSmallSize, 'y'), "\"another-version\""},
+                        Case{"same version resumes", folder_->small.substr(0, kSmallSize / 2), std::nullopt}}) {
+    SCOPED_TRACE(c.name);
+    DownloadRecorder r;
+    WriteFile(path, c.partial);
+    if (c.storedValidator) WriteFile(validatorFile, *c.storedValidator);
+    else std::filesystem::remove(validatorFile);
+    auto task = r.Make(Url("small.apk"), path);
+    task->Start();
+    ASSERT_TRUE(RunFramesUntil([&] { return r.Ended(); }));
+    EXPECT_EQ(r.completions, 1);
+    EXPECT_TRUE(ReadFile(path) == folder_->small);
+    // The server's validator is what is stored now, and a later run finds
+    // the file complete without a request for its bytes.
+    ASSERT_TRUE(std::filesystem::exists(validatorFile));
+    EXPECT_NE(ReadFile(validatorFile), "\"another-version\"");
+    EXPECT_NE(ReadFile(validatorFile).rfind("W/", 0), 0u);
+    DownloadRecorder again;
+    auto second = again.Make(Url("small.apk"), path);
+    second->Start();
+    ASSERT_TRUE(RunFramesUntil([&] { return again.Ended(); }));
+    EXPECT_EQ(again.completions, 1);
+    EXPECT_TRUE(again.progress.empty());
   }
 }
 

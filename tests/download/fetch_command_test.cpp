@@ -14,6 +14,7 @@
 #include "download/download_recorder.h"
 #include "sim/content/content_server.h"
 #include "support/engine_test.h"
+#include "support/silent_server.h"
 
 namespace skyloft::testing {
 namespace {
@@ -102,6 +103,18 @@ TEST_F(FetchCommandTest, FailurePrintsTheErrorWithStatus1) {
   EXPECT_EQ(ReadFile(f.errPath),
             "skyloft-installer fetch: " + server->BaseUrl() + "/missing.apk: HTTP/1.1 404 Not Found\n");
   EXPECT_FALSE(std::filesystem::exists(dir + "/missing.apk"));
+}
+
+TEST_F(FetchCommandTest, ASilentServerFailsAfterTheTimeout) {
+  SilentServer silent;
+  Fetch f({silent.Url("/env.apk"), dir + "/env.apk", "--timeout", "0.3"}, dir);
+  EXPECT_EQ(f.Wait(), 1);
+  EXPECT_EQ(ReadFile(f.errPath), "skyloft-installer fetch: " + silent.Url("/env.apk") + ": no data from " +
+                                     silent.Address() + " for 0.3 s\n");
+
+  Fetch bad({silent.Url("/env.apk"), dir + "/env.apk", "--timeout", "soon"}, dir);
+  EXPECT_EQ(bad.Wait(), 2);
+  EXPECT_NE(ReadFile(bad.errPath).find("--timeout needs a number of seconds"), std::string::npos);
 }
 
 TEST_F(FetchCommandTest, WrongArgumentsAreAUsageError) {

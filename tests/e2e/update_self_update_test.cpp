@@ -55,8 +55,10 @@ TEST_F(SelfUpdateTest, EqualVersionsStartTheAppInTheSameStep) {
   Publish(R"({"versionID": "1.4.0", "forceUpdate": false})");
   Begin("1.4.0");
   engine::fs::WriteAllText(dataDir + "/installer.apk", "left from an earlier update");
+  engine::fs::WriteAllText(dataDir + "/installer.apk.validator", "\"its validator\"");
   Mgr().Update();
   EXPECT_FALSE(engine::fs::FileExists(dataDir + "/installer.apk"));
+  EXPECT_FALSE(engine::fs::FileExists(dataDir + "/installer.apk.validator"));
   ASSERT_TRUE(RunUntil([&] { return Started(); }));
   EXPECT_TRUE(ServerWasAskedFor("/assets/package_installer/Version.json"));
   // The app started in the step that read the version: no notes were asked for.

@@ -78,6 +78,9 @@ TEST_F(InstallsTest, OnePackageAtATimeInQueueOrder) {
 }
 
 TEST_F(InstallsTest, TheFileGoesTwoSecondsAfterTheResultOnlyForThePackageThatSucceeded) {
+  // A download's validator file goes with its package file.
+  engine::fs::WriteAllText(File("one") + ".validator", "\"v1\"");
+  engine::fs::WriteAllText(File("two") + ".validator", "\"v2\"");
   Mgr().Install(1);
   Mgr().Install(2);
   ASSERT_TRUE(RunUntilState(1, StateType::InstallDone));
@@ -89,7 +92,9 @@ TEST_F(InstallsTest, TheFileGoesTwoSecondsAfterTheResultOnlyForThePackageThatSuc
   EXPECT_TRUE(engine::fs::FileExists(File("one")));
   engine::FrameLoop::Main().RunFor(0.2);
   EXPECT_FALSE(engine::fs::FileExists(File("one")));
+  EXPECT_FALSE(engine::fs::FileExists(File("one") + ".validator"));
   EXPECT_TRUE(engine::fs::FileExists(File("two")));
+  EXPECT_TRUE(engine::fs::FileExists(File("two") + ".validator"));
   ASSERT_TRUE(RunUntilState(2, StateType::InstallDone));
   // Saved after each success.
   EXPECT_TRUE(engine::fs::FileExists(dataDir + "/User/SceneDic.data"));
@@ -178,8 +183,14 @@ TEST_F(InstallsTest, TheLoopEndsWithTheRunAndQuitClearsThePackageFiles) {
   for (const char* name : {"X.APK", "notes.txt", "x.apk.part", "apk"}) engine::fs::WriteAllText(dataDir + "/" + name, "x");
   engine::fs::CreateDirectories(dataDir + "/sub");
   engine::fs::WriteAllText(dataDir + "/sub/y.apk", "x");
+  engine::fs::WriteAllText(File("one") + ".validator", "\"v1\"");
+  engine::fs::WriteAllText(dataDir + "/gone.apk.validator", "\"left without its file\"");
+  engine::fs::WriteAllText(dataDir + "/notes.validator", "not of a package");
   GameMgr::Instance().Quit();
   EXPECT_FALSE(engine::fs::FileExists(File("one")));
+  EXPECT_FALSE(engine::fs::FileExists(File("one") + ".validator"));
+  EXPECT_FALSE(engine::fs::FileExists(dataDir + "/gone.apk.validator"));
+  EXPECT_TRUE(engine::fs::FileExists(dataDir + "/notes.validator"));
   for (const char* name : {".apk", "x.apk", "installer.apk"}) EXPECT_FALSE(engine::fs::FileExists(dataDir + "/" + name)) << name;
   for (const char* name : {"X.APK", "notes.txt", "x.apk.part", "apk", "sub/y.apk"}) {
     EXPECT_TRUE(engine::fs::FileExists(dataDir + "/" + name)) << name;

@@ -14,6 +14,7 @@
 #include "support/engine_test.h"
 #include "support/nginx_server.h"
 #include "support/scripted_http_server.h"
+#include "support/silent_server.h"
 #include "support/test_images.h"
 
 namespace skyloft::testing {
@@ -213,6 +214,94 @@ TEST_F(WebRequestTest, AbortStopsATransferAndKeepsWhatArrived) {
   EXPECT_EQ(r->Error(), "the request was stopped");
   EXPECT_EQ(r->BodyLength(), 1000);
   server.Release();
+}
+
+// Requests made inside get a short idle limit; the default comes back after.
+class IdleLimitTest : public WebRequestTest {
+ protected:
+  void SetUp() override {
+    WebRequestTest::SetUp();
+    WebRequest::SetDefaultIdleTimeout(0.3);
+  }
+  void TearDown() override {
+    WebRequest::SetDefaultIdleTimeout(WebRequest::kDefaultIdleTimeout);
+    WebRequestTest::TearDown();
+  }
+};
+
+TEST_F(IdleLimitTest, ASilentNetworkFailsTheRequestNamingTheHost) {
+  SilentServer silent;
+  const std::string body = Random(5000);
+  ScriptedHttpServer stalling([&](const Request&) {
+    Reply reply{StatusHead("HTTP/1.1 200 OK", {"Content-Length: " + std::to_string(body.size())}), body};
+    reply.holdAfter = 1000;
+    return reply;
+  });
+  struct Case {
+    std::string name;
+    std::shared_ptr<WebRequest> request;
+    std::string address;
+    int64_t bodyKept;
+  };
+  std::vector<Case> cases = {
+      {"no reply at all", WebRequest::Get(silent.Url("/f")), silent.Address(), 0},
+      {"HEAD with no reply", WebRequest::Head(silent.Url("/f")), silent.Address(), 0},
+      {"body stops halfway", WebRequest::Get(stalling.Url("/f")),
+       "127.0.0.1:" + std::to_string(stalling.Port()), 1000},
+  };
+  for (auto& c : cases) c.request->Send();
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(WaitDone(c.request));
+    EXPECT_EQ(c.request->Error(), "no data from " + c.address + " for 0.3 s");
+    EXPECT_EQ(c.request->BodyLength(), c.bodyKept);
+  }
+  stalling.Release();
+}
+
+TEST_F(IdleLimitTest, SlowTransfersAndReadersThatHoldBackAreNotCut) {
+  std::string root = MakeTempDir("skyloft-net");
+  const std::string body = Random(3 << 20);
+  std::ofstream(root + "/slow.bin") << body.substr(0, 40);
+  std::ofstream(root + "/big.bin", std::ios::binary) << body;
+  sim::ContentServerOptions slowOptions;
+  slowOptions.root = root;
+  slowOptions.rate = 40;  // a byte every 25 ms: a whole second, never 0.3 s silent
+  sim::ContentServer slowServer(slowOptions);
+  slowServer.Start();
+  sim::ContentServerOptions fastOptions;
+  fastOptions.root = root;
+  sim::ContentServer fastServer(fastOptions);
+  fastServer.Start();
+
+  auto slow = WebRequest::Get(slowServer.BaseUrl() + "/slow.bin");
+  slow->Send();
+  // The reader lets the transfer hold one block, then takes nothing for
+  // three times the limit: the transfer waits for it, not for the network.
+  auto held = WebRequest::Get(fastServer.BaseUrl() + "/big.bin");
+  held->SetHeldBodyLimit(1);
+  held->Send();
+  std::this_thread::sleep_for(std::chrono::milliseconds(900));
+  EXPECT_FALSE(held->IsDone()) << held->Error();
+  std::string received;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline) {
+    const bool done = held->IsDone();
+    auto bytes = held->Body().CopyFrom(static_cast<int64_t>(received.size()));
+    received.append(bytes.begin(), bytes.end());
+    held->DropBodyBefore(static_cast<int64_t>(received.size()));
+    if (done) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(held->Error(), "");
+  EXPECT_TRUE(received == body);
+
+  ASSERT_TRUE(WaitDone(slow));
+  EXPECT_EQ(slow->Error(), "");
+  EXPECT_EQ(slow->Text(), body.substr(0, 40));
+  slowServer.Stop();
+  fastServer.Stop();
+  RemoveTree(root);
 }
 
 TEST_F(WebRequestTest, RequestHeadersCannotCarryLineBreaks) {

@@ -6,9 +6,11 @@
 
 #include <filesystem>
 
+#include "engine/net/web_request.h"
 #include "engine/widgets/image.h"
 #include "engine/widgets/text.h"
 #include "screens_world.h"
+#include "support/silent_server.h"
 #include "update/update_mgr.h"
 
 namespace skyloft {
@@ -94,6 +96,21 @@ TEST_F(UpdatePanelTest, AFailedCheckShowsTheErrorFrameAlone) {
   UpdateMgr::Instance().Update();
   ASSERT_TRUE(RunUntil([&] { return FrameAt(1)->ActiveSelf(); }));
   EXPECT_EQ(Frames3(), (std::vector<bool>{false, true, false}));
+}
+
+// A server that takes the connection and never answers: the check fails
+// after the idle limit and the panel offers its retry.
+TEST_F(UpdatePanelTest, ASilentServerEndsTheCheckOnTheErrorFrame) {
+  testing::SilentServer silent;
+  engine::LaunchSettings::SetContentServer(silent.Url(""));
+  engine::WebRequest::SetDefaultIdleTimeout(0.2);
+  ShowPanel();
+  UpdateMgr::Instance().Update();
+  const bool shown = RunUntil([&] { return FrameAt(1)->ActiveSelf(); });
+  engine::WebRequest::SetDefaultIdleTimeout(engine::WebRequest::kDefaultIdleTimeout);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(Frames3(), (std::vector<bool>{false, true, false}));
+  EXPECT_NE(Find(Ui().GetPanel<UpdatePanel>(), "BtnRetry"), nullptr);
 }
 
 TEST_F(UpdatePanelTest, ARetryAfterAFailedDownloadChecksAgainWithoutTheDownloadFrame) {

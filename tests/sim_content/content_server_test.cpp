@@ -16,6 +16,7 @@
 #include <fstream>
 #include <mutex>
 
+#include "support/command_run.h"
 #include "support/engine_test.h"
 
 namespace skyloft::testing {
@@ -147,6 +148,72 @@ TEST_F(ContentServerTest, SingleRanges) {
   EXPECT_EQ(past.headers["Content-Range"], "bytes */1000");
 }
 
+// A Range header the server cannot use is ignored: the whole file, 200.
+TEST_F(ContentServerTest, MalformedRangesAreIgnored) {
+  for (const std::string range : {"bytes=5-1", "items=0-5", "bytes=5", "bytes=a-b", "bytes=1-2,4-5"}) {
+    SCOPED_TRACE(range);
+    auto r = Raw(server->Port(), Get("/packages/env.apk", "Range: " + range + "\r\n"));
+    EXPECT_EQ(r.statusLine, "HTTP/1.1 200 OK");
+    EXPECT_EQ(r.headers["Content-Length"], "1000");
+    EXPECT_EQ(r.body, file);
+  }
+}
+
+// Each reply names the file's version; a range holds only for the version
+// the client names in If-Range, any other gets the whole file.
+TEST_F(ContentServerTest, ValidatorsAndIfRange) {
+  auto head = Raw(server->Port(), "HEAD /packages/env.apk HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  const std::string etag = head.headers["ETag"];
+  const std::string modified = head.headers["Last-Modified"];
+  ASSERT_FALSE(etag.empty());
+  EXPECT_EQ(etag.front(), '"');  // strong: no W/
+  ASSERT_FALSE(modified.empty());
+  EXPECT_EQ(modified.substr(modified.size() - 4), " GMT");
+  struct Case {
+    std::string ifRange;
+    std::string status;
+    std::string body;
+  };
+  for (const Case& c : {Case{etag, "HTTP/1.1 206 Partial Content", file.substr(900)},
+                        Case{modified, "HTTP/1.1 206 Partial Content", file.substr(900)},
+                        Case{"\"another-version\"", "HTTP/1.1 200 OK", file},
+                        Case{"W/" + etag, "HTTP/1.1 200 OK", file}}) {
+    SCOPED_TRACE(c.ifRange);
+    auto r = Raw(server->Port(), Get("/packages/env.apk", "Range: bytes=900-\r\nIf-Range: " + c.ifRange + "\r\n"));
+    EXPECT_EQ(r.statusLine, c.status);
+    EXPECT_EQ(r.headers["ETag"], etag);
+    EXPECT_TRUE(r.body == c.body);
+  }
+  // A changed file is another version.
+  std::ofstream(root + "/packages/env.apk", std::ios::binary | std::ios::app) << "more";
+  auto changed = Raw(server->Port(), Get("/packages/env.apk", "Range: bytes=900-\r\nIf-Range: " + etag + "\r\n"));
+  EXPECT_EQ(changed.statusLine, "HTTP/1.1 200 OK");
+  EXPECT_NE(changed.headers["ETag"], etag);
+  EXPECT_EQ(changed.body, file + "more");
+}
+
+// Connections that never send a request do not keep a real one waiting.
+TEST_F(ContentServerTest, IdleConnectionsDoNotStarveARequest) {
+  std::vector<int> idle;
+  for (int i = 0; i < 500; ++i) {
+    int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<uint16_t>(server->Port()));
+    ASSERT_EQ(::connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    idle.push_back(s);
+  }
+  const auto start = std::chrono::steady_clock::now();
+  auto r = Raw(server->Port(), Get("/packages/env.apk"));
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(r.body, file);
+  // A generous guard: before, 500 idle connections held the request for
+  // minutes. How fast it is exactly is the benchmark's business.
+  EXPECT_LT(seconds, 10.0);
+  for (int s : idle) ::close(s);
+}
+
 TEST_F(ContentServerTest, NothingOutsideTheFolderIsServed) {
   for (const std::string path : {"/packages/missing.apk", "/../secret.txt", "/packages/../../secret.txt",
                                  "/%2e%2e/secret.txt", "/link.txt", "/packages", "/"}) {
@@ -164,6 +231,32 @@ TEST_F(ContentServerTest, LogsOneLinePerRequest) {
   ASSERT_EQ(log.size(), 2u);
   EXPECT_EQ(log[0], "GET /packages/env.apk 206 (Range: bytes=10-20) 11 bytes");
   EXPECT_EQ(log[1].substr(0, 17), "GET /nothing 404 ");
+}
+
+TEST_F(ContentServerTest, ControlCharactersInLogLinesAreEscaped) {
+  Raw(server->Port(), Get("/a%0aGET%20/packages/env.apk%20200%00"));
+  std::lock_guard lock(mu);
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].rfind("GET /a\\x0aGET /packages/env.apk 200\\x00 404 ", 0), 0u) << log[0];
+}
+
+TEST(ContentServerStartTest, APortInUseIsRefused) {
+  std::string root = MakeTempDir("skyloft-port");
+  sim::ContentServerOptions options;
+  options.root = root;
+  sim::ContentServer first(options);
+  first.Start();
+  options.port = first.Port();
+  sim::ContentServer second(options);
+  EXPECT_THROW(second.Start(), std::runtime_error);
+
+  // Bounded: a serve that wrongly starts would wait for Ctrl-C.
+  auto result = RunCommand("timeout 10 " + InstallerCommand() + " serve " + root + " --port " +
+                           std::to_string(first.Port()) + " 2>&1");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.output.find("cannot listen on 127.0.0.1 port " + std::to_string(first.Port())), std::string::npos)
+      << result.output;
+  RemoveTree(root);
 }
 
 TEST(ContentServerRateTest, HoldsATransferToItsRate) {

@@ -25,6 +25,11 @@ void BackgroundFileWriter::Seek(int64_t offset) {
   file_.Seek(offset);
 }
 
+void BackgroundFileWriter::Truncate(int64_t length) {
+  Flush();
+  file_.Truncate(length);
+}
+
 void BackgroundFileWriter::Write(std::shared_ptr<const void> owner, const uint8_t* data, size_t size) {
   if (size == 0) return;
   {

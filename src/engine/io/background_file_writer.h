@@ -32,6 +32,9 @@ class BackgroundFileWriter {
   int64_t Length();
   // Moves the write position (waits for queued writes). Throws on failure.
   void Seek(int64_t offset);
+  // Cuts the file to `length` bytes (waits for queued writes). Throws on
+  // failure.
+  void Truncate(int64_t length);
   // Queues `size` bytes at `data`, kept alive by `owner` until written.
   void Write(std::shared_ptr<const void> owner, const uint8_t* data, size_t size);
   // Bytes queued and not yet written.

@@ -50,6 +50,13 @@ void WriteLockedFile::Seek(int64_t offset) {
   position_ = offset;
 }
 
+void WriteLockedFile::Truncate(int64_t length) {
+  if (fd_ < 0) throw Failure("cannot truncate", path_, EBADF);
+  while (::ftruncate(fd_, length) != 0) {
+    if (errno != EINTR) throw Failure("cannot truncate", path_, errno);
+  }
+}
+
 void WriteLockedFile::Write(const void* data, size_t size) {
   if (fd_ < 0) throw Failure("cannot write", path_, EBADF);
   const auto* p = static_cast<const char*>(data);

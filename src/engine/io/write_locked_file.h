@@ -21,6 +21,8 @@ class WriteLockedFile {
   bool IsOpen() const { return fd_ >= 0; }
   int64_t Length() const;
   void Seek(int64_t offset);
+  // Cuts the file to `length` bytes; the position stays where it is.
+  void Truncate(int64_t length);
   int64_t Position() const { return position_; }
   // Writes everything at the current position and moves past it.
   void Write(const void* data, size_t size);

@@ -1,7 +1,9 @@
 #include "engine/net/network_thread.h"
 
 #include <algorithm>
+#include <sstream>
 #include <cctype>
+#include <cmath>
 #include <stdexcept>
 #include <thread>
 
@@ -27,6 +29,7 @@ bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
 size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   const size_t n = size * count;
+  t->lastActivity = std::chrono::steady_clock::now();
   std::string_view line(data, n);
   std::lock_guard lock(t->mu);
   if (line.rfind("HTTP/", 0) == 0) {
@@ -62,6 +65,7 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   const size_t n = size * count;
+  t->lastActivity = std::chrono::steady_clock::now();
   std::shared_ptr<BodyBlock> fresh;
   {
     std::lock_guard lock(t->mu);
@@ -107,6 +111,40 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
     left -= take;
   }
   return n;
+}
+
+// Called once the connection is made, before the request is sent: the wait
+// for the reply starts here.
+int OnConnected(void* user, char*, char*, int, int) {
+  static_cast<Transfer*>(user)->lastActivity = std::chrono::steady_clock::now();
+  return CURL_PREREQFUNC_OK;
+}
+
+// "host:port" of the address a transfer currently talks to.
+std::string HostAndPort(CURL* easy, const std::string& fallbackUrl) {
+  const char* effective = nullptr;
+  curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective);
+  std::string result = effective ? effective : fallbackUrl;
+  if (CURLU* u = curl_url()) {
+    char* host = nullptr;
+    char* port = nullptr;
+    if (curl_url_set(u, CURLUPART_URL, result.c_str(), 0) == CURLUE_OK &&
+        curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+        curl_url_get(u, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+      result = std::string(host) + ":" + port;
+    }
+    curl_free(host);
+    curl_free(port);
+    curl_url_cleanup(u);
+  }
+  return result;
+}
+
+// Seconds as a person writes them: "30", "0.25".
+std::string Seconds(double s) {
+  std::ostringstream out;
+  out << s;
+  return out.str();
 }
 
 }  // namespace
@@ -185,6 +223,12 @@ void NetworkThread::Setup(Transfer& t) {
   curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
   curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
   if (t.head) curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+  if (t.idleTimeout > 0) {
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::ceil(t.idleTimeout * 1000)));
+  }
+  curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, &OnConnected);
+  curl_easy_setopt(e, CURLOPT_PREREQDATA, &t);
+  t.lastActivity = std::chrono::steady_clock::now();
   for (auto& [name, value] : t.requestHeaders) {
     t.headerList = curl_slist_append(t.headerList, (name + ": " + value).c_str());
   }
@@ -202,14 +246,19 @@ void NetworkThread::Remove(const std::shared_ptr<Transfer>& t) {
   active_.erase(it);
 }
 
-void NetworkThread::Finish(const std::shared_ptr<Transfer>& t, CURLcode result) {
+void NetworkThread::Finish(const std::shared_ptr<Transfer>& t, CURLcode result, std::string failure) {
   std::string error;
   std::shared_ptr<const Texture> texture;
   long code = 0;
   {
     std::lock_guard lock(t->mu);
     code = t->responseCode;
-    if (result != CURLE_OK) {
+    if (!failure.empty()) {
+      error = std::move(failure);
+    } else if (result == CURLE_OPERATION_TIMEDOUT && t->idleTimeout > 0 && t->responseCode == 0) {
+      // Only the connect limit is libcurl's; the idle limit is ours.
+      error = "no connection to " + HostAndPort(t->easy, t->url) + " within " + Seconds(t->idleTimeout) + " s";
+    } else if (result != CURLE_OK) {
       error = curl_easy_strerror(result);
     } else if (code >= 400) {
       error = t->statusLine.empty() ? "HTTP error " + std::to_string(code) : t->statusLine;
@@ -241,6 +290,23 @@ void NetworkThread::Finish(const std::shared_ptr<Transfer>& t, CURLcode result) 
     t->spare.clear();
   }
   t->done.store(true, std::memory_order_release);
+}
+
+void NetworkThread::EndSilentTransfers() {
+  const auto now = std::chrono::steady_clock::now();
+  std::vector<std::shared_ptr<Transfer>> silent;
+  for (auto& t : active_) {
+    if (t->idleTimeout <= 0) continue;
+    {
+      std::lock_guard lock(t->mu);
+      if (t->waitingForReader) continue;
+    }
+    if (std::chrono::duration<double>(now - t->lastActivity).count() >= t->idleTimeout) silent.push_back(t);
+  }
+  for (auto& t : silent) {
+    Finish(t, CURLE_OPERATION_TIMEDOUT,
+           "no data from " + HostAndPort(t->easy, t->url) + " for " + Seconds(t->idleTimeout) + " s");
+  }
 }
 
 void NetworkThread::Run() {
@@ -290,8 +356,12 @@ void NetworkThread::Run() {
               resume = true;
             }
           }
-          // May deliver the held-back bytes at once, through OnBody.
-          if (resume) curl_easy_pause(t->easy, CURLPAUSE_CONT);
+          // May deliver the held-back bytes at once, through OnBody. The
+          // wait for the reader is no silence of the network.
+          if (resume) {
+            t->lastActivity = std::chrono::steady_clock::now();
+            curl_easy_pause(t->easy, CURLPAUSE_CONT);
+          }
           break;
         }
       }
@@ -310,6 +380,7 @@ void NetworkThread::Run() {
         Finish(t, result);
       }
     }
+    EndSilentTransfers();
     curl_multi_poll(multi_, nullptr, 0, 100, nullptr);
   }
 }

@@ -6,6 +6,7 @@
 #include <curl/curl.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -27,12 +28,19 @@ struct Transfer {
   bool head = false;
   bool decodeImage = false;
   size_t heldLimit = 0;
+  // Longest wait for the connection and then between any two received bytes;
+  // zero or less: no limit.
+  double idleTimeout = 0;
   std::vector<std::pair<std::string, std::string>> requestHeaders;
 
   // Owned by the network thread.
   CURL* easy = nullptr;
   curl_slist* headerList = nullptr;
   char errorBuffer[CURL_ERROR_SIZE] = {};
+  // When the last byte arrived (or the connection was made, or the reader let
+  // a held-back transfer go on). Time the transfer waits for the reader does
+  // not count against idleTimeout.
+  std::chrono::steady_clock::time_point lastActivity;
 
   std::atomic<bool> done{false};
 
@@ -68,7 +76,10 @@ class NetworkThread {
   NetworkThread();
   void Run();
   void Setup(Transfer& t);
-  void Finish(const std::shared_ptr<Transfer>& t, CURLcode result);
+  // `failure`, when given, is the error text instead of libcurl's.
+  void Finish(const std::shared_ptr<Transfer>& t, CURLcode result, std::string failure = {});
+  // Ends every transfer that has waited longer than its idle limit.
+  void EndSilentTransfers();
   void Remove(const std::shared_ptr<Transfer>& t);
 
   enum class Command { Add, Abort, Resume };

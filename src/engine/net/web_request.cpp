@@ -1,6 +1,7 @@
 #include "engine/net/web_request.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <stdexcept>
 
@@ -14,10 +15,14 @@ bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
            return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
          });
 }
+std::atomic<double> defaultIdleTimeout{WebRequest::kDefaultIdleTimeout};
 }  // namespace
 
+void WebRequest::SetDefaultIdleTimeout(double seconds) { defaultIdleTimeout = seconds; }
+double WebRequest::DefaultIdleTimeout() { return defaultIdleTimeout; }
+
 WebRequest::WebRequest(std::string url, Method method, bool decodeImage)
-    : url_(std::move(url)), method_(method), decodeImage_(decodeImage) {}
+    : url_(std::move(url)), method_(method), decodeImage_(decodeImage), idleTimeout_(defaultIdleTimeout) {}
 
 std::shared_ptr<WebRequest> WebRequest::Get(std::string url) {
   return std::shared_ptr<WebRequest>(new WebRequest(std::move(url), Method::Get, false));
@@ -54,6 +59,7 @@ std::shared_ptr<WebRequest> WebRequest::Send() {
   t->head = method_ == Method::Head;
   t->decodeImage = decodeImage_;
   t->heldLimit = heldLimit_;
+  t->idleTimeout = idleTimeout_;
   t->requestHeaders = headers_;
   transfer_ = t;
   NetworkThread::Instance().Add(std::move(t));

@@ -9,7 +9,11 @@
 //   if (!req->Error().empty()) ...
 //
 // TLS certificates are verified against the system's store; redirects are
-// followed, at most five; only http and https are spoken. No time limit is set.
+// followed, at most five; only http and https are spoken. A request fails
+// when connecting, or any stretch without a single byte received, takes
+// longer than its idle limit (30 s unless set otherwise); a slow transfer that
+// keeps moving is never cut, and time in which the reader holds the transfer
+// back does not count.
 #pragma once
 
 #include <cstdint>
@@ -54,6 +58,14 @@ class WebRequest : public AsyncOperation, public std::enable_shared_from_this<We
   // Only for readers that drop what they took (DropBodyBefore).
   void SetHeldBodyLimit(size_t bytes) { heldLimit_ = bytes; }
 
+  // The idle limit of requests made from now on, in seconds; 0 or less: none.
+  static void SetDefaultIdleTimeout(double seconds);
+  static double DefaultIdleTimeout();
+  static constexpr double kDefaultIdleTimeout = 30;
+  // The idle limit of this request. Before Send only.
+  void SetIdleTimeout(double seconds) { idleTimeout_ = seconds; }
+  double IdleTimeout() const { return idleTimeout_; }
+
   // Starts the transfer and returns this request, to be waited on.
   std::shared_ptr<WebRequest> Send();
   // Stops the transfer; what arrived stays readable. Nothing when done.
@@ -91,6 +103,7 @@ class WebRequest : public AsyncOperation, public std::enable_shared_from_this<We
   Method method_;
   bool decodeImage_;
   size_t heldLimit_ = 0;
+  double idleTimeout_;
   std::vector<std::pair<std::string, std::string>> headers_;
   std::shared_ptr<Transfer> transfer_;
 };

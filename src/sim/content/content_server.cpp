@@ -1,6 +1,8 @@
 #include "sim/content/content_server.h"
 
 #include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <httplib.h>
@@ -8,6 +10,11 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <ctime>
+#include <deque>
+#include <mutex>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -53,6 +60,100 @@ std::optional<fsys::path> Resolve(const fsys::path& root, const std::string& req
   return full;
 }
 
+// A strong validator of the file's bytes: its length and modification time.
+std::string EntityTag(const struct stat& st) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "\"%llx-%llx\"", static_cast<unsigned long long>(st.st_size),
+                static_cast<unsigned long long>(st.st_mtim.tv_sec) * 1000000000ull +
+                    static_cast<unsigned long long>(st.st_mtim.tv_nsec));
+  return buf;
+}
+
+// The modification time as an HTTP date ("Tue, 15 Nov 1994 08:12:31 GMT").
+std::string HttpDate(time_t t) {
+  struct tm tm {};
+  gmtime_r(&t, &tm);
+  char buf[64];
+  std::strftime(buf, sizeof buf, "%a, %d %b %Y %H:%M:%S GMT", &tm);
+  return buf;
+}
+
+// Runs every connection on a thread of its own, up to a bound; beyond it the
+// connections wait for a free thread. A connection that sends nothing holds
+// only its own thread, never the others' turn.
+class ThreadPerConnection : public httplib::TaskQueue {
+ public:
+  explicit ThreadPerConnection(size_t limit) : limit_(limit) {}
+  ~ThreadPerConnection() override { shutdown(); }
+
+  void enqueue(std::function<void()> fn) override {
+    std::unique_lock lock(mu_);
+    if (stopping_) return;
+    queue_.push_back(std::move(fn));
+    if (threads_ < limit_ && idle_ == 0) {
+      ++threads_;
+      std::thread([this] { Work(); }).detach();
+    } else {
+      wake_.notify_one();
+    }
+  }
+
+  void shutdown() override {
+    std::unique_lock lock(mu_);
+    stopping_ = true;
+    wake_.notify_all();
+    done_.wait(lock, [&] { return threads_ == 0; });
+  }
+
+ private:
+  void Work() {
+    std::unique_lock lock(mu_);
+    for (;;) {
+      if (queue_.empty()) {
+        if (stopping_) break;
+        // A thread stays a moment for the next connection, then ends.
+        ++idle_;
+        const bool woken = wake_.wait_for(lock, std::chrono::seconds(2), [&] { return !queue_.empty() || stopping_; });
+        --idle_;
+        if (!woken) break;
+        continue;
+      }
+      auto fn = std::move(queue_.front());
+      queue_.pop_front();
+      lock.unlock();
+      fn();
+      lock.lock();
+    }
+    --threads_;
+    done_.notify_all();
+  }
+
+  const size_t limit_;
+  std::mutex mu_;
+  std::condition_variable wake_, done_;
+  std::deque<std::function<void()>> queue_;
+  size_t threads_ = 0;
+  size_t idle_ = 0;
+  bool stopping_ = false;
+};
+
+// A log line with its control characters written as \xNN: nothing from a
+// request can start a line of its own or hide bytes in the log.
+std::string EscapeForLog(const std::string& s) {
+  std::string out;
+  out.reserve(s.size());
+  for (unsigned char c : s) {
+    if (c < 0x20 || c == 0x7f || c == '\\') {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02x", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 ByteRange ParseRangeHeader(const std::string& header, int64_t length) {
@@ -94,6 +195,7 @@ struct ContentServer::Impl {
   std::thread thread;
   std::atomic<bool> stopping{false};
   fsys::path root;
+  int listenSocket = -1;
 };
 
 ContentServer::ContentServer(ContentServerOptions options) : options_(std::move(options)) {}
@@ -125,10 +227,26 @@ void ContentServer::Start() {
       res.set_content("Not Found\n", "text/plain");
       return;
     }
-    const int64_t length = static_cast<int64_t>(fsys::file_size(*path));
+    struct stat st {};
+    if (::fstat(file->fd, &st) != 0) {
+      res.status = 404;
+      res.set_content("Not Found\n", "text/plain");
+      return;
+    }
+    const int64_t length = static_cast<int64_t>(st.st_size);
+    const std::string etag = EntityTag(st);
+    const std::string modified = HttpDate(st.st_mtim.tv_sec);
     res.set_header("Accept-Ranges", "bytes");
+    res.set_header("ETag", etag);
+    res.set_header("Last-Modified", modified);
     int64_t first = 0, count = length;
     ByteRange range = rangeHeader.empty() ? ByteRange{} : ParseRangeHeader(rangeHeader, length);
+    // A range holds only for the version of the file the client names; for
+    // any other the whole file is sent.
+    if (req.has_header("If-Range")) {
+      const std::string ifRange = req.get_header_value("If-Range");
+      if (ifRange != etag && ifRange != modified) range = ByteRange{};
+    }
     if (range.kind == ByteRange::Kind::Unsatisfiable) {
       res.status = 416;
       res.set_header("Content-Range", "bytes */" + std::to_string(length));
@@ -174,6 +292,29 @@ void ContentServer::Start() {
         });
   };
   impl->server.Get(R"(/.*)", handler);
+  // The library refuses a Range it cannot parse with 416 before the handler
+  // runs; such a header is ignored instead and the whole file sent (the
+  // handler's own parser reads it as no range). The handler's own 416 carries
+  // a Content-Range and stays.
+  impl->server.set_error_handler(httplib::Server::HandlerWithResponse([handler](const httplib::Request& req,
+                                                                                httplib::Response& res) {
+    if (res.status != 416 || res.has_header("Content-Range") || !req.has_header("Range")) {
+      return httplib::Server::HandlerResponse::Unhandled;
+    }
+    res = httplib::Response{};
+    handler(req, res);
+    return httplib::Server::HandlerResponse::Handled;
+  }));
+  // A connection each on a thread of its own, and a short wait for a request
+  // that does not come: idle connections keep nobody else waiting.
+  impl->server.new_task_queue = [] { return new ThreadPerConnection(4096); };
+  impl->server.set_read_timeout(2, 0);
+  // No SO_REUSEPORT: a port another server listens on is refused, not shared.
+  impl->server.set_socket_options([impl](socket_t sock) {
+    int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    impl->listenSocket = sock;
+  });
   // One request per connection: a stop never waits for idle keep-alive
   // connections of the clients.
   impl->server.set_keep_alive_max_count(1);
@@ -183,7 +324,7 @@ void ContentServer::Start() {
       std::string line = req.method + " " + req.path + " " + std::to_string(res.status);
       if (req.has_header("Range")) line += " (Range: " + req.get_header_value("Range") + ")";
       if (res.has_header("Content-Length")) line += " " + res.get_header_value("Content-Length") + " bytes";
-      log(line);
+      log(EscapeForLog(line));
     });
   }
   if (options_.port == 0) {
@@ -193,8 +334,13 @@ void ContentServer::Start() {
   }
   if (port_ <= 0) {
     impl_.reset();
-    throw std::runtime_error("cannot listen on 127.0.0.1 port " + std::to_string(options_.port));
+    throw std::runtime_error("cannot listen on 127.0.0.1 port " + std::to_string(options_.port) +
+                             (options_.port != 0 ? ": the port is in use or not allowed" : ""));
   }
+  // The library listens with a backlog of a few connections: a burst of
+  // connections beyond it would wait a second or more for the kernel to retry
+  // them. Listening again only widens the backlog.
+  if (impl->listenSocket >= 0) ::listen(impl->listenSocket, SOMAXCONN);
   impl->thread = std::thread([impl] { impl->server.listen_after_bind(); });
 }
 
