@@ -8,6 +8,7 @@
 #include "engine/nrbf/binary_serializer.h"
 #include "engine/nrbf/nrbf_graph.h"
 #include "engine/nrbf/nrbf_plain_types.h"
+#include "engine/nrbf/nrbf_stream_ids.h"
 
 namespace engine::nrbf {
 namespace {
@@ -59,7 +60,8 @@ class DirectWriter {
     I32(1);
     I32(0);
     U8(kSystemClassWithMembersAndTypes);
-    I32(1);
+    I32(stream_.Take());  // the root, 1
+    const int32_t comparerId = stream_.Take();
     String(BinarySerializer::TypeName(dict_));
     if (size == 0) {
       // An empty dictionary has no pairs member.
@@ -70,10 +72,9 @@ class DirectWriter {
       String(comparer);
       U8(uint8_t(PrimitiveType::Int32));
       I32(0);
-      Reference(2);
+      Reference(comparerId);
       I32(0);
-      next_ = 3;
-      Comparer(2, comparer);
+      Comparer(comparerId, comparer);
       U8(kMessageEnd);
       return std::move(out_);
     }
@@ -86,14 +87,14 @@ class DirectWriter {
     U8(uint8_t(PrimitiveType::Int32));
     String(pair + "[]");
     I32(static_cast<int32_t>(size));  // Version: one per add
-    Reference(2);
+    const int32_t pairsId = stream_.Take();
+    Reference(comparerId);
     I32(DictionaryHashSize(size));
-    Reference(3);
-    next_ = 4;
-    Comparer(2, comparer);
+    Reference(pairsId);
+    Comparer(comparerId, comparer);
 
     U8(kBinaryArray);
-    I32(3);
+    I32(pairsId);
     U8(uint8_t(BinaryArrayType::Single));
     I32(1);
     I32(static_cast<int32_t>(size));
@@ -104,8 +105,7 @@ class DirectWriter {
     if (records) queued.reserve(size);
     int32_t firstPair = 0;
     dict_.dictForEach(map, [&](const void* key, const void* value) {
-      const int32_t id = -(next_++);
-      repeatedText_ = false;
+      const int32_t id = -stream_.Take();
       if (firstPair) {
         U8(kClassWithId);
         I32(id);
@@ -126,15 +126,12 @@ class DirectWriter {
       }
       Plain(key_, key);
       if (records) {
-        const int32_t recordId = next_++;
+        const int32_t recordId = stream_.Take();
         queued.emplace_back(value, recordId);
         Reference(recordId);
       } else {
         Plain(value_, value);
       }
-      // The platform's writer spends an id after an object that referred
-      // back to a text.
-      if (repeatedText_) ++next_;
     });
     if (records) Records(queued);
     U8(kMessageEnd);
@@ -164,7 +161,7 @@ class DirectWriter {
   }
 
   int32_t Library(const char* name) {
-    const int32_t id = next_++;
+    const int32_t id = stream_.Take();
     U8(kBinaryLibrary);
     I32(id);
     String(name);
@@ -211,11 +208,12 @@ class DirectWriter {
           return;
         }
         if (text->empty() && emptyText_) {
-          repeatedText_ = true;
+          stream_.TextReferredBack(emptyText_);
           Reference(emptyText_);
           return;
         }
-        const int32_t id = next_++;
+        const int32_t id = stream_.Take();
+        stream_.TextWritten(id);
         if (text->empty()) emptyText_ = id;
         U8(kBinaryObjectString);
         I32(id);
@@ -230,7 +228,6 @@ class DirectWriter {
     const reflect::TypeInfo& info = value_.Record();
     int32_t first = 0;
     for (const auto& [record, id] : queued) {
-      repeatedText_ = false;
       if (first) {
         U8(kClassWithId);
         I32(id);
@@ -247,7 +244,6 @@ class DirectWriter {
         I32(appLibrary_);
       }
       for (const reflect::Field& f : info.fields) Plain(*f.type, f.Ptr(record));
-      if (repeatedText_) ++next_;
     }
   }
 
@@ -255,10 +251,9 @@ class DirectWriter {
   const ValueType& key_;
   const ValueType& value_;
   std::vector<uint8_t> out_;
-  int32_t next_ = 1;
+  StreamIds stream_;
   int32_t appLibrary_ = 0;
   int32_t emptyText_ = 0;
-  bool repeatedText_ = false;
 };
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "engine/nrbf/nrbf_writer.h"
 
+#include "engine/nrbf/nrbf_stream_ids.h"
+
 #include <cstring>
 #include <deque>
 #include <string>
@@ -26,7 +28,7 @@ class Writer {
     I32(1);
     I32(0);
     const Object* root = graph_.root.object;
-    int32_t rootId = next_++;
+    int32_t rootId = stream_.Take();
     IdOf(root) = rootId;
     queue_.push_back({root, rootId});
     while (!queue_.empty()) {
@@ -93,7 +95,7 @@ class Writer {
   int32_t LibraryId(const std::string& library) {
     auto it = libraries_.find(library);
     if (it != libraries_.end()) return it->second;
-    int32_t id = next_++;
+    int32_t id = stream_.Take();
     libraries_.emplace(library, id);
     U8(12);
     I32(id);
@@ -117,6 +119,7 @@ class Writer {
   void WriteObject(const Object& o, int32_t id) {
     switch (o.kind) {
       case Object::Kind::String:
+        stream_.TextWritten(id);
         U8(6);
         I32(id);
         String(o.Text());
@@ -170,10 +173,6 @@ class Writer {
       metaByPointer_.emplace(&meta, id);
       metaByName_.emplace(meta.library + '\n' + meta.name, std::make_pair(id, &meta));
     }
-    // The platform's writer spends one id after an object whose members
-    // refer back to a text written before; the ids that follow depend on it.
-    bool outerRepeatedText = repeatedText_;
-    repeatedText_ = false;
     for (size_t i = 0; i < o.values.size(); ++i) {
       const Value& v = o.values[i];
       if (meta.hasMemberTypes && meta.memberTypes[i].type == BinaryType::Primitive) {
@@ -185,8 +184,6 @@ class Writer {
         ValueRecord(v);
       }
     }
-    if (repeatedText_) ++next_;
-    repeatedText_ = outerRepeatedText;
   }
 
   void ValueRecord(const Value& v) {
@@ -208,20 +205,21 @@ class Writer {
       // Value types are written inside their holder; a graph read from a
       // damaged stream may make one hold itself.
       if (++inlineDepth_ > kMaxInlineDepth) throw FormatError("cannot store: value types nest too deeply");
-      WriteClass(*o, -(next_++));
+      WriteClass(*o, -stream_.Take());
       --inlineDepth_;
       return;
     }
     int32_t& known = IdOf(o);
     if (known != 0) {
-      if (o->kind == Object::Kind::String) repeatedText_ = true;
+      if (o->kind == Object::Kind::String) stream_.TextReferredBack(known);
       U8(9);
       I32(known);
       return;
     }
-    int32_t id = next_++;
+    int32_t id = stream_.Take();
     known = id;
     if (o->kind == Object::Kind::String) {
+      stream_.TextWritten(id);
       U8(6);
       I32(id);
       String(o->Text());
@@ -306,9 +304,8 @@ class Writer {
 
   const Graph& graph_;
   std::vector<uint8_t> out_;
-  int32_t next_ = 1;
+  StreamIds stream_;
   int inlineDepth_ = 0;
-  bool repeatedText_ = false;
   // Ids given so far, by object index; 0 for none yet.
   std::vector<int32_t> ids_;
   int32_t& IdOf(const Object* o) {
