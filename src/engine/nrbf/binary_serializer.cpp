@@ -533,6 +533,11 @@ std::string BinarySerializer::PairTypeName(const ValueType& dict) {
          AssemblyQualifiedName(dict.Element()) + "]]";
 }
 
+std::vector<uint8_t> BinarySerializer::Serialize(const ValueType& type, const void* value) {
+  if (nrbf::CanWriteDirect(type)) return nrbf::WriteDirect(type, value);
+  return nrbf::Write(ToGraph(type, value));
+}
+
 nrbf::Graph BinarySerializer::ToGraph(const ValueType& type, const void* value) {
   GraphBuilder b;
   b.graph.root = b.Build(type, value);

@@ -65,12 +65,12 @@ class BinarySerializer {
   // spent afterwards).
   static void TakeFromGraph(nrbf::Graph& graph, const reflect::ValueType& type, void* value);
 
+  // The stream of one value. The app's dictionaries of plain records take
+  // the short way, to the same bytes.
+  static std::vector<uint8_t> Serialize(const reflect::ValueType& type, const void* value);
   template <typename T>
   static std::vector<uint8_t> Serialize(const T& value) {
-    // The app's dictionaries of plain records take the short way, to the
-    // same bytes.
-    if (nrbf::CanWriteDirect(reflect::TypeOf<T>())) return nrbf::WriteDirect(reflect::TypeOf<T>(), &value);
-    return nrbf::Write(ToGraph(reflect::TypeOf<T>(), &value));
+    return Serialize(reflect::TypeOf<T>(), &value);
   }
   // None when the stream's root is another type; FormatError when the stream
   // cannot be read.
