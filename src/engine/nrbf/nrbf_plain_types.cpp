@@ -12,6 +12,7 @@ bool IsPlain(const ValueType& t) {
     case Kind::Int64:
     case Kind::Float:
     case Kind::Double:
+    case Kind::Enum:
     case Kind::Text: return true;
     default: return false;
   }

@@ -1,13 +1,13 @@
 // The types the short ways of saving and loading (nrbf_direct_reader.h,
 // nrbf_direct_writer.h) take: dictionaries whose keys are numbers or texts
-// and whose values are numbers, texts or records of numbers and texts.
+// and whose values are numbers, enums, texts or records of those.
 #pragma once
 
 #include "engine/reflect/type_info.h"
 
 namespace engine::nrbf {
 
-// Bool, Int32, Int64, Float, Double or Text.
+// Bool, Int32, Int64, Float, Double, Enum or Text.
 bool IsPlain(const reflect::ValueType& type);
 // A record whose fields are all plain.
 bool IsPlainRecord(const reflect::ValueType& type);

@@ -6,31 +6,10 @@
 #include <string>
 #include <unordered_map>
 
+#include "engine/nrbf/nrbf_record_types.h"
+
 namespace engine::nrbf {
 namespace {
-
-enum RecordType : uint8_t {
-  kHeader = 0,
-  kClassWithId = 1,
-  kSystemClassWithMembers = 2,
-  kClassWithMembers = 3,
-  kSystemClassWithMembersAndTypes = 4,
-  kClassWithMembersAndTypes = 5,
-  kBinaryObjectString = 6,
-  kBinaryArray = 7,
-  kMemberPrimitiveTyped = 8,
-  kMemberReference = 9,
-  kObjectNull = 10,
-  kMessageEnd = 11,
-  kBinaryLibrary = 12,
-  kObjectNullMultiple256 = 13,
-  kObjectNullMultiple = 14,
-  kArraySinglePrimitive = 15,
-  kArraySingleObject = 16,
-  kArraySingleString = 17,
-  kMethodCall = 21,
-  kMethodReturn = 22,
-};
 
 constexpr int kMaxDepth = 100;
 constexpr int32_t kMaxRank = 32;
