@@ -131,23 +131,8 @@ class DirectReader {
     return s;
   }
   RawValue Raw(PrimitiveType type) {
-    size_t size = 0;
-    switch (type) {
-      case PrimitiveType::Boolean:
-      case PrimitiveType::Byte:
-      case PrimitiveType::SByte: size = 1; break;
-      case PrimitiveType::Int16:
-      case PrimitiveType::UInt16: size = 2; break;
-      case PrimitiveType::Int32:
-      case PrimitiveType::UInt32:
-      case PrimitiveType::Single: size = 4; break;
-      case PrimitiveType::Int64:
-      case PrimitiveType::UInt64:
-      case PrimitiveType::Double:
-      case PrimitiveType::TimeSpan:
-      case PrimitiveType::DateTime: size = 8; break;
-      default: throw GiveUp{};  // characters, decimals: the general way
-    }
+    const size_t size = PrimitiveWidth(type);
+    if (size == 0) throw GiveUp{};  // characters, decimals: the general way
     Need(size);
     uint64_t bits = 0;
     std::memcpy(&bits, p_ + pos_, size);  // little-endian, as stored

@@ -38,28 +38,15 @@ class Writer {
 
  private:
   void U8(uint8_t v) { out_.U8(v); }
-  template <typename T>
-  void Raw(T v) {
-    out_.Raw(v);
-  }
   void I32(int32_t v) { out_.I32(v); }
 
   void PrimitiveBits(const Value& value) {
     const Primitive& v = value.primitive;
+    if (size_t width = PrimitiveWidth(v.type)) {
+      out_.Bytes(&v.bits, width);  // the low bytes, little-endian
+      return;
+    }
     switch (v.type) {
-      case PrimitiveType::Boolean:
-      case PrimitiveType::Byte:
-      case PrimitiveType::SByte: U8(static_cast<uint8_t>(v.bits)); break;
-      case PrimitiveType::Int16:
-      case PrimitiveType::UInt16: Raw(static_cast<uint16_t>(v.bits)); break;
-      case PrimitiveType::Int32:
-      case PrimitiveType::UInt32:
-      case PrimitiveType::Single: Raw(static_cast<uint32_t>(v.bits)); break;
-      case PrimitiveType::Int64:
-      case PrimitiveType::UInt64:
-      case PrimitiveType::Double:
-      case PrimitiveType::TimeSpan:
-      case PrimitiveType::DateTime: Raw(v.bits); break;
       case PrimitiveType::Char: {
         std::string c = v.CharText();
         if (c.empty()) throw FormatError("cannot store an empty character");
@@ -72,7 +59,7 @@ class Writer {
           throw FormatError("cannot store a decimal without its text");
         out_.String(value.object->Text());
         break;
-      case PrimitiveType::Null: break;
+      default: break;  // Null; the fixed widths are written above
     }
   }
 
