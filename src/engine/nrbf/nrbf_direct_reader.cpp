@@ -504,6 +504,10 @@ class DirectReader {
         if (m >= 0 && meta.fieldOf[m] < 0) meta.fieldOf[m] = static_cast<int>(f);
       }
       meta.mappedFor = &info;
+      if (offsetsFor_ != &info) {
+        offsets_ = FieldOffsets(info);
+        offsetsFor_ = &info;
+      }
     }
     for (size_t i = 0; i < meta.members.size(); ++i) {
       int f = meta.fieldOf[i];
@@ -512,7 +516,8 @@ class DirectReader {
         continue;
       }
       const reflect::Field& field = info.fields[static_cast<size_t>(f)];
-      ReadPlain(meta.members[i], *field.type, field.Ptr(record));
+      void* at = offsets_.empty() ? field.Ptr(record) : static_cast<char*>(record) + offsets_[static_cast<size_t>(f)];
+      ReadPlain(meta.members[i], *field.type, at);
     }
   }
 
@@ -526,6 +531,9 @@ class DirectReader {
   size_t awaited_ = 0;
   std::vector<int32_t> libraries_;
   std::deque<Meta> metas_;
+  // Where the fields of the record type lie (FieldOffsets).
+  const reflect::TypeInfo* offsetsFor_ = nullptr;
+  std::vector<size_t> offsets_;
 };
 
 }  // namespace

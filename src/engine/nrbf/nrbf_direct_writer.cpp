@@ -118,6 +118,7 @@ class DirectWriter {
   void Records(const std::vector<std::pair<const void*, int32_t>>& queued) {
     const reflect::TypeInfo& info = value_.Record();
     const ClassMeta layout = LayoutOf(value_);
+    const std::vector<size_t> offsets = FieldOffsets(info);
     int32_t first = 0;
     for (const auto& [record, id] : queued) {
       if (first) {
@@ -126,7 +127,12 @@ class DirectWriter {
         first = id;
         out_.ClassRecord(layout, id);
       }
-      for (const reflect::Field& f : info.fields) Member(*f.type, f.Ptr(record));
+      if (offsets.empty()) {
+        for (const reflect::Field& f : info.fields) Member(*f.type, f.Ptr(record));
+      } else {
+        const char* base = static_cast<const char*>(record);
+        for (size_t i = 0; i < offsets.size(); ++i) Member(*info.fields[i].type, base + offsets[i]);
+      }
     }
   }
 

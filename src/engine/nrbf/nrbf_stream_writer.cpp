@@ -2,6 +2,16 @@
 
 namespace engine::nrbf {
 
+void StreamWriter::Grow(size_t bytes) {
+  const size_t used = static_cast<size_t>(cur_ - out_.data());
+  size_t room = out_.size() * 2;
+  if (room < used + bytes) room = used + bytes;
+  if (room < 4096) room = 4096;
+  out_.resize(room);
+  cur_ = out_.data() + used;
+  end_ = out_.data() + out_.size();
+}
+
 void StreamWriter::String(std::string_view s) {
   if (s.size() > 0x7fffffffu) throw FormatError("cannot store: a text is too long");
   uint32_t n = static_cast<uint32_t>(s.size());

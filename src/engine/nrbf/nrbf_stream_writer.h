@@ -23,13 +23,25 @@ class StreamWriter {
  public:
   StreamIds ids;
 
-  void Reserve(size_t bytes) { out_.reserve(bytes); }
-  std::vector<uint8_t> Take() { return std::move(out_); }
+  // Room for this many bytes without growing.
+  void Reserve(size_t bytes) {
+    if (static_cast<size_t>(end_ - cur_) < bytes) Grow(bytes);
+  }
+  std::vector<uint8_t> Take() {
+    out_.resize(static_cast<size_t>(cur_ - out_.data()));
+    cur_ = end_ = nullptr;
+    return std::move(out_);
+  }
 
-  void U8(uint8_t v) { out_.push_back(v); }
+  // Bytes go straight into a buffer grown ahead of them.
+  void U8(uint8_t v) {
+    Reserve(1);
+    *cur_++ = v;
+  }
   void Bytes(const void* p, size_t n) {
-    const uint8_t* b = static_cast<const uint8_t*>(p);
-    out_.insert(out_.end(), b, b + n);
+    Reserve(n);
+    std::memcpy(cur_, p, n);
+    cur_ += n;
   }
   template <typename T>
   void Raw(T v) {
@@ -77,7 +89,11 @@ class StreamWriter {
   }
 
  private:
-  std::vector<uint8_t> out_;
+  void Grow(size_t bytes);
+
+  std::vector<uint8_t> out_;  // its size is the room; cur_ marks the end of what is written
+  uint8_t* cur_ = nullptr;
+  uint8_t* end_ = nullptr;
   // Few libraries per stream: a list is quicker than a map.
   std::vector<std::pair<std::string, int32_t>> libraries_;
 };
