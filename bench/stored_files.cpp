@@ -45,23 +45,6 @@ std::string TempDir() {
   return dir;
 }
 
-// Serialize, write the file, read it, deserialize: what the peer measures.
-void BM_SaveLoadSceneDic(benchmark::State& state) {
-  Scenes scenes = MakeScenes(static_cast<int>(state.range(0)));
-  std::string dir = TempDir();
-  std::string path = dir + "/SceneDic.data";
-  int64_t bytes = 0;
-  for (auto _ : state) {
-    std::vector<uint8_t> out = engine::BinarySerializer::Serialize(scenes);
-    engine::fs::WriteAllBytes(path, out);
-    bytes = static_cast<int64_t>(out.size());
-    auto back = engine::BinarySerializer::Deserialize<Scenes>(engine::fs::ReadAllBytes(path));
-    if (!back || back->size() != scenes.size()) state.SkipWithError("round trip lost entries");
-  }
-  state.counters["file_bytes"] = static_cast<double>(bytes);
-  std::filesystem::remove_all(dir);
-}
-BENCHMARK(BM_SaveLoadSceneDic)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // The same entries as the peer's benchmark for each file, in the maps the app
 // keeps them in (installer/install_mgr_types.h).
@@ -92,7 +75,7 @@ skyloft::DontShowAgainMap MakeChoices(int n) {
   return d;
 }
 
-// Serialize, write, read, deserialize one of the app's stored maps.
+// Serialize, write the file, read it, deserialize: what the peer measures.
 template <typename Map>
 void SaveLoad(benchmark::State& state, const Map& value, const char* file) {
   std::string dir = TempDir();
@@ -108,6 +91,12 @@ void SaveLoad(benchmark::State& state, const Map& value, const char* file) {
   state.counters["file_bytes"] = static_cast<double>(bytes);
   std::filesystem::remove_all(dir);
 }
+
+// The catalogue in an ordered tree map, as earlier figures were taken.
+void BM_SaveLoadSceneDic(benchmark::State& state) {
+  SaveLoad(state, MakeScenes(static_cast<int>(state.range(0))), "SceneDic.data");
+}
+BENCHMARK(BM_SaveLoadSceneDic)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_SaveLoadStoredSceneDic(benchmark::State& state) {
   SaveLoad(state, MakeStoredScenes(static_cast<int>(state.range(0))), "SceneDic.data");
