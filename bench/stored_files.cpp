@@ -1,5 +1,5 @@
-// Saving and loading a 10,000-entry package catalogue ("SceneDic") as the app
-// does, and the same without the flush to disk (like the platform's
+// Saving and loading a 10,000-entry package catalogue ("SceneDic"), package
+// states ("StateDic") and message choices ("DontAgain") as the app does, and the same without the flush to disk (like the platform's
 // serializer writing a file), and the serializer alone (which takes the short
 // way for such a dictionary: nrbf_direct_writer.h, nrbf_direct_reader.h).
 #include <benchmark/benchmark.h>
@@ -14,6 +14,7 @@
 #include "engine/io/file_system.h"
 #include "engine/io/paths.h"
 #include "installer/info_for_installer.h"
+#include "installer/install_mgr_types.h"
 
 namespace {
 
@@ -44,23 +45,73 @@ std::string TempDir() {
   return dir;
 }
 
+
+// The same entries as the peer's benchmark for each file, in the maps the app
+// keeps them in (installer/install_mgr_types.h).
+skyloft::StoredSceneMap MakeStoredScenes(int n) {
+  skyloft::StoredSceneMap d;
+  d.reserve(static_cast<size_t>(n));
+  for (auto& [k, v] : MakeScenes(n)) d.emplace(k, v);
+  return d;
+}
+
+skyloft::StoredStateMap MakeStates(int n) {
+  skyloft::StoredStateMap d;
+  for (int i = 0; i < n; ++i) {
+    skyloft::StateInfo s;
+    s.stateType = static_cast<skyloft::StateType>(i % 11);
+    s.downloadingProgress = static_cast<float>(i) / static_cast<float>(n);
+    if (i % 3 == 0) s.downloadErrorMsg = "";
+    else if (i % 3 == 1) s.downloadErrorMsg = std::nullopt;
+    else s.downloadErrorMsg = "HTTP/1.1 404 Not Found " + std::to_string(i);
+    d.emplace(i, s);
+  }
+  return d;
+}
+
+skyloft::DontShowAgainMap MakeChoices(int n) {
+  skyloft::DontShowAgainMap d;
+  for (int i = 0; i < n; ++i) d.emplace(static_cast<skyloft::MsgOpenType>(i), i % 2 == 0);
+  return d;
+}
+
 // Serialize, write the file, read it, deserialize: what the peer measures.
-void BM_SaveLoadSceneDic(benchmark::State& state) {
-  Scenes scenes = MakeScenes(static_cast<int>(state.range(0)));
+template <typename Map>
+void SaveLoad(benchmark::State& state, const Map& value, const char* file) {
   std::string dir = TempDir();
-  std::string path = dir + "/SceneDic.data";
+  std::string path = dir + "/" + file;
   int64_t bytes = 0;
   for (auto _ : state) {
-    std::vector<uint8_t> out = engine::BinarySerializer::Serialize(scenes);
+    std::vector<uint8_t> out = engine::BinarySerializer::Serialize(value);
     engine::fs::WriteAllBytes(path, out);
     bytes = static_cast<int64_t>(out.size());
-    auto back = engine::BinarySerializer::Deserialize<Scenes>(engine::fs::ReadAllBytes(path));
-    if (!back || back->size() != scenes.size()) state.SkipWithError("round trip lost entries");
+    auto back = engine::BinarySerializer::Deserialize<Map>(engine::fs::ReadAllBytes(path));
+    if (!back || back->size() != value.size()) state.SkipWithError("round trip lost entries");
   }
   state.counters["file_bytes"] = static_cast<double>(bytes);
   std::filesystem::remove_all(dir);
 }
+
+// The catalogue in an ordered tree map, as earlier figures were taken.
+void BM_SaveLoadSceneDic(benchmark::State& state) {
+  SaveLoad(state, MakeScenes(static_cast<int>(state.range(0))), "SceneDic.data");
+}
 BENCHMARK(BM_SaveLoadSceneDic)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_SaveLoadStoredSceneDic(benchmark::State& state) {
+  SaveLoad(state, MakeStoredScenes(static_cast<int>(state.range(0))), "SceneDic.data");
+}
+BENCHMARK(BM_SaveLoadStoredSceneDic)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_SaveLoadStateDic(benchmark::State& state) {
+  SaveLoad(state, MakeStates(static_cast<int>(state.range(0))), "StateDic.data");
+}
+BENCHMARK(BM_SaveLoadStateDic)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_SaveLoadDontAgain(benchmark::State& state) {
+  SaveLoad(state, MakeChoices(static_cast<int>(state.range(0))), "DontAgain.data");
+}
+BENCHMARK(BM_SaveLoadDontAgain)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // The app's own path: BinaryDataMgr with its flushed, renamed save. Two
 // values take turns, so every save replaces the file.

@@ -16,6 +16,7 @@
 #include "engine/nrbf/nrbf_writer.h"
 #include "installer/info_for_installer.h"
 #include "installer/state_info.h"
+#include "screens/msg_open_type.h"
 
 namespace {
 
@@ -56,6 +57,8 @@ void TryDirect(std::span<const uint8_t> bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TryDirect<std::map<int32_t, skyloft::InfoForInstaller>>(std::span<const uint8_t>(data, size));
   TryDirect<MyFramework::OrderedMap<int32_t, std::string>>(std::span<const uint8_t>(data, size));
+  TryDirect<MyFramework::OrderedMap<int32_t, skyloft::StateInfo>>(std::span<const uint8_t>(data, size));
+  TryDirect<MyFramework::OrderedMap<skyloft::MsgOpenType, bool>>(std::span<const uint8_t>(data, size));
   engine::nrbf::ReadResult read;
   try {
     read = engine::nrbf::Read(std::span<const uint8_t>(data, size));

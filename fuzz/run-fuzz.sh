@@ -22,6 +22,8 @@ sources=(
   "$root/src/engine/nrbf/nrbf_direct_reader.cpp"
   "$root/src/engine/nrbf/nrbf_direct_writer.cpp"
   "$root/src/engine/nrbf/nrbf_plain_types.cpp"
+  "$root/src/engine/nrbf/nrbf_layouts.cpp"
+  "$root/src/engine/nrbf/nrbf_stream_writer.cpp"
   "$root/src/engine/reflect/type_info.cpp"
   "$root/src/engine/reflect/registry.cpp"
   "$root/src/engine/reflect/json_value.cpp"

@@ -17,6 +17,8 @@
 #include "data/stored_file_json.h"
 #include "engine/io/file_system.h"
 #include "engine/nrbf/nrbf_reader.h"
+#include "engine/reflect/type_of.h"
+#include "installer/install_mgr_types.h"
 
 namespace skyloft::cli {
 namespace {
@@ -51,10 +53,17 @@ int Dump(const std::string& path) {
   }
 }
 
+// The dictionaries the app stores, by the kind names the tool takes.
+const engine::reflect::ValueType* StoredFileType(const std::string& kindName) {
+  if (kindName == "scenes") return &engine::reflect::TypeOf<StoredSceneMap>();
+  if (kindName == "states") return &engine::reflect::TypeOf<StoredStateMap>();
+  if (kindName == "dontagain") return &engine::reflect::TypeOf<DontShowAgainMap>();
+  return nullptr;
+}
+
 int Write(const std::string& kindName, const std::string& path) {
-  MyFramework::StoredFileKind kind;
-  if (!MyFramework::ParseStoredFileKind(kindName, kind))
-    throw UsageError("unknown file kind \"" + kindName + "\" (scenes, states or dontagain)");
+  const engine::reflect::ValueType* type = StoredFileType(kindName);
+  if (!type) throw UsageError("unknown file kind \"" + kindName + "\" (scenes, states or dontagain)");
   std::string input((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
   nlohmann::ordered_json json;
   try {
@@ -64,7 +73,7 @@ int Write(const std::string& kindName, const std::string& path) {
   }
   std::vector<uint8_t> bytes;
   try {
-    bytes = MyFramework::StoredFileFromJson(kind, json);
+    bytes = MyFramework::StoredFileFromJson(*type, json);
   } catch (const std::exception& e) {
     return Fail(e.what());
   }

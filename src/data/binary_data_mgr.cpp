@@ -134,7 +134,10 @@ void BinaryDataMgr::SaveBytes(const std::string& fileName, const std::vector<uin
   // the maps it read) leaves the file alone: the flushes of a replacement
   // cost more than reading it.
   const std::string path = PathOf(fileName);
-  if (engine::fs::FileHolds(path, bytes.data(), bytes.size())) return;
+  if (engine::fs::FileHolds(path, bytes.data(), bytes.size())) {
+    engine::fs::RemoveSaveLeftovers(path);
+    return;
+  }
   engine::fs::WriteAllBytesAtomic(path, bytes.data(), bytes.size());
 }
 

@@ -1,5 +1,7 @@
 #include "data/player_prefs_data_mgr.h"
 
+#include <unordered_map>
+
 #include "engine/io/settings.h"
 
 namespace MyFramework {
@@ -17,7 +19,61 @@ namespace {
                               " have no stored form");
 }
 
+// Every key a save writes, with the field path that writes it ("items[1].id").
+class KeyCollector {
+ public:
+  void Record(const TypeInfo& type, const void* record, const std::string& keyName, const std::string& path) {
+    for (const Field& f : type.fields) {
+      Value(*f.type, f.Ptr(record), PlayerPrefsDataMgr::FieldKey(keyName, type, f),
+            path.empty() ? f.name : path + "." + f.name);
+    }
+  }
+
+  void Value(const ValueType& type, const void* value, const std::string& key, const std::string& path) {
+    switch (type.kind) {
+      case Kind::List: {
+        Claim(key, path + " (its count)");
+        const size_t n = type.listSize(value);
+        for (size_t i = 0; i < n; ++i)
+          Value(type.Element(), type.listAtConst(value, i), key + std::to_string(i), path + "[" + std::to_string(i) + "]");
+        return;
+      }
+      case Kind::Dict: {
+        Claim(key, path + " (its count)");
+        size_t i = 0;
+        type.dictForEach(value, [&](const void* k, const void* v) {
+          const std::string n = std::to_string(i++);
+          Value(type.Key(), k, key + "_key_" + n, path + " key " + n);
+          Value(type.Element(), v, key + "_value_" + n, path + " value " + n);
+        });
+        return;
+      }
+      case Kind::Record: Record(type.Record(), value, key, path); return;
+      default: Claim(key, path); return;
+    }
+  }
+
+ private:
+  void Claim(const std::string& key, const std::string& path) {
+    auto [it, added] = owners_.emplace(key, path);
+    if (!added) {
+      throw std::invalid_argument("preference store: cannot save " + path + ": its key " + key +
+                                  " is also the key of " + it->second + "; the save was refused");
+    }
+  }
+  std::unordered_map<std::string, std::string> owners_;
+};
+
 }  // namespace
+
+void PlayerPrefsDataMgr::CheckKeysApart(const TypeInfo& type, const void* record, const std::string& keyName) {
+  KeyCollector().Record(type, record, keyName, "");
+}
+
+void PlayerPrefsDataMgr::SaveData(const TypeInfo& type, const void* record, const std::string& keyName) {
+  CheckKeysApart(type, record, keyName);
+  SaveRecord(type, record, keyName);
+}
 
 std::string PlayerPrefsDataMgr::FieldKey(const std::string& keyName, const TypeInfo& record, const Field& field) {
   return keyName + "_" + record.simpleName + "_" + field.type->shortName + "_" + field.name;

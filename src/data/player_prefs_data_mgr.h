@@ -28,11 +28,15 @@ class PlayerPrefsDataMgr : public SingleBase<PlayerPrefsDataMgr> {
  public:
   // Writes every field, then flushes the stored settings. A text field that
   // holds no value raises std::invalid_argument: the settings of the fields
-  // before it stay set and nothing is flushed.
+  // before it stay set and nothing is flushed. A value whose keys would
+  // collide (plain concatenation makes element 1 of inner list 1 and the
+  // count of inner list 11 one key) is refused with std::invalid_argument
+  // naming both fields, before anything is written.
   template <typename T>
   void SaveData(const T& data, const std::string& keyName) {
-    SaveRecord(engine::reflect::InfoOf<T>(), &data, keyName);
+    SaveData(engine::reflect::InfoOf<T>(), &data, keyName);
   }
+  void SaveData(const engine::reflect::TypeInfo& type, const void* record, const std::string& keyName);
   // A new record with every field filled; absent settings read as 0, empty
   // texts, false and empty lists and dictionaries. A dictionary whose loaded
   // keys repeat raises std::runtime_error.
@@ -55,6 +59,8 @@ class PlayerPrefsDataMgr : public SingleBase<PlayerPrefsDataMgr> {
 
  private:
   PlayerPrefsDataMgr() = default;
+  // Throws when two values of the record would be stored under one key.
+  static void CheckKeysApart(const engine::reflect::TypeInfo& type, const void* record, const std::string& keyName);
 };
 
 }  // namespace MyFramework

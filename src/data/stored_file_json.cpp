@@ -5,21 +5,10 @@
 #include <stdexcept>
 #include <unordered_set>
 
-#include "core/ordered_map.h"
 #include "engine/nrbf/binary_serializer.h"
 #include "engine/reflect/json_value.h"
-#include "installer/info_for_installer.h"
-#include "installer/state_info.h"
 
 namespace MyFramework {
-namespace stored {
-
-// The message kinds of the "DontAgain" file, as stored.
-enum class MsgKind : int32_t { TurnToSidequest = 0, Guidence = 1 };
-SKYLOFT_REFLECT_ENUM(MsgKind, "MsgOpenType", TurnToSidequest, Guidence)
-
-}  // namespace stored
-
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -123,32 +112,41 @@ class Printer {
   std::unordered_set<const Object*> onPath_;
 };
 
-template <typename K, typename V>
-std::vector<uint8_t> WriteEntries(const Json& json) {
-  if (!json.is_object() || !json.contains("entries") || !json["entries"].is_array())
-    throw std::runtime_error("expected {\"entries\": [[key, value], ...]}");
-  std::vector<std::pair<K, V>> entries;
-  std::unordered_set<int64_t> seen;
-  size_t i = 0;
-  for (const Json& e : json["entries"]) {
-    std::string at = "entries[" + std::to_string(i++) + "]";
-    if (!e.is_array() || e.size() != 2) throw std::runtime_error(at + ": expected a [key, value] pair");
-    K key{};
-    V value{};
-    try {
-      engine::reflect::FromJson(e[0], key);
-      engine::reflect::FromJson(e[1], value);
-    } catch (const engine::reflect::JsonValueError& err) {
-      throw std::runtime_error(at + ": " + err.what());
+using engine::reflect::Kind;
+using engine::reflect::ValueType;
+
+// JSON objects for records name only the record's fields: a misspelled
+// member would otherwise be skipped and its field stored at its default.
+void RefuseUnknownMembers(const ValueType& type, const Json& j, const std::string& at) {
+  switch (type.kind) {
+    case Kind::Record: {
+      if (!j.is_object()) return;  // the reader names the wrong shape
+      const engine::reflect::TypeInfo& info = type.Record();
+      for (const auto& [name, member] : j.items()) {
+        const engine::reflect::Field* f = info.FindField(name);
+        if (!f) {
+          throw std::runtime_error(at + ": unknown member \"" + name + "\" of " + info.simpleName);
+        }
+        RefuseUnknownMembers(*f->type, member, at + "." + name);
+      }
+      return;
     }
-    if (!seen.insert(static_cast<int64_t>(key)).second) throw std::runtime_error(at + ": repeated key");
-    entries.emplace_back(std::move(key), std::move(value));
+    case Kind::List:
+      if (!j.is_array()) return;
+      for (size_t i = 0; i < j.size(); ++i) RefuseUnknownMembers(type.Element(), j[i], at + "[" + std::to_string(i) + "]");
+      return;
+    default: return;
   }
-  std::vector<std::pair<const void*, const void*>> refs;
-  refs.reserve(entries.size());
-  for (const auto& [k, v] : entries) refs.emplace_back(&k, &v);
-  const auto& dictType = engine::reflect::TypeOf<OrderedMap<K, V>>();
-  return engine::nrbf::Write(engine::BinarySerializer::DictionaryGraph(dictType, refs));
+}
+
+// Reads one key or value, naming it in the error.
+void Read(const ValueType& type, const Json& j, void* out, const std::string& at) {
+  RefuseUnknownMembers(type, j, at);
+  try {
+    engine::reflect::FromJson(type, j, out);
+  } catch (const engine::reflect::JsonValueError& err) {
+    throw std::runtime_error(at + ": " + err.what());
+  }
 }
 
 }  // namespace
@@ -161,21 +159,27 @@ Json StoredGraphToJson(const engine::nrbf::Graph& graph) {
   return Json{{"root", Printer(false).Print(root, 0)}};
 }
 
-bool ParseStoredFileKind(const std::string& name, StoredFileKind& kind) {
-  if (name == "scenes") kind = StoredFileKind::Scenes;
-  else if (name == "states") kind = StoredFileKind::States;
-  else if (name == "dontagain") kind = StoredFileKind::DontAgain;
-  else return false;
-  return true;
-}
-
-std::vector<uint8_t> StoredFileFromJson(StoredFileKind kind, const Json& json) {
-  switch (kind) {
-    case StoredFileKind::Scenes: return WriteEntries<int32_t, skyloft::InfoForInstaller>(json);
-    case StoredFileKind::States: return WriteEntries<int32_t, skyloft::StateInfo>(json);
-    case StoredFileKind::DontAgain: return WriteEntries<stored::MsgKind, bool>(json);
+std::vector<uint8_t> StoredFileFromJson(const ValueType& dictType, const Json& json) {
+  if (dictType.kind != Kind::Dict || !dictType.make)
+    throw std::invalid_argument("stored files from JSON are dictionaries, not " + dictType.shortName);
+  if (!json.is_object() || !json.contains("entries") || !json["entries"].is_array())
+    throw std::runtime_error("expected {\"entries\": [[key, value], ...]}");
+  for (const auto& [name, member] : json.items()) {
+    if (name != "entries") throw std::runtime_error("unknown member \"" + name + "\" beside \"entries\"");
   }
-  return {};
+  std::shared_ptr<void> dict = dictType.make();
+  size_t i = 0;
+  for (const Json& e : json["entries"]) {
+    const std::string at = "entries[" + std::to_string(i++) + "]";
+    if (!e.is_array() || e.size() != 2) throw std::runtime_error(at + ": expected a [key, value] pair");
+    std::shared_ptr<void> key = dictType.Key().make();
+    std::shared_ptr<void> value = dictType.Element().make();
+    Read(dictType.Key(), e[0], key.get(), at + " key");
+    Read(dictType.Element(), e[1], value.get(), at + " value");
+    if (!dictType.dictInsert(dict.get(), key.get(), value.get()))
+      throw std::runtime_error(at + ": repeated key " + e[0].dump());
+  }
+  return engine::BinarySerializer::Serialize(dictType, dict.get());
 }
 
 }  // namespace MyFramework

@@ -14,19 +14,18 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/nrbf/nrbf_graph.h"
+#include "engine/reflect/type_info.h"
 
 namespace MyFramework {
 
 nlohmann::ordered_json StoredGraphToJson(const engine::nrbf::Graph& graph);
 
-// The stored file kinds the app writes.
-enum class StoredFileKind { Scenes, States, DontAgain };
-// "scenes", "states", "dontagain"; false for any other name.
-bool ParseStoredFileKind(const std::string& name, StoredFileKind& kind);
-
-// The file the app writes for that kind from {"entries": [[key, value], ...]}:
-// the dictionary built by adding the entries in order. Throws
-// std::runtime_error naming what is wrong with the JSON.
-std::vector<uint8_t> StoredFileFromJson(StoredFileKind kind, const nlohmann::ordered_json& json);
+// The file a save of the described dictionary type writes, from
+// {"entries": [[key, value], ...]}: the dictionary built by adding the entries
+// in order (so the type should keep insertion order, as OrderedMap does).
+// Throws std::runtime_error naming the entry and what is wrong with it: a
+// value of the wrong shape, a record member the record does not have, a
+// repeated key.
+std::vector<uint8_t> StoredFileFromJson(const engine::reflect::ValueType& dictType, const nlohmann::ordered_json& json);
 
 }  // namespace MyFramework

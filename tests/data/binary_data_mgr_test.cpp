@@ -144,6 +144,33 @@ TEST_F(BinaryDataMgrTest, AFailedSaveKeepsTheEarlierFileAndLeavesNoTemporaryFile
   EXPECT_EQ(engine::fs::ListFiles(dataDir + "/User"), std::vector<std::string>{dataDir + "/User/Odd.data"});
 }
 
+TEST_F(BinaryDataMgrTest, ASaveRemovesWhatKilledSavesOfThatFileLeftBehind) {
+  const std::string dir = dataDir + "/User/";
+  // Names a killed save of SceneDic.data leaves, and names it does not.
+  const std::vector<std::string> leftovers = {"SceneDic.data.tmp0", "SceneDic.data.tmp123456", "SceneDic.data.tmp42"};
+  const std::vector<std::string> others = {"SceneDic.data.tmp",     "SceneDic.data.tmp12a", "SceneDic.data.tmp-1",
+                                           "SceneDic.data.tmp1.bak", "xSceneDic.data.tmp1", "StateDic.data.tmp77",
+                                           "SceneDic.data.TMP1",    "SceneDic.tmp1"};
+  Scenes scenes = SomeScenes(2);
+  // Both a save that replaces the file and one that finds it unchanged.
+  for (int save = 0; save < 2; ++save) {
+    SCOPED_TRACE(save);
+    engine::fs::CreateDirectories(dir);
+    for (const auto& name : leftovers) engine::fs::WriteAllText(dir + name, "partial");
+    for (const auto& name : others) engine::fs::WriteAllText(dir + name, "keep");
+    Store().SaveData("SceneDic", scenes);
+    for (const auto& name : leftovers) EXPECT_FALSE(engine::fs::FileExists(dir + name)) << name;
+    for (const auto& name : others) EXPECT_EQ(engine::fs::ReadAllText(dir + name), "keep") << name;
+    EXPECT_EQ(*Store().LoadData<Scenes>("SceneDic"), scenes);
+  }
+  // A folder of that form is not a file a save left: it stays.
+  engine::fs::CreateDirectories(dir + "SceneDic.data.tmp9");
+  scenes[0].name = "changed";
+  Store().SaveData("SceneDic", scenes);
+  EXPECT_TRUE(engine::fs::DirectoryExists(dir + "SceneDic.data.tmp9"));
+  EXPECT_EQ(engine::fs::ListFiles(dir).size(), others.size() + 1);
+}
+
 TEST_F(BinaryDataMgrTest, ADamagedFileIsAnErrorToTheCaller) {
   engine::fs::CreateDirectories(dataDir + "/User");
   engine::fs::WriteAllText(dataDir + "/User/StateDic.data", "not a stream");

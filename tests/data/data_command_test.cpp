@@ -44,7 +44,7 @@ class DataCommandTest : public ::testing::Test {
 };
 
 TEST_F(DataCommandTest, DumpThenWriteReproducesEachFixture) {
-  for (auto [name, kind] : {std::pair{"scenes-3", "scenes"}, {"states-4", "states"}, {"dontagain-2", "dontagain"}}) {
+  for (auto [name, kind] : {std::pair{"scenes-3", "scenes"}, {"scenes-backrefs", "scenes"}, {"states-4", "states"}, {"dontagain-2", "dontagain"}}) {
     SCOPED_TRACE(name);
     Result dump = Cli("dump " + Fixture(std::string(name) + ".data"), dir);
     ASSERT_EQ(dump.status, 0) << dump.err;
@@ -79,6 +79,14 @@ TEST_F(DataCommandTest, BadFilesAndBadJsonGiveOneLineAndAFailingStatus) {
       {"write scenes " + dir + "/o.data", "{\"entries\": [[1, {\"id\": \"x\"}]]}", "entries[0]"},
       {"write states " + dir + "/o.data", "{\"entries\": [[1, {}], [1, {}]]}", "repeated key"},
       {"write dontagain " + dir + "/o.data", "[]", "expected {\"entries\""},
+      // A misspelled member is named, not dropped.
+      {"write states " + dir + "/o.data", "{\"entries\": [[1, {\"stateTyp\": 4}]]}", "unknown member \"stateTyp\""},
+      {"write scenes " + dir + "/o.data", "{\"entries\": [[1, {\"name\": \"a\", \"URL\": \"b\"}]]}",
+       "entries[0] value: unknown member \"URL\""},
+      // A key of the wrong type is named as the key.
+      {"write states " + dir + "/o.data", "{\"entries\": [[\"x\", {\"stateType\": 4}]]}", "entries[0] key:"},
+      {"write dontagain " + dir + "/o.data", "{\"entries\": [[1.5, true]]}", "entries[0] key:"},
+      {"write dontagain " + dir + "/o.data", "{\"entries\": [[1, 3]]}", "entries[0] value:"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);

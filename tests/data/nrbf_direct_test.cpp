@@ -19,6 +19,7 @@
 #include "engine/nrbf/nrbf_direct_writer.h"
 #include "installer/info_for_installer.h"
 #include "installer/state_info.h"
+#include "screens/msg_open_type.h"
 
 namespace direct_test {
 
@@ -96,26 +97,43 @@ TEST(NrbfDirectTest, WritesTheBytesOfTheGraphAndReadsThemBack) {
                     MyFramework::OrderedMap<int32_t, std::optional<std::string>>{{2, std::nullopt}, {1, ""}, {3, "t"}});
   ExpectSameAsGraph("numbers", std::unordered_map<int64_t, double>{{1, 0.5}, {-2, -1e10}});
   ExpectSameAsGraph("flags", std::map<int32_t, bool>{{0, true}, {1, false}});
+  // Enums are value types written in place: as record fields and as keys.
+  ExpectSameAsGraph("states", MyFramework::OrderedMap<int32_t, skyloft::StateInfo>{
+                                  {5, {skyloft::StateType::InstallDone, 1.0f, ""}},
+                                  {-2, {skyloft::StateType::DownloadError, 0.5f, "timeout"}},
+                                  {9, {skyloft::StateType::Install, 0.25f, std::nullopt}},
+                                  {4, {skyloft::StateType::None, 0.0f, ""}}});
+  ExpectSameAsGraph("choices", MyFramework::OrderedMap<skyloft::MsgOpenType, bool>{
+                                   {skyloft::MsgOpenType::Guidence, true}, {skyloft::MsgOpenType::TurnToSidequest, false}});
+  ExpectSameAsGraph("enum keys and enum fields",
+                    std::map<skyloft::MsgOpenType, skyloft::StateInfo>{{skyloft::MsgOpenType::Guidence, {}}});
+}
+
+template <typename T>
+void ExpectReadAsTheGraphReads(const char* name) {
+  SCOPED_TRACE(name);
+  const auto& type = engine::reflect::TypeOf<T>();
+  auto bytes = engine::fs::ReadAllBytes(Fixture(name));
+  T direct;
+  ASSERT_TRUE(engine::nrbf::ReadDirect(bytes, type, &direct));
+  T general;
+  auto read = engine::nrbf::Read(bytes);
+  BinarySerializer::TakeFromGraph(read.graph, type, &general);
+  EXPECT_EQ(direct, general);
+  EXPECT_EQ(engine::nrbf::WriteDirect(type, &direct), bytes);
 }
 
 TEST(NrbfDirectTest, ReadsThePlatformsFilesAsTheGraphDoes) {
-  const auto& type = engine::reflect::TypeOf<StoredScenes>();
-  for (const char* name : {"scenes-3.data", "scenes-empty.data"}) {
-    SCOPED_TRACE(name);
-    auto bytes = engine::fs::ReadAllBytes(Fixture(name));
-    StoredScenes direct;
-    ASSERT_TRUE(engine::nrbf::ReadDirect(bytes, type, &direct));
-    StoredScenes general;
-    auto read = engine::nrbf::Read(bytes);
-    BinarySerializer::TakeFromGraph(read.graph, type, &general);
-    EXPECT_EQ(direct, general);
-  }
+  for (const char* name : {"scenes-3.data", "scenes-empty.data", "scenes-backrefs.data"})
+    ExpectReadAsTheGraphReads<StoredScenes>(name);
+  for (const char* name : {"states-4.data", "states-empty.data"})
+    ExpectReadAsTheGraphReads<MyFramework::OrderedMap<int32_t, skyloft::StateInfo>>(name);
+  for (const char* name : {"dontagain-1.data", "dontagain-2.data"})
+    ExpectReadAsTheGraphReads<MyFramework::OrderedMap<skyloft::MsgOpenType, bool>>(name);
 }
 
 TEST(NrbfDirectTest, TakesOnlyDictionariesOfPlainValues) {
   using engine::reflect::TypeOf;
-  EXPECT_FALSE(engine::nrbf::CanReadDirect(TypeOf<std::map<int32_t, skyloft::StateInfo>>()));  // an enum field
-  EXPECT_FALSE(engine::nrbf::CanWriteDirect(TypeOf<std::map<int32_t, skyloft::StateInfo>>()));
   EXPECT_FALSE(engine::nrbf::CanReadDirect(TypeOf<std::map<int32_t, direct_test::Holder>>()));  // a list field
   EXPECT_FALSE(engine::nrbf::CanWriteDirect(TypeOf<std::vector<int32_t>>()));
   EXPECT_FALSE(engine::nrbf::CanWriteDirect(TypeOf<direct_test::Sample>()));

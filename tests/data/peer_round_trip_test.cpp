@@ -151,6 +151,30 @@ Scenes ScenesFromRows(const std::string& rows) {
   return scenes;
 }
 
+TEST_F(PeerRoundTripTest, BothWritersNumberTextsAfterTheSharedEmptyTextAsThePeerDoes) {
+  // Every empty text is one object; a member referring back to it spends an
+  // id unless that text was the last one met.
+  const std::vector<std::string> cases = {
+      "1\t0\t1\t\ta1\tp1\tu1\tx1\n"
+      "2\t0\t2\t\ta2\tp2\tu2\tx2\n",
+      "1\t0\t1\ta1\t\tp1\t\tx1\n"
+      "2\t1\t2\t\t\t<null>\t\tx2\n"
+      "3\t0\t3\tn3\ta3\tp3\tu3\t\n"
+      "4\t0\t4\t\ta4\tp4\tu4\tx4\n",
+  };
+  for (const std::string& rows : cases) {
+    SCOPED_TRACE(rows);
+    std::string path = dir_ + "/peer.data";
+    auto run = RunPeer("write scenes " + path, rows);
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::vector<uint8_t> peer = engine::fs::ReadAllBytes(path);
+    Scenes scenes = ScenesFromRows(rows);
+    EXPECT_EQ(engine::BinarySerializer::Serialize(scenes), peer) << "direct writer";
+    EXPECT_EQ(engine::nrbf::Write(engine::BinarySerializer::ToGraph(engine::reflect::TypeOf<Scenes>(), &scenes)), peer)
+        << "object-graph writer";
+  }
+}
+
 TEST_F(PeerRoundTripTest, SharedTextsAreWrittenAsThePeerWritesThem) {
   // With shared texts the stream refers back to the first copy; the ids
   // after such a reference must match the platform's.

@@ -1,6 +1,7 @@
 // The preference store's key grammar and round trips over the stored settings.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -41,6 +42,23 @@ struct Wide {
   int64_t big = 0;
 };
 SKYLOFT_REFLECT(Wide, "Prefs.Wide", big)
+
+struct Grid {
+  int32_t level = 0;
+  std::vector<std::vector<int32_t>> grid;
+};
+SKYLOFT_REFLECT(Grid, "Prefs.Grid", level, grid)
+
+struct Bag {
+  std::map<int32_t, std::vector<int32_t>> bag;
+};
+SKYLOFT_REFLECT(Bag, "Prefs.Bag", bag)
+
+struct Twin {
+  std::vector<int32_t> items;
+  std::vector<int32_t> items1;
+};
+SKYLOFT_REFLECT(Twin, "Prefs.Twin", items, items1)
 
 }  // namespace prefs
 
@@ -136,6 +154,53 @@ TEST_F(PlayerPrefsDataMgrTest, AMissingTextFailsTheSaveWithoutAFlush) {
   EXPECT_EQ(Settings::Instance().GetInt("v_Profile_Int32_level"), 5);  // set before the failure
   Settings::Instance().Reset();
   EXPECT_FALSE(Settings::Instance().HasKey("v_Profile_Int32_level"));  // never flushed
+}
+
+TEST_F(PlayerPrefsDataMgrTest, ASaveWhoseKeysWouldCollideIsRefusedBeforeAnythingIsWritten) {
+  auto lists = [](int n, size_t firstSize) {
+    std::vector<std::vector<int32_t>> out(n, std::vector<int32_t>{7, 8});
+    out[1].resize(firstSize);
+    return out;
+  };
+  prefs::Grid grid{5, lists(12, 2)};  // element 0 of list 1 and the count of list 10: v_Grid_List`1_grid10
+  prefs::Bag bag;
+  for (int i = 0; i < 12; ++i) bag.bag[i] = {1, 2};  // value 1's element 0 and value 10's count
+  prefs::Twin twin{{1, 2}, {3}};                      // element 1 of items and the field items1
+
+  struct Case {
+    std::function<void()> save;
+    std::string key, first, second;
+  };
+  const std::vector<Case> cases = {
+      {[&] { Store().SaveData(grid, "v"); }, "v_Grid_List`1_grid10", "grid[1][0]", "grid[10] (its count)"},
+      {[&] { Store().SaveData(bag, "v"); }, "v_Bag_Dictionary`2_bag_value_10", "bag value 1[0]",
+       "bag value 10 (its count)"},
+      {[&] { Store().SaveData(twin, "v"); }, "v_Twin_List`1_items1", "items[1]", "items1 (its count)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    try {
+      c.save();
+      ADD_FAILURE() << "the save was not refused";
+    } catch (const std::invalid_argument& e) {
+      const std::string what = e.what();
+      EXPECT_NE(what.find(c.key), std::string::npos) << what;
+      EXPECT_NE(what.find(c.first), std::string::npos) << what;
+      EXPECT_NE(what.find(c.second), std::string::npos) << what;
+    }
+    EXPECT_FALSE(Settings::Instance().HasKey(c.key));
+  }
+  EXPECT_FALSE(Settings::Instance().HasKey("v_Grid_Int32_level"));  // nothing of the refused save
+
+  // Lists of lists whose keys stay apart save under the same grammar and load back.
+  prefs::Grid apart{3, lists(12, 0)};
+  Store().SaveData(apart, "v");
+  EXPECT_EQ(Settings::Instance().GetInt("v_Grid_List`1_grid"), 12);
+  EXPECT_EQ(Settings::Instance().GetInt("v_Grid_List`1_grid1"), 0);
+  EXPECT_EQ(Settings::Instance().GetInt("v_Grid_List`1_grid111"), 8);
+  auto back = Store().LoadData<prefs::Grid>("v");
+  EXPECT_EQ(back.level, 3);
+  EXPECT_EQ(back.grid, apart.grid);
 }
 
 TEST_F(PlayerPrefsDataMgrTest, RepeatedLoadedKeysAndKindsWithoutStoredFormAreErrors) {

@@ -11,24 +11,26 @@
 #include "engine/nrbf/binary_serializer.h"
 #include "engine/io/file_system.h"
 #include "installer/info_for_installer.h"
+#include "installer/install_mgr_types.h"
 #include "installer/state_info.h"
 
 namespace {
 
-using MyFramework::StoredFileKind;
 using Json = nlohmann::ordered_json;
 
 std::string Fixture(const std::string& name) { return std::string(SKYLOFT_TEST_FIXTURES) + "/stored-files/" + name; }
 
 struct Case {
   const char* name;
-  StoredFileKind kind;
+  const engine::reflect::ValueType* type;
 };
+const engine::reflect::ValueType* kScenes = &engine::reflect::TypeOf<skyloft::StoredSceneMap>();
+const engine::reflect::ValueType* kStates = &engine::reflect::TypeOf<skyloft::StoredStateMap>();
+const engine::reflect::ValueType* kDontAgain = &engine::reflect::TypeOf<skyloft::DontShowAgainMap>();
 
 const Case kCases[] = {
-    {"scenes-empty", StoredFileKind::Scenes}, {"scenes-3", StoredFileKind::Scenes},
-    {"states-empty", StoredFileKind::States}, {"states-4", StoredFileKind::States},
-    {"dontagain-1", StoredFileKind::DontAgain}, {"dontagain-2", StoredFileKind::DontAgain},
+    {"scenes-empty", kScenes}, {"scenes-3", kScenes},       {"scenes-backrefs", kScenes}, {"states-empty", kStates},
+    {"states-4", kStates},     {"dontagain-1", kDontAgain}, {"dontagain-2", kDontAgain},
 };
 
 class StoredFileFixtureTest : public ::testing::TestWithParam<Case> {};
@@ -44,7 +46,7 @@ TEST_P(StoredFileFixtureTest, ReadsBackToItsEntries) {
 TEST_P(StoredFileFixtureTest, WritingItsEntriesGivesTheSameBytes) {
   auto bytes = engine::fs::ReadAllBytes(Fixture(std::string(GetParam().name) + ".data"));
   auto entries = Json::parse(engine::fs::ReadAllText(Fixture(std::string(GetParam().name) + ".json")));
-  std::vector<uint8_t> written = MyFramework::StoredFileFromJson(GetParam().kind, entries);
+  std::vector<uint8_t> written = MyFramework::StoredFileFromJson(*GetParam().type, entries);
   ASSERT_EQ(written.size(), bytes.size());
   for (size_t i = 0; i < bytes.size(); ++i) {
     ASSERT_EQ(int(written[i]), int(bytes[i])) << "first difference at byte " << i;

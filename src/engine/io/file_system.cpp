@@ -70,12 +70,16 @@ int64_t FileLength(const std::string& path) {
 std::vector<uint8_t> ReadAllBytes(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) Fail("cannot open", path, errno);
+  // Straight into the result: room for the length the file has now, more
+  // if it grows while being read.
   std::vector<uint8_t> out;
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
-  uint8_t buf[1 << 16];
+  size_t room = ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<size_t>(st.st_size) + 1 : 1 << 16;
+  out.resize(room);
+  size_t used = 0;
   while (true) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (used == out.size()) out.resize(out.size() * 2);
+    ssize_t n = ::read(fd, out.data() + used, out.size() - used);
     if (n < 0) {
       if (errno == EINTR) continue;
       int err = errno;
@@ -83,9 +87,10 @@ std::vector<uint8_t> ReadAllBytes(const std::string& path) {
       Fail("cannot read", path, err);
     }
     if (n == 0) break;
-    out.insert(out.end(), buf, buf + n);
+    used += static_cast<size_t>(n);
   }
   ::close(fd);
+  out.resize(used);
   return out;
 }
 
@@ -106,38 +111,109 @@ void WriteAllBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   WriteAllText(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
-void WriteAllBytesAtomic(const std::string& path, const void* data, size_t size) {
-  std::string dir = DirectoryName(path);
-  std::random_device rd;
-  std::string tmp = path + ".tmp" + std::to_string(rd() % 1000000);
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) Fail("cannot create", tmp, errno);
+namespace {
+
+// Whether `name` is `base` + ".tmp" + one or more digits: the temporary name
+// of an earlier save of `base`.
+bool IsLeftoverOf(std::string_view name, std::string_view base) {
+  constexpr std::string_view kTmp = ".tmp";
+  if (name.size() <= base.size() + kTmp.size()) return false;
+  if (name.substr(0, base.size()) != base || name.substr(base.size(), kTmp.size()) != kTmp) return false;
+  for (char c : name.substr(base.size() + kTmp.size()))
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+}  // namespace
+
+void RemoveSaveLeftovers(const std::string& path) {
+  const std::string dir = DirectoryName(path);
+  const std::string base = FileName(path);
+  std::error_code ec;
+  for (stdfs::directory_iterator it(dir.empty() ? "." : dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!IsLeftoverOf(name, base)) continue;
+    std::error_code removeError;
+    if (it->is_regular_file(removeError)) stdfs::remove(it->path(), removeError);
+  }
+}
+
+namespace {
+
+void WriteAll(int fd, const void* data, size_t size, const std::string& what) {
   const char* p = static_cast<const char*>(data);
   size_t left = size;
   while (left > 0) {
     ssize_t n = ::write(fd, p, left);
     if (n < 0) {
       if (errno == EINTR) continue;
-      int err = errno;
-      ::close(fd);
-      ::unlink(tmp.c_str());
-      Fail("cannot write", tmp, err);
+      Fail("cannot write", what, errno);
     }
     p += n;
     left -= static_cast<size_t>(n);
   }
-  if (::fsync(fd) != 0) {
-    int err = errno;
-    ::close(fd);
-    ::unlink(tmp.c_str());
-    Fail("cannot flush", tmp, err);
+  if (::fsync(fd) != 0) Fail("cannot flush", what, errno);
+}
+
+// Closes the descriptor and, unless released, removes the named temporary.
+struct TemporaryFile {
+  int fd = -1;
+  std::string name;  // empty while the file has no name
+  ~TemporaryFile() {
+    if (fd >= 0) ::close(fd);
+    if (!name.empty()) ::unlink(name.c_str());
   }
-  ::close(fd);
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
-    int err = errno;
-    ::unlink(tmp.c_str());
-    Fail("cannot replace", path, err);
+};
+
+// Gives the open file `fd` (made without a name) the name `tmp`.
+bool LinkUnnamed(int fd, const std::string& tmp) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, tmp.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+}  // namespace
+
+void WriteAllBytesAtomic(const std::string& path, const void* data, size_t size) {
+  const std::string dir = DirectoryName(path);
+  RemoveSaveLeftovers(path);
+  std::random_device rd;
+  auto tmpName = [&] { return path + ".tmp" + std::to_string(rd() % 1000000); };
+
+  TemporaryFile tmp;
+  // The file is made without a name where the file system allows it and is
+  // named only once its bytes are on disk, just before the rename; a save
+  // killed while writing then leaves nothing behind.
+  tmp.fd = ::open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+  if (tmp.fd >= 0) {
+    WriteAll(tmp.fd, data, size, path);
+    for (int attempt = 0; tmp.name.empty(); ++attempt) {
+      std::string name = tmpName();
+      if (LinkUnnamed(tmp.fd, name)) {
+        tmp.name = name;
+      } else if (errno != EEXIST || attempt >= 100) {
+        // It cannot be named (no /proc, say): write a named one instead.
+        ::close(tmp.fd);
+        tmp.fd = -1;
+        break;
+      }
+    }
   }
+  if (tmp.fd < 0) {
+    for (int attempt = 0; tmp.fd < 0; ++attempt) {
+      std::string name = tmpName();
+      tmp.fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+      if (tmp.fd >= 0) {
+        tmp.name = name;
+      } else if (errno != EEXIST || attempt >= 100) {
+        Fail("cannot create", name, errno);
+      }
+    }
+    WriteAll(tmp.fd, data, size, tmp.name);
+  }
+  ::close(tmp.fd);
+  tmp.fd = -1;
+  if (::rename(tmp.name.c_str(), path.c_str()) != 0) Fail("cannot replace", path, errno);
+  tmp.name.clear();
   // Make the rename itself durable.
   int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {

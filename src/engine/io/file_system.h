@@ -27,7 +27,13 @@ void WriteAllText(const std::string& path, std::string_view text);
 void WriteAllBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 // Writes to a temporary file in the same folder, flushes it to disk and
 // renames it over `path`, so a crash leaves either the old or the new file.
+// The temporary file has no name until its bytes are on disk (where the file
+// system allows), then `path` + ".tmp" + digits until the rename; a save first
+// removes such files that earlier saves of `path` left behind when killed.
 void WriteAllBytesAtomic(const std::string& path, const void* data, size_t size);
+// Removes the files an atomic save of `path` killed before its rename left
+// in its folder: exactly `path` + ".tmp" + one or more digits.
+void RemoveSaveLeftovers(const std::string& path);
 // Whether `path` is a regular file holding exactly these bytes. False when it
 // is missing, unreadable or different.
 bool FileHolds(const std::string& path, const void* data, size_t size);

@@ -5,6 +5,7 @@
 #include <limits>
 #include <unordered_map>
 
+#include "engine/nrbf/nrbf_layouts.h"
 #include "engine/reflect/type_info.h"
 
 namespace engine {
@@ -49,36 +50,10 @@ int32_t GetPrime(int64_t min) {
   throw nrbf::FormatError("stored data does not match its type: " + where + ": " + what);
 }
 
-nrbf::PrimitiveType PrimitiveOf(Kind kind) {
-  switch (kind) {
-    case Kind::Bool: return nrbf::PrimitiveType::Boolean;
-    case Kind::Int32: return nrbf::PrimitiveType::Int32;
-    case Kind::Int64: return nrbf::PrimitiveType::Int64;
-    case Kind::Float: return nrbf::PrimitiveType::Single;
-    case Kind::Double: return nrbf::PrimitiveType::Double;
-    default: return nrbf::PrimitiveType::Null;
-  }
-}
-
-bool IsPrimitiveKind(Kind kind) { return PrimitiveOf(kind) != nrbf::PrimitiveType::Null; }
-
 bool IsAppType(const ValueType& t) { return t.kind == Kind::Enum || t.kind == Kind::Record; }
 
-nrbf::MemberType MemberTypeOf(const ValueType& t) {
-  if (IsPrimitiveKind(t.kind)) return nrbf::MemberType::Of(PrimitiveOf(t.kind));
-  if (t.kind == Kind::Text) return nrbf::MemberType::String();
-  if (IsAppType(t)) return nrbf::MemberType::Class(BinarySerializer::TypeName(t), kAppLibrary);
-  if (t.kind == Kind::List || t.kind == Kind::Dict) return nrbf::MemberType::System(BinarySerializer::TypeName(t));
-  throw nrbf::FormatError("cannot store a value of type " + t.shortName + ": it has no stored form");
-}
-
-// The declared type of an array of t.
-nrbf::MemberType ArrayTypeOf(const ValueType& t) {
-  if (IsPrimitiveKind(t.kind)) return {nrbf::BinaryType::PrimitiveArray, PrimitiveOf(t.kind), {}, {}};
-  if (t.kind == Kind::Text) return {nrbf::BinaryType::StringArray, nrbf::PrimitiveType::Int32, {}, {}};
-  if (IsAppType(t)) return nrbf::MemberType::Class(BinarySerializer::TypeName(t) + "[]", kAppLibrary);
-  return nrbf::MemberType::System(BinarySerializer::TypeName(t) + "[]");
-}
+using nrbf::ArrayTypeOf;
+using nrbf::MemberTypeOf;
 
 class GraphBuilder {
  public:
@@ -191,71 +166,24 @@ class GraphBuilder {
   nrbf::Object* Comparer(const ValueType& key) {
     auto it = comparers_.find(&key);
     if (it != comparers_.end()) return it->second;
-    auto meta = std::make_shared<nrbf::ClassMeta>();
-    meta->name = ComparerName(key);
-    nrbf::Object* o = graph.NewClass(meta);
+    nrbf::Object* o = graph.NewClass(std::make_shared<nrbf::ClassMeta>(nrbf::ComparerLayout(key)));
     comparers_.emplace(&key, o);
     return o;
   }
 
-  static std::string ComparerName(const ValueType& key) { return BinarySerializer::ComparerTypeName(key); }
-
+  // Each layout made once per graph and shared by its objects.
+  using Layout = nrbf::ClassMeta (*)(const ValueType&);
+  const nrbf::ClassMeta* Kept(std::unordered_map<const ValueType*, const nrbf::ClassMeta*>& known, const ValueType& t,
+                              Layout layout) {
+    auto it = known.find(&t);
+    if (it != known.end()) return it->second;
+    return known.emplace(&t, graph.Keep(std::make_shared<nrbf::ClassMeta>(layout(t)))).first->second;
+  }
   const nrbf::ClassMeta* EmptyDictionaryMeta(const ValueType& t) {
-    auto it = emptyMetas_.find(&t);
-    if (it != emptyMetas_.end()) return it->second;
-    auto meta = std::make_shared<nrbf::ClassMeta>();
-    meta->name = BinarySerializer::TypeName(t);
-    meta->memberNames = {"Version", "Comparer", "HashSize"};
-    meta->memberTypes = {nrbf::MemberType::Of(nrbf::PrimitiveType::Int32),
-                         nrbf::MemberType::System(ComparerName(t.Key())),
-                         nrbf::MemberType::Of(nrbf::PrimitiveType::Int32)};
-    return emptyMetas_.emplace(&t, graph.Keep(meta)).first->second;
+    return Kept(emptyMetas_, t, nrbf::EmptyDictionaryLayout);
   }
-
-  const nrbf::ClassMeta* PairMeta(const ValueType& t) {
-    auto it = pairMetas_.find(&t);
-    if (it != pairMetas_.end()) return it->second;
-    auto meta = std::make_shared<nrbf::ClassMeta>();
-    meta->name = BinarySerializer::PairTypeName(t);
-    meta->memberNames = {"key", "value"};
-    meta->memberTypes = {MemberTypeOf(t.Key()), MemberTypeOf(t.Element())};
-    return pairMetas_.emplace(&t, graph.Keep(meta)).first->second;
-  }
-
-  const nrbf::ClassMeta* Meta(const ValueType& t) {
-    auto it = metas_.find(&t);
-    if (it != metas_.end()) return it->second;
-    auto meta = std::make_shared<nrbf::ClassMeta>();
-    meta->name = BinarySerializer::TypeName(t);
-    switch (t.kind) {
-      case Kind::Enum:
-        meta->library = kAppLibrary;
-        meta->memberNames = {"value__"};
-        meta->memberTypes = {nrbf::MemberType::Of(nrbf::PrimitiveType::Int32)};
-        break;
-      case Kind::Record:
-        meta->library = kAppLibrary;
-        for (const reflect::Field& f : t.Record().fields) {
-          meta->memberNames.push_back(f.name);
-          meta->memberTypes.push_back(MemberTypeOf(*f.type));
-        }
-        break;
-      case Kind::List:
-        meta->memberNames = {"_items", "_size", "_version"};
-        meta->memberTypes = {ArrayTypeOf(t.Element()), nrbf::MemberType::Of(nrbf::PrimitiveType::Int32),
-                             nrbf::MemberType::Of(nrbf::PrimitiveType::Int32)};
-        break;
-      case Kind::Dict:
-        meta->memberNames = {"Version", "Comparer", "HashSize", "KeyValuePairs"};
-        meta->memberTypes = {
-            nrbf::MemberType::Of(nrbf::PrimitiveType::Int32), nrbf::MemberType::System(ComparerName(t.Key())),
-            nrbf::MemberType::Of(nrbf::PrimitiveType::Int32),
-            nrbf::MemberType::System(BinarySerializer::PairTypeName(t) + "[]")};
-        break;
-      default: break;
-    }
-    return metas_.emplace(&t, graph.Keep(meta)).first->second;
-  }
+  const nrbf::ClassMeta* PairMeta(const ValueType& t) { return Kept(pairMetas_, t, nrbf::PairLayout); }
+  const nrbf::ClassMeta* Meta(const ValueType& t) { return Kept(metas_, t, nrbf::LayoutOf); }
 
   nrbf::Object* empty_ = nullptr;
   std::unordered_map<const ValueType*, nrbf::Object*> comparers_;
@@ -531,6 +459,11 @@ std::string BinarySerializer::ComparerTypeName(const ValueType& key) {
 std::string BinarySerializer::PairTypeName(const ValueType& dict) {
   return "System.Collections.Generic.KeyValuePair`2[[" + AssemblyQualifiedName(dict.Key()) + "],[" +
          AssemblyQualifiedName(dict.Element()) + "]]";
+}
+
+std::vector<uint8_t> BinarySerializer::Serialize(const ValueType& type, const void* value) {
+  if (nrbf::CanWriteDirect(type)) return nrbf::WriteDirect(type, value);
+  return nrbf::Write(ToGraph(type, value));
 }
 
 nrbf::Graph BinarySerializer::ToGraph(const ValueType& type, const void* value) {

@@ -14,6 +14,21 @@
 // The app's own types are recorded under kAppLibrary; on reading, a type is
 // recognised by its name whatever library it names, since files written by
 // other builds name other libraries.
+//
+// Two paths lead to the same bytes:
+//   - the object-graph path: a value becomes an nrbf::Graph (ToGraph) that
+//     nrbf::Write lays out, and nrbf::Read gives a graph that FromGraph turns
+//     back into the value. It takes every type above and any stream.
+//   - the direct path (nrbf_direct_writer.h, nrbf_direct_reader.h): straight
+//     between the value and the bytes, with no graph between. It takes
+//     dictionaries of plain keys and values or records of plain fields
+//     (nrbf_plain_types.h: numbers, enums, texts): the app's stored files.
+// Serialize and Deserialize take the direct path whenever the type allows;
+// a stream the direct reader does not expect (another writer's layout, a
+// shared record, a damaged file) is read again the graph's way, which also
+// gives the errors. Both writers lay records out through one StreamWriter
+// (nrbf_stream_writer.h: ids, libraries, class records) from one set of
+// layouts (nrbf_layouts.h).
 #pragma once
 
 #include <cstdint>
@@ -65,12 +80,12 @@ class BinarySerializer {
   // spent afterwards).
   static void TakeFromGraph(nrbf::Graph& graph, const reflect::ValueType& type, void* value);
 
+  // The stream of one value. The app's dictionaries of plain records take
+  // the short way, to the same bytes.
+  static std::vector<uint8_t> Serialize(const reflect::ValueType& type, const void* value);
   template <typename T>
   static std::vector<uint8_t> Serialize(const T& value) {
-    // The app's dictionaries of plain records take the short way, to the
-    // same bytes.
-    if (nrbf::CanWriteDirect(reflect::TypeOf<T>())) return nrbf::WriteDirect(reflect::TypeOf<T>(), &value);
-    return nrbf::Write(ToGraph(reflect::TypeOf<T>(), &value));
+    return Serialize(reflect::TypeOf<T>(), &value);
   }
   // None when the stream's root is another type; FormatError when the stream
   // cannot be read.

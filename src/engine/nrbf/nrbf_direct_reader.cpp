@@ -11,6 +11,7 @@
 #include "engine/nrbf/binary_serializer.h"
 #include "engine/nrbf/nrbf_graph.h"
 #include "engine/nrbf/nrbf_plain_types.h"
+#include "engine/nrbf/nrbf_record_types.h"
 
 namespace engine::nrbf {
 namespace {
@@ -80,7 +81,7 @@ class DirectReader {
 
   void Run(void* dict) {
     if (n_ > std::numeric_limits<uint32_t>::max()) throw GiveUp{};  // texts are kept as 32-bit offsets
-    if (U8() != 0) throw GiveUp{};
+    if (U8() != kHeader) throw GiveUp{};
     int32_t rootId = I32();
     I32();  // header id
     int32_t major = I32();
@@ -89,8 +90,8 @@ class DirectReader {
     Await(rootId, Want::Root, &dictType_, dict);
     for (;;) {
       uint8_t type = U8();
-      if (type == 11) break;
-      if (type == 12) {
+      if (type == kMessageEnd) break;
+      if (type == kBinaryLibrary) {
         Library();
         continue;
       }
@@ -130,23 +131,8 @@ class DirectReader {
     return s;
   }
   RawValue Raw(PrimitiveType type) {
-    size_t size = 0;
-    switch (type) {
-      case PrimitiveType::Boolean:
-      case PrimitiveType::Byte:
-      case PrimitiveType::SByte: size = 1; break;
-      case PrimitiveType::Int16:
-      case PrimitiveType::UInt16: size = 2; break;
-      case PrimitiveType::Int32:
-      case PrimitiveType::UInt32:
-      case PrimitiveType::Single: size = 4; break;
-      case PrimitiveType::Int64:
-      case PrimitiveType::UInt64:
-      case PrimitiveType::Double:
-      case PrimitiveType::TimeSpan:
-      case PrimitiveType::DateTime: size = 8; break;
-      default: throw GiveUp{};  // characters, decimals: the general way
-    }
+    const size_t size = PrimitiveWidth(type);
+    if (size == 0) throw GiveUp{};  // characters, decimals: the general way
     Need(size);
     uint64_t bits = 0;
     std::memcpy(&bits, p_ + pos_, size);  // little-endian, as stored
@@ -237,13 +223,13 @@ class DirectReader {
   // The head of a class record (types 1, 4, 5): its id and layout.
   Meta& ClassHead(uint8_t type, int32_t& id) {
     id = I32();
-    if (type == 1) {
+    if (type == kClassWithId) {
       int32_t metaId = I32();
       for (auto it = metas_.rbegin(); it != metas_.rend(); ++it)
         if (it->id == metaId) return *it;
       throw GiveUp{};
     }
-    if (type != 4 && type != 5) throw GiveUp{};  // layouts without member types: the general way
+    if (type != kSystemClassWithMembersAndTypes && type != kClassWithMembersAndTypes) throw GiveUp{};  // layouts without member types: the general way
     Meta m;
     m.id = id;
     m.name = String();
@@ -270,16 +256,16 @@ class DirectReader {
         default: break;
       }
     }
-    if (type == 5) KnownLibrary(I32());
+    if (type == kClassWithMembersAndTypes) KnownLibrary(I32());
     metas_.push_back(std::move(m));
     return metas_.back();
   }
 
   void TopRecord(uint8_t type) {
     switch (type) {
-      case 1:
-      case 4:
-      case 5: {
+      case kClassWithId:
+      case kSystemClassWithMembersAndTypes:
+      case kClassWithMembersAndTypes: {
         int32_t id = 0;
         Meta& meta = ClassHead(type, id);
         Awaiting was = Begin(id);
@@ -290,8 +276,8 @@ class DirectReader {
           default: throw GiveUp{};  // nobody refers to it yet, or not as an object
         }
       }
-      case 6: TextRecord(); return;
-      case 7: {
+      case kBinaryObjectString: TextRecord(); return;
+      case kBinaryArray: {
         int32_t id = I32();
         Awaiting was = Begin(id);
         if (was.want != Want::Pairs) throw GiveUp{};
@@ -306,7 +292,7 @@ class DirectReader {
   uint8_t ValueRecordType() {
     for (;;) {
       uint8_t type = U8();
-      if (type != 12) return type;
+      if (type != kBinaryLibrary) return type;
       Library();
     }
   }
@@ -319,14 +305,14 @@ class DirectReader {
     }
     uint8_t type = ValueRecordType();
     switch (type) {
-      case 6: TextRecord(); return;
-      case 9: {
+      case kBinaryObjectString: TextRecord(); return;
+      case kMemberReference: {
         int32_t id = I32();
         if (slots_[SlotIndex(id)].want == Want::Nothing) Await(id, Want::Ignored, nullptr, nullptr);
         return;
       }
-      case 10: return;
-      case 8: Raw(PrimitiveCode()); return;
+      case kObjectNull: return;
+      case kMemberPrimitiveTyped: Raw(PrimitiveCode()); return;
       default: throw GiveUp{};
     }
   }
@@ -373,21 +359,50 @@ class DirectReader {
     throw GiveUp{};  // another stored type: the general way converts or refuses it
   }
 
-  // A number or text member into *p of the plain type t.
+  static void SetEnum(const ValueType& t, void* p, RawValue v) {
+    switch (v.type) {
+      case PrimitiveType::Int32: t.setEnum(p, static_cast<int32_t>(static_cast<uint32_t>(v.bits))); return;
+      case PrimitiveType::Int64: t.setEnum(p, static_cast<int64_t>(v.bits)); return;
+      default: throw GiveUp{};  // other widths: the general way
+    }
+  }
+
+  // An enum written in place as its value type (one member value__), after
+  // the record's type byte.
+  void ReadEnumObject(uint8_t type, const ValueType& t, void* p) {
+    if (type != kClassWithId && type != kClassWithMembersAndTypes && type != kSystemClassWithMembersAndTypes)
+      throw GiveUp{};
+    int32_t id = 0;
+    const Meta& meta = ClassHead(type, id);
+    if (id >= 0) throw GiveUp{};  // not a value type
+    Begin(id);
+    if (meta.members.size() != 1 || meta.names[0] != "value__" || meta.members[0].type != BinaryType::Primitive)
+      throw GiveUp{};
+    SetEnum(t, p, Raw(meta.members[0].primitive));
+  }
+
+  // A number, enum or text member into *p of the plain type t.
   void ReadPlain(const Member& member, const ValueType& t, void* p) {
+    const bool isEnum = t.kind == Kind::Enum;
     if (member.type == BinaryType::Primitive) {
-      SetPlain(t, p, Raw(member.primitive));
+      RawValue v = Raw(member.primitive);
+      isEnum ? SetEnum(t, p, v) : SetPlain(t, p, v);
       return;
     }
     uint8_t type = ValueRecordType();
-    if (type == 8) {
-      SetPlain(t, p, Raw(PrimitiveCode()));
+    if (type == kMemberPrimitiveTyped) {
+      RawValue v = Raw(PrimitiveCode());
+      isEnum ? SetEnum(t, p, v) : SetPlain(t, p, v);
+      return;
+    }
+    if (isEnum) {
+      ReadEnumObject(type, t, p);
       return;
     }
     if (t.kind != Kind::Text) throw GiveUp{};
     switch (type) {
-      case 6: SetText(t, p, TextRecord()); return;
-      case 9: {
+      case kBinaryObjectString: SetText(t, p, TextRecord()); return;
+      case kMemberReference: {
         int32_t id = I32();
         const Slot& s = slots_[SlotIndex(id)];
         if (s.want == Want::String) {
@@ -397,7 +412,7 @@ class DirectReader {
         }
         return;
       }
-      case 10: t.SetText(p, std::nullopt); return;
+      case kObjectNull: t.SetText(p, std::nullopt); return;
       default: throw GiveUp{};
     }
   }
@@ -413,9 +428,9 @@ class DirectReader {
       }
       if (member.type == BinaryType::Primitive) throw GiveUp{};
       uint8_t type = ValueRecordType();
-      if (type == 9) {
+      if (type == kMemberReference) {
         Await(I32(), Want::Pairs, &dictType_, dict);
-      } else if (type != 10) {  // null: no pairs
+      } else if (type != kObjectNull) {  // null: no pairs
         throw GiveUp{};
       }
     }
@@ -466,10 +481,10 @@ class DirectReader {
         } else {
           if (member.type == BinaryType::Primitive) throw GiveUp{};
           uint8_t record = ValueRecordType();
-          if (record == 9) {
+          if (record == kMemberReference) {
             valueRef = I32();
             if (valueRef <= 0) throw GiveUp{};
-          } else if (record != 10) {  // null: the record's defaults
+          } else if (record != kObjectNull) {  // null: the record's defaults
             throw GiveUp{};
           }
         }
@@ -489,6 +504,10 @@ class DirectReader {
         if (m >= 0 && meta.fieldOf[m] < 0) meta.fieldOf[m] = static_cast<int>(f);
       }
       meta.mappedFor = &info;
+      if (offsetsFor_ != &info) {
+        offsets_ = FieldOffsets(info);
+        offsetsFor_ = &info;
+      }
     }
     for (size_t i = 0; i < meta.members.size(); ++i) {
       int f = meta.fieldOf[i];
@@ -497,7 +516,8 @@ class DirectReader {
         continue;
       }
       const reflect::Field& field = info.fields[static_cast<size_t>(f)];
-      ReadPlain(meta.members[i], *field.type, field.Ptr(record));
+      void* at = offsets_.empty() ? field.Ptr(record) : static_cast<char*>(record) + offsets_[static_cast<size_t>(f)];
+      ReadPlain(meta.members[i], *field.type, at);
     }
   }
 
@@ -511,6 +531,9 @@ class DirectReader {
   size_t awaited_ = 0;
   std::vector<int32_t> libraries_;
   std::deque<Meta> metas_;
+  // Where the fields of the record type lie (FieldOffsets).
+  const reflect::TypeInfo* offsetsFor_ = nullptr;
+  std::vector<size_t> offsets_;
 };
 
 }  // namespace

@@ -29,6 +29,25 @@ const char* PrimitiveTypeName(PrimitiveType type) {
   return "?";
 }
 
+size_t PrimitiveWidth(PrimitiveType type) {
+  switch (type) {
+    case PrimitiveType::Boolean:
+    case PrimitiveType::Byte:
+    case PrimitiveType::SByte: return 1;
+    case PrimitiveType::Int16:
+    case PrimitiveType::UInt16: return 2;
+    case PrimitiveType::Int32:
+    case PrimitiveType::UInt32:
+    case PrimitiveType::Single: return 4;
+    case PrimitiveType::Int64:
+    case PrimitiveType::UInt64:
+    case PrimitiveType::Double:
+    case PrimitiveType::TimeSpan:
+    case PrimitiveType::DateTime: return 8;
+    default: return 0;
+  }
+}
+
 bool IsKnownPrimitive(uint8_t code) { return code >= 1 && code <= 18 && code != 4; }
 
 Primitive Primitive::Single(float v) {

@@ -41,6 +41,9 @@ enum class PrimitiveType : uint8_t {
   String = 18,
 };
 const char* PrimitiveTypeName(PrimitiveType type);  // "Int32", "Single", ...
+// The bytes a primitive of this type takes in a stream (little-endian), or
+// 0 for those of varying length (Char, Decimal, String) and Null.
+size_t PrimitiveWidth(PrimitiveType type);
 bool IsKnownPrimitive(uint8_t code);
 
 enum class BinaryType : uint8_t {

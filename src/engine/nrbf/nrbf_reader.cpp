@@ -6,31 +6,10 @@
 #include <string>
 #include <unordered_map>
 
+#include "engine/nrbf/nrbf_record_types.h"
+
 namespace engine::nrbf {
 namespace {
-
-enum RecordType : uint8_t {
-  kHeader = 0,
-  kClassWithId = 1,
-  kSystemClassWithMembers = 2,
-  kClassWithMembers = 3,
-  kSystemClassWithMembersAndTypes = 4,
-  kClassWithMembersAndTypes = 5,
-  kBinaryObjectString = 6,
-  kBinaryArray = 7,
-  kMemberPrimitiveTyped = 8,
-  kMemberReference = 9,
-  kObjectNull = 10,
-  kMessageEnd = 11,
-  kBinaryLibrary = 12,
-  kObjectNullMultiple256 = 13,
-  kObjectNullMultiple = 14,
-  kArraySinglePrimitive = 15,
-  kArraySingleObject = 16,
-  kArraySingleString = 17,
-  kMethodCall = 21,
-  kMethodReturn = 22,
-};
 
 constexpr int kMaxDepth = 100;
 constexpr int32_t kMaxRank = 32;
@@ -162,20 +141,13 @@ class Reader {
   Value ReadPrimitive(PrimitiveType type) {
     Primitive v;
     v.type = type;
+    if (size_t width = PrimitiveWidth(type)) {
+      Need(width);
+      std::memcpy(&v.bits, p_ + pos_, width);  // little-endian, as stored
+      pos_ += width;
+      return Value::Of(v);
+    }
     switch (type) {
-      case PrimitiveType::Boolean:
-      case PrimitiveType::Byte:
-      case PrimitiveType::SByte: v.bits = U8(); break;
-      case PrimitiveType::Int16:
-      case PrimitiveType::UInt16: v.bits = Raw<uint16_t>(); break;
-      case PrimitiveType::Int32:
-      case PrimitiveType::UInt32:
-      case PrimitiveType::Single: v.bits = Raw<uint32_t>(); break;
-      case PrimitiveType::Int64:
-      case PrimitiveType::UInt64:
-      case PrimitiveType::Double:
-      case PrimitiveType::TimeSpan:
-      case PrimitiveType::DateTime: v.bits = Raw<uint64_t>(); break;
       case PrimitiveType::Char: {
         // One character in UTF-8: the lead byte gives the length.
         size_t at = pos_;
@@ -196,7 +168,7 @@ class Reader {
         out.object = text;
         return out;
       }
-      case PrimitiveType::Null: break;
+      default: break;  // Null; the fixed widths are read above
     }
     return Value::Of(v);
   }

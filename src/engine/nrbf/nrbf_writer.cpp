@@ -1,5 +1,7 @@
 #include "engine/nrbf/nrbf_writer.h"
 
+#include "engine/nrbf/nrbf_stream_writer.h"
+
 #include <cstring>
 #include <deque>
 #include <string>
@@ -14,19 +16,15 @@ class Writer {
  public:
   explicit Writer(const Graph& graph) : graph_(graph) {
     ids_.assign(graph.objects.size(), 0);
-    out_.reserve(256 + graph.objects.size() * 48);
+    out_.Reserve(256 + graph.objects.size() * 48);
   }
 
   std::vector<uint8_t> Run() {
     if (graph_.root.kind != Value::Kind::Object || !graph_.root.object)
       throw FormatError("cannot store: the root is not an object");
-    U8(0);
-    I32(1);
-    I32(-1);
-    I32(1);
-    I32(0);
+    out_.Header();
     const Object* root = graph_.root.object;
-    int32_t rootId = next_++;
+    int32_t rootId = out_.ids.Take();
     IdOf(root) = rootId;
     queue_.push_back({root, rootId});
     while (!queue_.empty()) {
@@ -34,92 +32,44 @@ class Writer {
       queue_.pop_front();
       WriteObject(*object, id);
     }
-    U8(11);
-    return std::move(out_);
+    out_.End();
+    return out_.Take();
   }
 
  private:
-  void U8(uint8_t v) { out_.push_back(v); }
-  template <typename T>
-  void Raw(T v) {
-    uint8_t raw[sizeof(T)];
-    std::memcpy(raw, &v, sizeof(T));
-    out_.insert(out_.end(), raw, raw + sizeof(T));
-  }
-  void I32(int32_t v) { Raw(v); }
-  void String(const std::string& s) {
-    if (s.size() > 0x7fffffffu) throw FormatError("cannot store: a text is too long");
-    uint32_t n = static_cast<uint32_t>(s.size());
-    while (n >= 0x80) {
-      U8(static_cast<uint8_t>(n | 0x80));
-      n >>= 7;
-    }
-    U8(static_cast<uint8_t>(n));
-    out_.insert(out_.end(), s.begin(), s.end());
-  }
+  void U8(uint8_t v) { out_.U8(v); }
+  void I32(int32_t v) { out_.I32(v); }
 
   void PrimitiveBits(const Value& value) {
     const Primitive& v = value.primitive;
+    if (size_t width = PrimitiveWidth(v.type)) {
+      out_.Bytes(&v.bits, width);  // the low bytes, little-endian
+      return;
+    }
     switch (v.type) {
-      case PrimitiveType::Boolean:
-      case PrimitiveType::Byte:
-      case PrimitiveType::SByte: U8(static_cast<uint8_t>(v.bits)); break;
-      case PrimitiveType::Int16:
-      case PrimitiveType::UInt16: Raw(static_cast<uint16_t>(v.bits)); break;
-      case PrimitiveType::Int32:
-      case PrimitiveType::UInt32:
-      case PrimitiveType::Single: Raw(static_cast<uint32_t>(v.bits)); break;
-      case PrimitiveType::Int64:
-      case PrimitiveType::UInt64:
-      case PrimitiveType::Double:
-      case PrimitiveType::TimeSpan:
-      case PrimitiveType::DateTime: Raw(v.bits); break;
       case PrimitiveType::Char: {
         std::string c = v.CharText();
         if (c.empty()) throw FormatError("cannot store an empty character");
-        out_.insert(out_.end(), c.begin(), c.end());
+        out_.Bytes(c.data(), c.size());
         break;
       }
       case PrimitiveType::Decimal:
       case PrimitiveType::String:
         if (!value.object || value.object->kind != Object::Kind::String)
           throw FormatError("cannot store a decimal without its text");
-        String(value.object->Text());
+        out_.String(value.object->Text());
         break;
-      case PrimitiveType::Null: break;
-    }
-  }
-
-  int32_t LibraryId(const std::string& library) {
-    auto it = libraries_.find(library);
-    if (it != libraries_.end()) return it->second;
-    int32_t id = next_++;
-    libraries_.emplace(library, id);
-    U8(12);
-    I32(id);
-    String(library);
-    return id;
-  }
-
-  void TypeInfo(const MemberType& t) {
-    switch (t.type) {
-      case BinaryType::Primitive:
-      case BinaryType::PrimitiveArray: U8(static_cast<uint8_t>(t.primitive)); break;
-      case BinaryType::SystemClass: String(t.className); break;
-      case BinaryType::Class:
-        String(t.className);
-        I32(libraries_.at(t.library));
-        break;
-      default: break;
+      default: break;  // Null; the fixed widths are written above
     }
   }
 
   void WriteObject(const Object& o, int32_t id) {
     switch (o.kind) {
       case Object::Kind::String:
-        U8(6);
+        out_.ids.TextWritten(id);
+        U8(kBinaryObjectString);
         I32(id);
-        String(o.Text());
+        out_.String(o.Text());
         break;
       case Object::Kind::Class: WriteClass(o, id); break;
       case Object::Kind::Array: WriteArray(o, id); break;
@@ -146,34 +96,12 @@ class Writer {
     if (o.values.size() != meta.memberNames.size())
       throw FormatError("cannot store " + meta.name + ": member values do not match its members");
     if (int32_t metaId = KnownMeta(&meta)) {
-      U8(1);
-      I32(id);
-      I32(metaId);
+      out_.ClassWithId(id, metaId);
     } else {
-      int32_t libraryId = meta.IsSystem() ? 0 : LibraryId(meta.library);
-      if (meta.hasMemberTypes) {
-        if (meta.memberTypes.size() != meta.memberNames.size())
-          throw FormatError("cannot store " + meta.name + ": member types do not match its members");
-        for (const MemberType& t : meta.memberTypes)
-          if (t.type == BinaryType::Class) LibraryId(t.library);
-      }
-      U8(meta.hasMemberTypes ? (meta.IsSystem() ? 4 : 5) : (meta.IsSystem() ? 2 : 3));
-      I32(id);
-      String(meta.name);
-      I32(static_cast<int32_t>(meta.memberNames.size()));
-      for (const std::string& n : meta.memberNames) String(n);
-      if (meta.hasMemberTypes) {
-        for (const MemberType& t : meta.memberTypes) U8(static_cast<uint8_t>(t.type));
-        for (const MemberType& t : meta.memberTypes) TypeInfo(t);
-      }
-      if (!meta.IsSystem()) I32(libraryId);
+      out_.ClassRecord(meta, id);
       metaByPointer_.emplace(&meta, id);
       metaByName_.emplace(meta.library + '\n' + meta.name, std::make_pair(id, &meta));
     }
-    // The platform's writer spends one id after an object whose members
-    // refer back to a text written before; the ids that follow depend on it.
-    bool outerRepeatedText = repeatedText_;
-    repeatedText_ = false;
     for (size_t i = 0; i < o.values.size(); ++i) {
       const Value& v = o.values[i];
       if (meta.hasMemberTypes && meta.memberTypes[i].type == BinaryType::Primitive) {
@@ -185,15 +113,13 @@ class Writer {
         ValueRecord(v);
       }
     }
-    if (repeatedText_) ++next_;
-    repeatedText_ = outerRepeatedText;
   }
 
   void ValueRecord(const Value& v) {
     switch (v.kind) {
-      case Value::Kind::Null: U8(10); return;
+      case Value::Kind::Null: out_.Null(); return;
       case Value::Kind::Primitive:
-        U8(8);
+        U8(kMemberPrimitiveTyped);
         U8(static_cast<uint8_t>(v.primitive.type));
         PrimitiveBits(v);
         return;
@@ -201,45 +127,44 @@ class Writer {
     }
     const Object* o = v.object;
     if (!o) {
-      U8(10);
+      out_.Null();
       return;
     }
     if (o->kind == Object::Kind::Class && o->valueType) {
       // Value types are written inside their holder; a graph read from a
       // damaged stream may make one hold itself.
       if (++inlineDepth_ > kMaxInlineDepth) throw FormatError("cannot store: value types nest too deeply");
-      WriteClass(*o, -(next_++));
+      WriteClass(*o, -out_.ids.Take());
       --inlineDepth_;
       return;
     }
     int32_t& known = IdOf(o);
     if (known != 0) {
-      if (o->kind == Object::Kind::String) repeatedText_ = true;
-      U8(9);
-      I32(known);
+      if (o->kind == Object::Kind::String) {
+        out_.TextAgain(known);
+      } else {
+        out_.Reference(known);
+      }
       return;
     }
-    int32_t id = next_++;
-    known = id;
     if (o->kind == Object::Kind::String) {
-      U8(6);
-      I32(id);
-      String(o->Text());
+      known = out_.Text(o->Text());
       return;
     }
+    int32_t id = out_.ids.Take();
+    known = id;
     queue_.push_back({o, id});
-    U8(9);
-    I32(id);
+    out_.Reference(id);
   }
 
   void Nulls(size_t run) {
     if (run == 1) {
-      U8(10);
+      out_.Null();
     } else if (run < 256) {
-      U8(13);
+      U8(kObjectNullMultiple256);
       U8(static_cast<uint8_t>(run));
     } else {
-      U8(14);
+      U8(kObjectNullMultiple);
       I32(static_cast<int32_t>(run));
     }
   }
@@ -253,7 +178,7 @@ class Writer {
     bool raw = false;
     switch (a.form) {
       case ArrayForm::SinglePrimitive:
-        U8(15);
+        U8(kArraySinglePrimitive);
         I32(id);
         I32(static_cast<int32_t>(total));
         U8(static_cast<uint8_t>(a.elementType.primitive));
@@ -261,13 +186,13 @@ class Writer {
         break;
       case ArrayForm::SingleObject:
       case ArrayForm::SingleString:
-        U8(a.form == ArrayForm::SingleObject ? 16 : 17);
+        U8(a.form == ArrayForm::SingleObject ? kArraySingleObject : kArraySingleString);
         I32(id);
         I32(static_cast<int32_t>(total));
         break;
       case ArrayForm::Binary:
-        if (a.elementType.type == BinaryType::Class) LibraryId(a.elementType.library);
-        U8(7);
+        if (a.elementType.type == BinaryType::Class) out_.Library(a.elementType.library);
+        U8(kBinaryArray);
         I32(id);
         U8(static_cast<uint8_t>(a.arrayType));
         I32(static_cast<int32_t>(a.lengths.size()));
@@ -276,7 +201,7 @@ class Writer {
           for (size_t i = 0; i < a.lengths.size(); ++i) I32(i < a.lowerBounds.size() ? a.lowerBounds[i] : 0);
         }
         U8(static_cast<uint8_t>(a.elementType.type));
-        TypeInfo(a.elementType);
+        out_.TypeInfo(a.elementType);
         raw = a.elementType.type == BinaryType::Primitive;
         break;
     }
@@ -305,17 +230,14 @@ class Writer {
   }
 
   const Graph& graph_;
-  std::vector<uint8_t> out_;
-  int32_t next_ = 1;
+  StreamWriter out_;
   int inlineDepth_ = 0;
-  bool repeatedText_ = false;
   // Ids given so far, by object index; 0 for none yet.
   std::vector<int32_t> ids_;
   int32_t& IdOf(const Object* o) {
     if (o->index >= ids_.size()) throw FormatError("cannot store: an object of another graph");
     return ids_[o->index];
   }
-  std::unordered_map<std::string, int32_t> libraries_;
   std::unordered_map<const ClassMeta*, int32_t> metaByPointer_;
   std::unordered_map<std::string, std::pair<int32_t, const ClassMeta*>> metaByName_;
   std::deque<std::pair<const Object*, int32_t>> queue_;
