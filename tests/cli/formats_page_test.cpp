@@ -114,12 +114,13 @@ TEST(FormatsPage, ThePackageManifestAndDeviceSettingsAreAccepted) {
 }
 
 TEST(FormatsPage, DataWriteTakesEachKindsJsonAndDumpGivesItBack) {
-  for (const auto& [name, kindName] : std::map<std::string, std::string>{
-           {"data-scenes", "scenes"}, {"data-states", "states"}, {"data-dontagain", "dontagain"}}) {
-    MyFramework::StoredFileKind kind;
-    ASSERT_TRUE(MyFramework::ParseStoredFileKind(kindName, kind));
+  // The types behind the kind names that `data write` takes.
+  for (const auto& [name, type] : std::map<std::string, const engine::reflect::ValueType*>{
+           {"data-scenes", &engine::reflect::TypeOf<skyloft::StoredSceneMap>()},
+           {"data-states", &engine::reflect::TypeOf<skyloft::StoredStateMap>()},
+           {"data-dontagain", &engine::reflect::TypeOf<skyloft::DontShowAgainMap>()}}) {
     auto json = nlohmann::ordered_json::parse(Example(name));
-    auto bytes = MyFramework::StoredFileFromJson(kind, json);
+    auto bytes = MyFramework::StoredFileFromJson(*type, json);
     auto dumped = MyFramework::StoredGraphToJson(engine::nrbf::Read(bytes).graph);
     EXPECT_EQ(dumped, json) << name;
   }
