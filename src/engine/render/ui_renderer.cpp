@@ -3,7 +3,9 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -45,6 +47,40 @@ cairo_surface_t* MakeSurface(const Texture& t, const Color* tint) {
   }
   cairo_surface_mark_dirty(s);
   return s;
+}
+
+// Opaque rows (most of a frame) only swap red and blue: eight pixels at a
+// time in vector registers. False (and nothing written) when the row has a
+// pixel that is not opaque.
+bool ConvertOpaqueRow(const uint32_t* row, uint8_t* dst, size_t width) {
+  // Words are stored red first, as on the little-endian machines this runs on.
+  static_assert(std::endian::native == std::endian::little);
+  typedef uint32_t Words __attribute__((vector_size(32)));
+  constexpr size_t kLanes = sizeof(Words) / sizeof(uint32_t);
+  Words all;
+  for (size_t i = 0; i < kLanes; ++i) all[i] = 0xffffffffu;
+  size_t x = 0;
+  for (; x + kLanes <= width; x += kLanes) {
+    Words p;
+    std::memcpy(&p, row + x, sizeof p);
+    all &= p;
+  }
+  uint32_t tail = 0xffffffffu;
+  for (size_t i = x; i < width; ++i) tail &= row[i];
+  for (size_t i = 0; i < kLanes; ++i) tail &= all[i];
+  if ((tail >> 24) != 0xff) return false;
+  for (x = 0; x + kLanes <= width; x += kLanes) {
+    Words p;
+    std::memcpy(&p, row + x, sizeof p);
+    Words rgba = (p & 0xff00ff00u) | ((p >> 16) & 0xffu) | ((p & 0xffu) << 16);
+    std::memcpy(dst + x * 4, &rgba, sizeof rgba);
+  }
+  for (; x < width; ++x) {
+    uint32_t p = row[x];
+    uint32_t rgba = (p & 0xff00ff00u) | ((p >> 16) & 0xffu) | ((p & 0xffu) << 16);
+    std::memcpy(dst + x * 4, &rgba, 4);
+  }
+  return true;
 }
 
 bool IsWhite(const Color& c) { return c.r >= 0.999f && c.g >= 0.999f && c.b >= 0.999f; }
@@ -187,11 +223,13 @@ struct UIRenderer::Impl {
 
   void Collect(SceneObject* obj, float alpha, std::optional<Rect> clip) {
     if (obj->IsDestroyed() || !obj->ActiveSelf()) return;
-    for (auto* g : obj->GetComponents<CanvasGroup>()) {
-      alpha = g->ignoreParentGroups ? g->alpha : alpha * g->alpha;
+    const auto& components = obj->Components();
+    for (auto& c : components) {
+      auto* g = dynamic_cast<CanvasGroup*>(c.get());
+      if (g && !g->IsDestroyed()) alpha = g->ignoreParentGroups ? g->alpha : alpha * g->alpha;
     }
     if (alpha <= 0) return;
-    for (auto& c : obj->Components()) {
+    for (auto& c : components) {
       auto* graphic = dynamic_cast<Graphic*>(c.get());
       if (!graphic || graphic->IsDestroyed() || !graphic->Enabled()) continue;
       auto* rt = graphic->GetRectTransform();
@@ -713,23 +751,14 @@ void SurfaceToTexture(cairo_surface_t* surface, Texture& t) {
   t.pixels.resize(static_cast<size_t>(t.width) * t.height * 4);
   const unsigned char* data = cairo_image_surface_get_data(surface);
   int stride = cairo_image_surface_get_stride(surface);
+  const size_t width = static_cast<size_t>(t.width);
   for (int y = 0; y < t.height; ++y) {
     auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
-    uint8_t* dst = &t.pixels[static_cast<size_t>(y) * t.width * 4];
-    // Opaque rows (most of a frame) only swap red and blue; in bulk first.
-    bool opaque = true;
-    for (int x = 0; x < t.width; ++x) opaque &= (row[x] >> 24) == 0xff;
-    if (opaque) {
-      for (int x = 0; x < t.width; ++x) {
-        uint32_t p = row[x];
-        dst[x * 4] = static_cast<uint8_t>(p >> 16);
-        dst[x * 4 + 1] = static_cast<uint8_t>(p >> 8);
-        dst[x * 4 + 2] = static_cast<uint8_t>(p);
-        dst[x * 4 + 3] = 0xff;
-      }
+    uint8_t* dst = &t.pixels[static_cast<size_t>(y) * width * 4];
+    if (ConvertOpaqueRow(row, dst, width)) {
       continue;
     }
-    for (int x = 0; x < t.width; ++x) {
+    for (size_t x = 0; x < width; ++x) {
       uint32_t p = row[x];
       uint32_t a = p >> 24, r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
       if (a != 0 && a != 255) {
