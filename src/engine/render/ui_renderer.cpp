@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
+#include <typeinfo>
 #include <unordered_map>
 
 #include "engine/render/damage_tracker.h"
@@ -18,6 +19,7 @@
 #include "engine/widgets/canvas_group.h"
 #include "engine/widgets/image.h"
 #include "engine/widgets/rect_mask.h"
+#include "engine/widgets/scroll_rect.h"
 #include "engine/widgets/redraw_requests.h"
 #include "engine/widgets/text.h"
 
@@ -221,34 +223,77 @@ struct UIRenderer::Impl {
     Collect(obj, 1.0f, std::nullopt);
   }
 
-  void Collect(SceneObject* obj, float alpha, std::optional<Rect> clip) {
+  // What a component is to drawing, found once per class (casts across the
+  // class tree are dear, and drawing asks for every component every frame).
+  enum class Kind : uint8_t { Other, Group, Image, Text, Mask, Scroll, Rect };
+  std::unordered_map<const std::type_info*, Kind> kinds;
+
+  Kind KindOf(Component* c) {
+    const std::type_info* type = &typeid(*c);
+    auto it = kinds.find(type);
+    if (it != kinds.end()) return it->second;
+    Kind k = dynamic_cast<CanvasGroup*>(c)   ? Kind::Group
+             : dynamic_cast<Image*>(c)       ? Kind::Image
+             : dynamic_cast<TextBase*>(c)    ? Kind::Text
+             : dynamic_cast<RectMask2D*>(c)  ? Kind::Mask
+             : dynamic_cast<ScrollRect*>(c)  ? Kind::Scroll
+             : dynamic_cast<RectTransform*>(c) ? Kind::Rect
+                                               : Kind::Other;
+    kinds.emplace(type, k);
+    return k;
+  }
+
+  // `parentScroll` is the parent's scroll view, whose viewport clips.
+  void Collect(SceneObject* obj, float alpha, std::optional<Rect> clip, const ScrollRect* parentScroll = nullptr) {
     if (obj->IsDestroyed() || !obj->ActiveSelf()) return;
     const auto& components = obj->Components();
+    RectTransform* rt = nullptr;
+    RectMask2D* mask = nullptr;
+    ScrollRect* scroll = nullptr;
+    bool drawn = false;
     for (auto& c : components) {
-      auto* g = dynamic_cast<CanvasGroup*>(c.get());
-      if (g && !g->IsDestroyed()) alpha = g->ignoreParentGroups ? g->alpha : alpha * g->alpha;
+      if (c->IsDestroyed()) continue;
+      switch (KindOf(c.get())) {
+        case Kind::Group: {
+          auto* g = static_cast<CanvasGroup*>(c.get());
+          alpha = g->ignoreParentGroups ? g->alpha : alpha * g->alpha;
+          break;
+        }
+        case Kind::Image:
+        case Kind::Text: drawn = true; break;
+        case Kind::Mask: if (!mask) mask = static_cast<RectMask2D*>(c.get()); break;
+        case Kind::Scroll: if (!scroll) scroll = static_cast<ScrollRect*>(c.get()); break;
+        case Kind::Rect: if (!rt) rt = static_cast<RectTransform*>(c.get()); break;
+        case Kind::Other: break;
+      }
     }
     if (alpha <= 0) return;
-    for (auto& c : components) {
-      auto* graphic = dynamic_cast<Graphic*>(c.get());
-      if (!graphic || graphic->IsDestroyed() || !graphic->Enabled()) continue;
-      auto* rt = graphic->GetRectTransform();
-      if (!rt) continue;
+    if (drawn && rt) {
       Rect r = rt->CanvasRect();
-      if (clip && Rect::Intersect(r, *clip).width <= 0) continue;
-      if (auto* img = dynamic_cast<Image*>(graphic)) {
-        AddImage(*img, ToDest(r), alpha, clip);
-      } else if (auto* text = dynamic_cast<TextBase*>(graphic)) {
-        AddText(*text, ToDest(r), alpha, clip);
+      if (!clip || Rect::Intersect(r, *clip).width > 0) {
+        for (auto& c : components) {
+          if (c->IsDestroyed()) continue;
+          Kind k = KindOf(c.get());
+          if (k != Kind::Image && k != Kind::Text) continue;
+          auto* graphic = static_cast<Graphic*>(c.get());
+          if (!graphic->Enabled()) continue;
+          if (k == Kind::Image) {
+            AddImage(*static_cast<Image*>(graphic), ToDest(r), alpha, clip);
+          } else {
+            AddText(*static_cast<TextBase*>(graphic), ToDest(r), alpha, clip);
+          }
+        }
       }
     }
     if (obj->ChildCount() == 0) return;
-    if (ClipsChildren(obj)) {
-      Rect r = obj->GetComponent<RectTransform>()->CanvasRect();
+    bool clips = rt && ((mask && mask->Enabled()) || (scroll && scroll->viewport == rt) ||
+                        (parentScroll && parentScroll->viewport == rt));
+    if (clips) {
+      Rect r = rt->CanvasRect();
       clip = clip ? Rect::Intersect(*clip, r) : r;
       if (clip->width <= 0 || clip->height <= 0) return;
     }
-    for (auto& child : obj->Children()) Collect(child.get(), alpha, clip);
+    for (auto& child : obj->Children()) Collect(child.get(), alpha, clip, scroll);
   }
 
   DrawnItem& AddItem(const Graphic& g, DrawState::Kind kind, const DestRect& d, float alpha,
