@@ -1,18 +1,18 @@
 #!/usr/bin/env bash
 # CPU of the installer standing idle (nothing on screen changing): headless,
-# and in a real window on a virtual X display (Xvfb). Each figure is the CPU
-# time of a long run less that of a short one, over the wall time between
-# them (so start-up and shut-down cancel out), as a share of one core; runs
-# alternate headless and window, and the medians are printed with their
-# spread and the goal (the window at most 1.5 x headless).
+# and in a real window on a virtual X display (Xvfb). Each figure is the time
+# its threads spent on a CPU over some seconds after start-up has settled, as
+# a share of one core; runs alternate headless and window, and the medians
+# are printed with their spread and the goal (the window at most 1.5 x
+# headless).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$here/.."
 build="${BUILD_DIR:-$root/build}"
 app="$build/skyloft-installer"
 rounds="${ROUNDS:-3}"
-short="${SHORT_FRAMES:-72}"
-long="${LONG_FRAMES:-432}"
+settle="${SETTLE_SECONDS:-2}"
+measure="${MEASURE_SECONDS:-6}"
 
 if ! command -v Xvfb >/dev/null; then
   echo "render_idle_cpu: skipped, Xvfb is not installed (apt-get install xvfb)" >&2
@@ -38,42 +38,46 @@ Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
 
-python3 - "$app" "$work" "$display" "$rounds" "$short" "$long" <<'PY'
-import os, resource, statistics, subprocess, sys, time
-app, work, display, rounds, short, long_ = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4]), int(sys.argv[5]), int(sys.argv[6])
+python3 - "$app" "$work" "$display" "$rounds" "$settle" "$measure" <<'PY'
+import glob, os, statistics, subprocess, sys, time
+app, work, display = sys.argv[1], sys.argv[2], sys.argv[3]
+rounds, settle, measure = int(sys.argv[4]), float(sys.argv[5]), float(sys.argv[6])
 
-def run(frames, window):
-    env = dict(os.environ)
-    env.pop("WAYLAND_DISPLAY", None)
-    if window:
-        env["DISPLAY"] = display
-        args = [app, "run", "--frames", str(frames)]
-    else:
-        env.pop("DISPLAY", None)
-        args = [app, "run", "--headless", "--frames", str(frames)]
-    data = os.path.join(work, "data-%s" % ("window" if window else "headless"))
-    os.makedirs(data, exist_ok=True)
-    args += ["--data", data]
-    t0 = time.monotonic()
-    p = subprocess.Popen(args, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-    out, _ = p.communicate()
-    wall = time.monotonic() - t0
-    if p.returncode != 0:
-        sys.exit("render_idle_cpu: the installer failed:\n" + out)
-    if window and "headless" in out:
-        sys.exit("render_idle_cpu: the installer did not open a window:\n" + out)
-    return wall
-
-def cpu_of(frames, window):
-    before = resource.getrusage(resource.RUSAGE_CHILDREN)
-    wall = run(frames, window)
-    after = resource.getrusage(resource.RUSAGE_CHILDREN)
-    return (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime), wall
+def cpu_ns(pid):
+    # Time on a CPU of every thread of the process, in nanoseconds.
+    total = 0
+    for f in glob.glob("/proc/%d/task/*/schedstat" % pid):
+        try:
+            with open(f) as fh:
+                total += int(fh.read().split()[0])
+        except (OSError, ValueError, IndexError):
+            pass
+    return total
 
 def idle_share(window):
-    c1, w1 = cpu_of(short, window)
-    c2, w2 = cpu_of(long_, window)
-    return 100.0 * (c2 - c1) / (w2 - w1)
+    env = dict(os.environ)
+    env.pop("WAYLAND_DISPLAY", None)
+    args = [app, "run"]
+    if window:
+        env["DISPLAY"] = display
+    else:
+        env.pop("DISPLAY", None)
+        args.append("--headless")
+    frames = int(72 * (settle + measure + 1))
+    data = os.path.join(work, "data-%s" % ("window" if window else "headless"))
+    os.makedirs(data, exist_ok=True)
+    args += ["--frames", str(frames), "--data", data]
+    p = subprocess.Popen(args, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    time.sleep(settle)  # start-up over, the first screen standing still
+    c1, t1 = cpu_ns(p.pid), time.monotonic()
+    time.sleep(measure)
+    c2, t2 = cpu_ns(p.pid), time.monotonic()
+    out, _ = p.communicate()
+    if p.returncode != 0:
+        sys.exit("render_idle_cpu: the installer failed:\n" + out)
+    if window and "running headless" in out:
+        sys.exit("render_idle_cpu: the installer did not open a window:\n" + out)
+    return 100.0 * (c2 - c1) / 1e9 / (t2 - t1)
 
 figures = {"headless": [], "window": []}
 for _ in range(rounds):
@@ -85,6 +89,5 @@ def spread(v):
     return "%.2f-%.2f" % (min(v), max(v))
 print("idle CPU, headless: %.2f %% of a core (median of %d, spread %s)" % (h, rounds, spread(figures["headless"])))
 print("idle CPU, window (Xvfb): %.2f %% of a core (median of %d, spread %s)" % (w, rounds, spread(figures["window"])))
-ratio = w / h if h > 0 else float("inf")
-print("idle CPU, window / headless: %.2f x (goal: at most 1.5 x)" % ratio)
+print("idle CPU, window / headless: %.2f x (goal: at most 1.5 x)" % (w / h if h > 0 else float("inf")))
 PY

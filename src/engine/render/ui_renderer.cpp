@@ -134,6 +134,8 @@ struct UIRenderer::Impl {
   cairo_surface_t* frame = nullptr;  // kept for repeated frames of one size
   double frameScale = 1;             // pixels per canvas unit of the frame being drawn
   UIRenderer::Placement placement;   // of the frame being drawn
+  bool contextSet = false;           // the text context is set for contextPlacement
+  UIRenderer::Placement contextPlacement;
   PixelBox canvasBox;                // the canvas' pixels in that frame
   const DamageTracker* tracker = nullptr;  // the last frame of the target, while collecting
   std::vector<DrawnItem> items, spare;
@@ -662,10 +664,13 @@ void UIRenderer::BeginFrame(cairo_t* cr, int width, int height) {
   Place(cr, width, height);
 }
 
+// Places the canvas in the frame (and in `cr`, when given).
 void UIRenderer::Place(cairo_t* cr, int width, int height) {
   Placement p = PlaceCanvas(width, height);
-  cairo_translate(cr, p.offsetX, p.offsetY);
-  cairo_scale(cr, p.scale, p.scale);
+  if (cr) {
+    cairo_translate(cr, p.offsetX, p.offsetY);
+    cairo_scale(cr, p.scale, p.scale);
+  }
   impl_->frameScale = p.scale;
   impl_->placement = p;
   impl_->canvasBox = {static_cast<int>(std::floor(p.offsetX)), static_cast<int>(std::floor(p.offsetY)),
@@ -679,9 +684,19 @@ bool UIRenderer::DrawScene(cairo_surface_t* surface) {
   Impl& m = *impl_;
   FrameTarget& target = TargetOf(surface);
   bool full = !target.drawn || target.width != width || target.height != height || !(target.background == background);
-  cairo_t* cr = cairo_create(surface);
-  Place(cr, width, height);
-  pango_cairo_update_context(cr, m.pango);
+  // The text context follows the frame's placement; set only when that
+  // moves (so a frame with nothing to draw makes no drawing context).
+  Placement placement = PlaceCanvas(width, height);
+  if (!m.contextSet || placement.scale != m.contextPlacement.scale || placement.offsetX != m.contextPlacement.offsetX ||
+      placement.offsetY != m.contextPlacement.offsetY) {
+    cairo_t* probe = cairo_create(surface);
+    Place(probe, width, height);
+    pango_cairo_update_context(probe, m.pango);
+    cairo_destroy(probe);
+    m.contextSet = true;
+    m.contextPlacement = placement;
+  }
+  Place(nullptr, width, height);
 
   // What the frame holds, compared with what the target shows.
   m.items.clear();
@@ -708,6 +723,20 @@ bool UIRenderer::DrawScene(cairo_surface_t* surface) {
   target.background = background;
 
   lastDamage_.clear();
+  if (!full) {
+    DamageTracker::Coalesce(m.damage);
+    for (const auto& b : m.damage) {
+      PixelBox box = PixelBox::Intersect(b, m.canvasBox);
+      if (!box.Empty()) lastDamage_.push_back(box);
+    }
+    if (lastDamage_.empty()) {
+      target.tracker.Keep(m.items);
+      m.Prune();
+      return false;
+    }
+  }
+  cairo_t* cr = cairo_create(surface);
+  Place(cr, width, height);
   if (full) {
     lastDamage_.push_back({0, 0, width, height});
     cairo_save(cr);
@@ -720,11 +749,7 @@ bool UIRenderer::DrawScene(cairo_surface_t* surface) {
     cairo_clip(cr);
     m.DrawItems(cr, nullptr);
   } else {
-    DamageTracker::Coalesce(m.damage);
-    for (const auto& b : m.damage) {
-      PixelBox box = PixelBox::Intersect(b, m.canvasBox);
-      if (box.Empty()) continue;
-      lastDamage_.push_back(box);
+    for (const PixelBox& box : lastDamage_) {
       // The box cleared to the background and drawn again, clipped to it.
       cairo_save(cr);
       cairo_matrix_t placed;
@@ -773,6 +798,7 @@ Texture UIRenderer::RenderCanvas(Canvas* canvas, int width, int height) {
   cairo_t* cr = cairo_create(surface);
   BeginFrame(cr, width, height);
   pango_cairo_update_context(cr, impl_->pango);
+  impl_->contextSet = false;  // set for this frame only
   impl_->items.clear();
   if (canvas && canvas->GetSceneObject()) impl_->CollectCanvas(canvas);
   impl_->DrawItems(cr, nullptr);
