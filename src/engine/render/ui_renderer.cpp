@@ -51,13 +51,13 @@ cairo_surface_t* MakeSurface(const Texture& t, const Color* tint) {
   return s;
 }
 
-// Opaque rows (most of a frame) only swap red and blue: eight pixels at a
+// Opaque rows (most of a frame) only swap red and blue: four pixels at a
 // time in vector registers. False (and nothing written) when the row has a
 // pixel that is not opaque.
 bool ConvertOpaqueRow(const uint32_t* row, uint8_t* dst, size_t width) {
   // Words are stored red first, as on the little-endian machines this runs on.
   static_assert(std::endian::native == std::endian::little);
-  typedef uint32_t Words __attribute__((vector_size(32)));
+  typedef uint32_t Words __attribute__((vector_size(16)));
   constexpr size_t kLanes = sizeof(Words) / sizeof(uint32_t);
   Words all;
   for (size_t i = 0; i < kLanes; ++i) all[i] = 0xffffffffu;
@@ -409,6 +409,25 @@ struct UIRenderer::Impl {
     return b;
   }
 
+  // Whether the first item that touches `box` is a plain opaque colour that
+  // covers every pixel of it whole (so what lay under it does not show and
+  // the box need not be cleared first).
+  bool CoveredOpaquely(const PixelBox& box) const {
+    const auto& p = placement;
+    auto covers = [&](const DestRect& d) {
+      return p.offsetX + d.x * p.scale <= box.x0 && p.offsetY + d.y * p.scale <= box.y0 &&
+             p.offsetX + (d.x + d.w) * p.scale >= box.x1 && p.offsetY + (d.y + d.h) * p.scale >= box.y1;
+    };
+    if (!covers({0, 0, Canvas::kReferenceSize.x, Canvas::kReferenceSize.y})) return false;
+    for (const DrawnItem& item : items) {
+      if (item.bounds.Empty() || !item.bounds.Overlaps(box)) continue;
+      const DrawState& s = item.state;
+      return s.kind == DrawState::Kind::Image && !s.texture && s.type == static_cast<int>(Image::Type::Simple) &&
+             s.alpha >= 1 && s.color.a >= 1 && covers(s.dest) && (!s.clipped || covers(s.clip));
+    }
+    return false;
+  }
+
   // Draws the items that touch `box` (all of them without one).
   void DrawItems(cairo_t* cr, const PixelBox* box) {
     for (const DrawnItem& item : items) {
@@ -750,17 +769,20 @@ bool UIRenderer::DrawScene(cairo_surface_t* surface) {
     m.DrawItems(cr, nullptr);
   } else {
     for (const PixelBox& box : lastDamage_) {
-      // The box cleared to the background and drawn again, clipped to it.
+      // The box cleared to the background (unless its first item covers it)
+      // and drawn again, clipped to it.
       cairo_save(cr);
       cairo_matrix_t placed;
       cairo_get_matrix(cr, &placed);
       cairo_identity_matrix(cr);
       cairo_rectangle(cr, box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
       cairo_clip(cr);
-      cairo_set_source_rgba(cr, background.r, background.g, background.b, background.a);
-      cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-      cairo_paint(cr);
-      cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+      if (!m.CoveredOpaquely(box)) {
+        cairo_set_source_rgba(cr, background.r, background.g, background.b, background.a);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_paint(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+      }
       cairo_set_matrix(cr, &placed);
       cairo_rectangle(cr, 0, 0, Canvas::kReferenceSize.x, Canvas::kReferenceSize.y);
       cairo_clip(cr);
