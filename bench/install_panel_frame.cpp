@@ -3,7 +3,8 @@
 // loop list binds the visible rows again and the panel fills them in; then
 // the same screen drawn into a 1280 x 720 frame. Reported per frame, for a
 // list of 200 packages (five rows in view). A frame of the headset's 72 per
-// second has 13.9 ms.
+// second has 13.9 ms. Then a frame in which one package's bar moves, drawn
+// into the window's kept surface.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -86,6 +87,16 @@ struct PanelWorld {
       panel->RefreshListItem(mgr.idIndexMap.at(id));
     }
   }
+  // One frame of progress for the package on the first row only.
+  void ProgressOne(float& p) {
+    p = p >= 1 ? 0 : p + 0.001f;
+    auto& mgr = skyloft::InstallMgr::Instance();
+    for (auto& [id, state] : mgr.stateDic) {
+      if (mgr.idIndexMap.at(id) != 0) continue;
+      state.downloadingProgress = p;
+      panel->RefreshListItem(0);
+    }
+  }
   std::string root;
   skyloft::InstallPanel* panel = nullptr;
 };
@@ -120,6 +131,28 @@ void BM_InstallPanelFrameDrawn(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_InstallPanelFrameDrawn)->Unit(benchmark::kMillisecond);
+
+// The frame loop's frame and the window's drawing of it, into its kept
+// 1280 x 720 surface, while one package's progress bar moves.
+void BM_InstallPanelOneBarDrawn(benchmark::State& state) {
+  PanelWorld world;
+  if (!world.panel) {
+    state.SkipWithError("the install panel did not open");
+    return;
+  }
+  engine::UIRenderer renderer;
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1280, 720);
+  renderer.DrawScene(surface);
+  float p = 0;
+  for (auto _ : state) {
+    world.ProgressOne(p);
+    engine::FrameLoop::Main().RunFrame();
+    benchmark::DoNotOptimize(renderer.DrawScene(surface));
+  }
+  cairo_surface_destroy(surface);
+  state.SetLabel("one bar moves, window surface (goal: at most 0.5 ms)");
+}
+BENCHMARK(BM_InstallPanelOneBarDrawn)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -2,11 +2,15 @@
 // list with 20 visible rows (each a row surface, a name label, a progress bar
 // and an icon sprite) over a backdrop, the list moving a little every frame.
 // Reported per frame; also with the frame drawn at the window size of a
-// 1920 x 1080 display.
+// 1920 x 1080 display. Then the frames of a screen that stands still but for
+// one progress bar, and of one where nothing changes, as the window draws
+// them into its kept surface; and the surface-to-RGBA conversion alone.
+// Each prints its goal in its label.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/io/console.h"
 #include "engine/render/ui_renderer.h"
@@ -50,8 +54,11 @@ std::shared_ptr<Sprite> IconSprite() {
   return Sprite::Create(t, "icon");
 }
 
+std::vector<Image*> g_bars;
+
 // The list panel; returns its content rectangle.
 RectTransform* BuildCanvas() {
+  g_bars.clear();
   auto* canvas = SceneObject::Create("Canvas");
   canvas->AddComponent<RectTransform>();
   canvas->AddComponent<Canvas>();
@@ -92,6 +99,7 @@ RectTransform* BuildCanvas() {
     fill->type = Image::Type::Filled;
     fill->fillMethod = Image::FillMethod::Horizontal;
     fill->SetFillAmount((i % 10) / 10.0f);
+    g_bars.push_back(fill);
     auto* btn = SceneObject::Create("BtnDownload", row);
     Place(btn, {1, 0.5f}, {1, 0.5f}, {-12, 0}, {kRowHeight, kRowHeight});
     auto* img = btn->AddComponent<Image>();
@@ -114,7 +122,8 @@ void RenderFrame(benchmark::State& state) {
     renderer.RenderScene(t, width, height);
     benchmark::DoNotOptimize(t.pixels.data());
   }
-  state.SetLabel(std::to_string(width) + "x" + std::to_string(height) + ", " + std::to_string(kRows) + " rows, RGBA frame");
+  state.SetLabel(std::to_string(width) + "x" + std::to_string(height) + ", " + std::to_string(kRows) +
+                 " rows scrolling, RGBA frame" + (width == 1280 ? " (goal: at most 3 ms)" : ""));
   Scene::Current().Clear();
 }
 BENCHMARK(RenderFrame)->Args({1280, 720})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
@@ -138,6 +147,62 @@ void DrawWindowFrame(benchmark::State& state) {
   Scene::Current().Clear();
 }
 BENCHMARK(DrawWindowFrame)->Args({1280, 720})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
+
+// One progress bar moves each frame (the rest of the screen stands still);
+// the window's frame surface.
+void ProgressBarFrame(benchmark::State& state) {
+  Console::SetEcho(false);
+  Scene::Current().Clear();
+  BuildCanvas();
+  UIRenderer renderer;
+  int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  renderer.DrawScene(surface);
+  int frame = 0;
+  for (auto _ : state) {
+    g_bars[7]->SetFillAmount(static_cast<float>(frame++ % 100) / 100.0f);
+    renderer.DrawScene(surface);
+  }
+  cairo_surface_destroy(surface);
+  state.SetLabel(std::to_string(width) + "x" + std::to_string(height) + ", one bar moves, window surface" +
+                 (width == 1280 ? " (goal: at most 0.5 ms)" : ""));
+  Scene::Current().Clear();
+}
+BENCHMARK(ProgressBarFrame)->Args({1280, 720})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
+
+// Nothing changes: the frame is compared with the last and not drawn.
+void IdleFrame(benchmark::State& state) {
+  Console::SetEcho(false);
+  Scene::Current().Clear();
+  BuildCanvas();
+  UIRenderer renderer;
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1280, 720);
+  renderer.DrawScene(surface);
+  for (auto _ : state) benchmark::DoNotOptimize(renderer.DrawScene(surface));
+  cairo_surface_destroy(surface);
+  state.SetLabel("1280x720, nothing changes, window surface");
+  Scene::Current().Clear();
+}
+BENCHMARK(IdleFrame)->Unit(benchmark::kMicrosecond);
+
+// The conversion of a drawn 1280 x 720 frame to straight-alpha RGBA.
+void SurfaceToRgba(benchmark::State& state) {
+  Console::SetEcho(false);
+  Scene::Current().Clear();
+  BuildCanvas();
+  UIRenderer renderer;
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1280, 720);
+  renderer.DrawScene(surface);
+  Texture t;
+  for (auto _ : state) {
+    SurfaceToTexture(surface, t);
+    benchmark::DoNotOptimize(t.pixels.data());
+  }
+  cairo_surface_destroy(surface);
+  state.SetLabel("1280x720 surface to RGBA");
+  Scene::Current().Clear();
+}
+BENCHMARK(SurfaceToRgba)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

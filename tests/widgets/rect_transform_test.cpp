@@ -131,5 +131,28 @@ TEST_F(RectTransformTest, InstantiatePointsReferencesInsideTheTreeAtTheCopies) {
   EXPECT_EQ(sr->content, content->GetComponent<RectTransform>());  // the original is untouched
 }
 
+// The canvas rectangle at every depth of a long chain with mixed anchors,
+// pivots and scales is the object's own rectangle carried to the canvas
+// point by point (deeper than the levels worked out at once, too).
+TEST_F(RectTransformTest, CanvasRectAgreesWithPointsCarriedToTheCanvasAtAnyDepth) {
+  engine::SceneObject* parent = MakeCanvas();
+  for (int depth = 0; depth < 40; ++depth) {
+    auto* obj = engine::SceneObject::Create("Level-" + std::to_string(depth), parent);
+    auto* rt = obj->AddComponent<RectTransform>();
+    float f = static_cast<float>(depth % 5);
+    rt->anchorMin = {0.1f * f, 0.05f * f};
+    rt->anchorMax = {0.5f + 0.1f * f, 0.9f - 0.05f * f};
+    rt->pivot = {0.2f * f, 1 - 0.2f * f};
+    rt->anchoredPosition = {3 - f, 2 * f - 1};
+    rt->sizeDelta = {4 - f, f - 2};
+    rt->localScale = {depth % 3 == 0 ? 1.25f : 1.0f, depth % 4 == 1 ? 0.8f : 1.0f};
+    Rect local = rt->GetRect();
+    Vector2 a = rt->LocalToCanvas(local.Min()), b = rt->LocalToCanvas(local.Max());
+    Rect expected = Rect::FromMinMax({std::min(a.x, b.x), std::min(a.y, b.y)}, {std::max(a.x, b.x), std::max(a.y, b.y)});
+    EXPECT_EQ(rt->CanvasRect(), expected) << "at depth " << depth;
+    parent = obj;
+  }
+}
+
 }  // namespace
 }  // namespace skyloft::testing

@@ -3,10 +3,14 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
+#include <typeinfo>
 #include <unordered_map>
 
+#include "engine/render/damage_tracker.h"
 #include "engine/render/pango_fonts.h"
 #include "engine/render/text_markup.h"
 #include "engine/scene/rect_transform.h"
@@ -15,6 +19,8 @@
 #include "engine/widgets/canvas_group.h"
 #include "engine/widgets/image.h"
 #include "engine/widgets/rect_mask.h"
+#include "engine/widgets/scroll_rect.h"
+#include "engine/widgets/redraw_requests.h"
 #include "engine/widgets/text.h"
 
 namespace engine {
@@ -45,15 +51,77 @@ cairo_surface_t* MakeSurface(const Texture& t, const Color* tint) {
   return s;
 }
 
+// Opaque rows (most of a frame) only swap red and blue: four pixels at a
+// time in vector registers. False (and nothing written) when the row has a
+// pixel that is not opaque.
+bool ConvertOpaqueRow(const uint32_t* row, uint8_t* dst, size_t width) {
+  // Words are stored red first, as on the little-endian machines this runs on.
+  static_assert(std::endian::native == std::endian::little);
+  typedef uint32_t Words __attribute__((vector_size(16)));
+  constexpr size_t kLanes = sizeof(Words) / sizeof(uint32_t);
+  Words all;
+  for (size_t i = 0; i < kLanes; ++i) all[i] = 0xffffffffu;
+  size_t x = 0;
+  for (; x + kLanes <= width; x += kLanes) {
+    Words p;
+    std::memcpy(&p, row + x, sizeof p);
+    all &= p;
+  }
+  uint32_t tail = 0xffffffffu;
+  for (size_t i = x; i < width; ++i) tail &= row[i];
+  for (size_t i = 0; i < kLanes; ++i) tail &= all[i];
+  if ((tail >> 24) != 0xff) return false;
+  for (x = 0; x + kLanes <= width; x += kLanes) {
+    Words p;
+    std::memcpy(&p, row + x, sizeof p);
+    Words rgba = (p & 0xff00ff00u) | ((p >> 16) & 0xffu) | ((p & 0xffu) << 16);
+    std::memcpy(dst + x * 4, &rgba, sizeof rgba);
+  }
+  for (; x < width; ++x) {
+    uint32_t p = row[x];
+    uint32_t rgba = (p & 0xff00ff00u) | ((p >> 16) & 0xffu) | ((p & 0xffu) << 16);
+    std::memcpy(dst + x * 4, &rgba, 4);
+  }
+  return true;
+}
+
 bool IsWhite(const Color& c) { return c.r >= 0.999f && c.g >= 0.999f && c.b >= 0.999f; }
 
-struct DestRect {
-  double x, y, w, h;  // canvas units, origin at the canvas' top-left, y down
+// What a kept frame surface showed last (attached to the surface, so it
+// goes with it).
+struct FrameTarget {
+  DamageTracker tracker;
+  bool drawn = false;
+  int width = 0, height = 0;
+  Color background;
+  uint64_t requestSerial = 0;
 };
+
+cairo_user_data_key_t kFrameTargetKey;
+
+FrameTarget& TargetOf(cairo_surface_t* surface) {
+  auto* t = static_cast<FrameTarget*>(cairo_surface_get_user_data(surface, &kFrameTargetKey));
+  if (t) return *t;
+  t = new FrameTarget();
+  cairo_surface_set_user_data(surface, &kFrameTargetKey, t, [](void* p) { delete static_cast<FrameTarget*>(p); });
+  return *t;
+}
 
 }  // namespace
 
 struct UIRenderer::Impl {
+  // Laid-out texts, kept per label while its text and settings stay the
+  // same (shaping is the dearest part of drawing a label).
+  struct CachedLayout {
+    std::weak_ptr<void> alive;
+    std::string key;
+    PangoLayout* layout = nullptr;
+    PangoRectangle logical{};
+    PangoRectangle ink{};
+    int lines = 0;
+  };
+  std::unordered_map<const TextBase*, CachedLayout> layouts;
+
   struct CachedSurface {
     std::weak_ptr<const Texture> texture;
     cairo_surface_t* surface = nullptr;
@@ -65,6 +133,13 @@ struct UIRenderer::Impl {
   PangoContext* pango = nullptr;
   cairo_surface_t* frame = nullptr;  // kept for repeated frames of one size
   double frameScale = 1;             // pixels per canvas unit of the frame being drawn
+  UIRenderer::Placement placement;   // of the frame being drawn
+  bool contextSet = false;           // the text context is set for contextPlacement
+  UIRenderer::Placement contextPlacement;
+  PixelBox canvasBox;                // the canvas' pixels in that frame
+  const DamageTracker* tracker = nullptr;  // the last frame of the target, while collecting
+  std::vector<DrawnItem> items, spare;
+  std::vector<PixelBox> damage;
   Rect canvasRect;  // the canvas being drawn, in canvas coordinates
   int frameCount = 0;
 
@@ -130,49 +205,247 @@ struct UIRenderer::Impl {
     return {r.x - canvasRect.x, canvasRect.YMax() - r.YMax(), r.width, r.height};
   }
 
-  void DrawCanvas(cairo_t* cr, Canvas* canvas) {
+  // The pixels a rectangle of canvas units may touch (antialiased edges and
+  // filtering included), within the canvas.
+  PixelBox Pixels(const DestRect& d, int margin) const {
+    const auto& p = placement;
+    PixelBox b{static_cast<int>(std::floor(p.offsetX + d.x * p.scale)) - margin,
+               static_cast<int>(std::floor(p.offsetY + d.y * p.scale)) - margin,
+               static_cast<int>(std::ceil(p.offsetX + (d.x + d.w) * p.scale)) + margin,
+               static_cast<int>(std::ceil(p.offsetY + (d.y + d.h) * p.scale)) + margin};
+    return PixelBox::Intersect(b, canvasBox);
+  }
+
+  // The items of one canvas, in drawing order.
+  void CollectCanvas(Canvas* canvas) {
     auto* obj = canvas->GetSceneObject();
     auto* rt = obj->GetComponent<RectTransform>();
     if (!rt) return;
     canvasRect = rt->CanvasRect();
-    DrawObject(cr, obj, 1.0f, std::nullopt);
+    Collect(obj, 1.0f, std::nullopt);
   }
 
-  void DrawObject(cairo_t* cr, SceneObject* obj, float alpha, std::optional<Rect> clip) {
+  // What a component is to drawing, found once per class (casts across the
+  // class tree are dear, and drawing asks for every component every frame).
+  enum class Kind : uint8_t { Other, Group, Image, Text, Mask, Scroll, Rect };
+  std::unordered_map<const std::type_info*, Kind> kinds;
+
+  Kind KindOf(Component* c) {
+    const std::type_info* type = &typeid(*c);
+    auto it = kinds.find(type);
+    if (it != kinds.end()) return it->second;
+    Kind k = dynamic_cast<CanvasGroup*>(c)   ? Kind::Group
+             : dynamic_cast<Image*>(c)       ? Kind::Image
+             : dynamic_cast<TextBase*>(c)    ? Kind::Text
+             : dynamic_cast<RectMask2D*>(c)  ? Kind::Mask
+             : dynamic_cast<ScrollRect*>(c)  ? Kind::Scroll
+             : dynamic_cast<RectTransform*>(c) ? Kind::Rect
+                                               : Kind::Other;
+    kinds.emplace(type, k);
+    return k;
+  }
+
+  // `parentScroll` is the parent's scroll view, whose viewport clips.
+  void Collect(SceneObject* obj, float alpha, std::optional<Rect> clip, const ScrollRect* parentScroll = nullptr) {
     if (obj->IsDestroyed() || !obj->ActiveSelf()) return;
-    for (auto* g : obj->GetComponents<CanvasGroup>()) {
-      alpha = g->ignoreParentGroups ? g->alpha : alpha * g->alpha;
+    const auto& components = obj->Components();
+    RectTransform* rt = nullptr;
+    RectMask2D* mask = nullptr;
+    ScrollRect* scroll = nullptr;
+    bool drawn = false;
+    for (auto& c : components) {
+      if (c->IsDestroyed()) continue;
+      switch (KindOf(c.get())) {
+        case Kind::Group: {
+          auto* g = static_cast<CanvasGroup*>(c.get());
+          alpha = g->ignoreParentGroups ? g->alpha : alpha * g->alpha;
+          break;
+        }
+        case Kind::Image:
+        case Kind::Text: drawn = true; break;
+        case Kind::Mask: if (!mask) mask = static_cast<RectMask2D*>(c.get()); break;
+        case Kind::Scroll: if (!scroll) scroll = static_cast<ScrollRect*>(c.get()); break;
+        case Kind::Rect: if (!rt) rt = static_cast<RectTransform*>(c.get()); break;
+        case Kind::Other: break;
+      }
     }
     if (alpha <= 0) return;
-    for (auto& c : obj->Components()) {
-      auto* graphic = dynamic_cast<Graphic*>(c.get());
-      if (!graphic || graphic->IsDestroyed() || !graphic->Enabled()) continue;
-      auto* rt = graphic->GetRectTransform();
-      if (!rt) continue;
+    if (drawn && rt) {
       Rect r = rt->CanvasRect();
-      if (clip && Rect::Intersect(r, *clip).width <= 0 && !dynamic_cast<TextBase*>(graphic)) continue;
-      if (auto* img = dynamic_cast<Image*>(graphic)) {
-        DrawImage(cr, *img, ToDest(r), alpha);
-      } else if (auto* text = dynamic_cast<TextBase*>(graphic)) {
-        if (clip && Rect::Intersect(r, *clip).width <= 0) continue;
-        DrawText(cr, *text, ToDest(r), alpha);
+      if (!clip || Rect::Intersect(r, *clip).width > 0) {
+        for (auto& c : components) {
+          if (c->IsDestroyed()) continue;
+          Kind k = KindOf(c.get());
+          if (k != Kind::Image && k != Kind::Text) continue;
+          auto* graphic = static_cast<Graphic*>(c.get());
+          if (!graphic->Enabled()) continue;
+          if (k == Kind::Image) {
+            AddImage(*static_cast<Image*>(graphic), ToDest(r), alpha, clip);
+          } else {
+            AddText(*static_cast<TextBase*>(graphic), ToDest(r), alpha, clip);
+          }
+        }
       }
     }
     if (obj->ChildCount() == 0) return;
-    bool clips = ClipsChildren(obj);
+    bool clips = rt && ((mask && mask->Enabled()) || (scroll && scroll->viewport == rt) ||
+                        (parentScroll && parentScroll->viewport == rt));
     if (clips) {
-      auto* rt = obj->GetComponent<RectTransform>();
       Rect r = rt->CanvasRect();
       clip = clip ? Rect::Intersect(*clip, r) : r;
       if (clip->width <= 0 || clip->height <= 0) return;
-      cairo_save(cr);
-      DestRect d = ToDest(*clip);
-      cairo_rectangle(cr, d.x, d.y, d.w, d.h);
-      cairo_clip(cr);
     }
-    auto children = obj->Children();
-    for (auto& child : children) DrawObject(cr, child.get(), alpha, clip);
-    if (clips) cairo_restore(cr);
+    for (auto& child : obj->Children()) Collect(child.get(), alpha, clip, scroll);
+  }
+
+  DrawnItem& AddItem(const Graphic& g, DrawState::Kind kind, const DestRect& d, float alpha,
+                     const std::optional<Rect>& clip) {
+    DrawnItem& item = items.emplace_back();
+    item.graphic = &g;
+    DrawState& s = item.state;
+    s.kind = kind;
+    s.dest = d;
+    s.alpha = alpha;
+    s.color = g.DisplayColor();
+    if (clip) {
+      s.clipped = true;
+      s.clip = ToDest(*clip);
+    }
+    return item;
+  }
+
+  void AddImage(const Image& img, const DestRect& d, float alpha, const std::optional<Rect>& clip) {
+    DrawnItem& item = AddItem(img, DrawState::Kind::Image, d, alpha, clip);
+    DrawState& s = item.state;
+    if (const auto& sprite = img.ActiveSprite()) {
+      s.sprite = sprite.get();
+      s.texture = sprite->texture.get();
+      s.spriteX = sprite->x;
+      s.spriteY = sprite->y;
+      s.spriteW = sprite->width;
+      s.spriteH = sprite->height;
+      s.borders[0] = sprite->borderLeft;
+      s.borders[1] = sprite->borderBottom;
+      s.borders[2] = sprite->borderRight;
+      s.borders[3] = sprite->borderTop;
+    }
+    s.type = static_cast<int>(img.type);
+    s.fillMethod = static_cast<int>(img.fillMethod);
+    s.fillOrigin = img.fillOrigin;
+    s.fillClockwise = img.fillClockwise;
+    s.preserveAspect = img.preserveAspect;
+    s.fillAmount = img.FillAmount();
+    // Images draw inside their rectangle only.
+    item.bounds = Pixels(d, 1);
+    if (s.clipped) item.bounds = PixelBox::Intersect(item.bounds, Pixels(s.clip, 0));
+  }
+
+  void AddText(const TextBase& text, const DestRect& d, float alpha, const std::optional<Rect>& clip) {
+    DrawnItem& item = AddItem(text, DrawState::Kind::Text, d, alpha, clip);
+    DrawState& s = item.state;
+    s.text = text.text;
+    s.font = text.font.get();
+    if (text.font) s.families = text.font->families;
+    s.fontSize = text.fontSize;
+    s.fontStyle = static_cast<int>(text.fontStyle);
+    s.alignment = static_cast<int>(text.alignment);
+    s.horizontalOverflow = static_cast<int>(text.horizontalOverflow);
+    s.verticalOverflow = static_cast<int>(text.verticalOverflow);
+    s.lineSpacing = text.lineSpacing;
+    s.ellipsis = text.ellipsis;
+    s.markup = text.ParsesMarkup();
+    // A label that is as it was covers what it covered; else its layout
+    // says (text may run outside its rectangle).
+    if (tracker) {
+      if (const DrawnItem* before = tracker->Previous(&text); before && before->state == s) {
+        item.bounds = before->bounds;
+        return;
+      }
+    }
+    item.bounds = TextPixels(text, d);
+    if (s.clipped) item.bounds = PixelBox::Intersect(item.bounds, Pixels(s.clip, 0));
+  }
+
+  // Where a label's layout lands, and the clip of a truncated label.
+  struct TextPlacement {
+    CachedLayout* layout = nullptr;
+    double x = 0, y = 0;
+    bool truncated = false;
+    DestRect truncation;
+  };
+
+  TextPlacement PlaceText(const TextBase& text, const DestRect& d) {
+    TextPlacement t;
+    int column = static_cast<int>(text.alignment) % 3, row = static_cast<int>(text.alignment) / 3;
+    bool wrap = text.horizontalOverflow == HorizontalWrapMode::Wrap;
+    // A width makes Pango wrap (or cut) and align; text that overflows gets
+    // no width and is aligned by hand below.
+    bool bounded = wrap || text.ellipsis;
+    t.layout = &LayoutFor(text, d, bounded, wrap, column);
+    PangoRectangle logical = t.layout->logical;
+    double h = static_cast<double>(logical.height) / PANGO_SCALE;
+    t.y = row == 0 ? d.y : row == 1 ? d.y + (d.h - h) / 2 : d.y + d.h - h;
+    t.x = d.x;
+    if (!bounded) t.x += (d.w - static_cast<double>(logical.width) / PANGO_SCALE) * column / 2.0;
+    if (text.verticalOverflow == VerticalWrapMode::Truncate && h > d.h + 0.5 && t.layout->lines > 1) {
+      t.truncated = true;
+      t.truncation = {d.x - d.w, d.y, d.w * 3, d.h};
+    }
+    return t;
+  }
+
+  PixelBox TextPixels(const TextBase& text, const DestRect& d) {
+    if (text.text.empty() || !text.font) return {};
+    TextPlacement t = PlaceText(text, d);
+    PangoRectangle ink = t.layout->ink, logical = t.layout->logical;
+    int x0 = std::min(ink.x, logical.x), y0 = std::min(ink.y, logical.y);
+    int x1 = std::max(ink.x + ink.width, logical.x + logical.width);
+    int y1 = std::max(ink.y + ink.height, logical.y + logical.height);
+    DestRect r{t.x + static_cast<double>(x0) / PANGO_SCALE, t.y + static_cast<double>(y0) / PANGO_SCALE,
+               static_cast<double>(x1 - x0) / PANGO_SCALE, static_cast<double>(y1 - y0) / PANGO_SCALE};
+    // Hinting and antialiasing may reach a little past the extents.
+    PixelBox b = Pixels(r, 2);
+    if (t.truncated) b = PixelBox::Intersect(b, Pixels(t.truncation, 0));
+    return b;
+  }
+
+  // Whether the first item that touches `box` is a plain opaque colour that
+  // covers every pixel of it whole (so what lay under it does not show and
+  // the box need not be cleared first).
+  bool CoveredOpaquely(const PixelBox& box) const {
+    const auto& p = placement;
+    auto covers = [&](const DestRect& d) {
+      return p.offsetX + d.x * p.scale <= box.x0 && p.offsetY + d.y * p.scale <= box.y0 &&
+             p.offsetX + (d.x + d.w) * p.scale >= box.x1 && p.offsetY + (d.y + d.h) * p.scale >= box.y1;
+    };
+    if (!covers({0, 0, Canvas::kReferenceSize.x, Canvas::kReferenceSize.y})) return false;
+    for (const DrawnItem& item : items) {
+      if (item.bounds.Empty() || !item.bounds.Overlaps(box)) continue;
+      const DrawState& s = item.state;
+      return s.kind == DrawState::Kind::Image && !s.texture && s.type == static_cast<int>(Image::Type::Simple) &&
+             s.alpha >= 1 && s.color.a >= 1 && covers(s.dest) && (!s.clipped || covers(s.clip));
+    }
+    return false;
+  }
+
+  // Draws the items that touch `box` (all of them without one).
+  void DrawItems(cairo_t* cr, const PixelBox* box) {
+    for (const DrawnItem& item : items) {
+      if (item.bounds.Empty() || (box && !item.bounds.Overlaps(*box))) continue;
+      const DrawState& s = item.state;
+      bool clipped = s.clipped;
+      if (clipped) {
+        cairo_save(cr);
+        cairo_rectangle(cr, s.clip.x, s.clip.y, s.clip.w, s.clip.h);
+        cairo_clip(cr);
+      }
+      if (s.kind == DrawState::Kind::Image) {
+        DrawImage(cr, static_cast<const Image&>(*item.graphic), s.dest, s.alpha);
+      } else {
+        DrawText(cr, static_cast<const TextBase&>(*item.graphic), s.dest, s.alpha);
+      }
+      if (clipped) cairo_restore(cr);
+    }
   }
 
   // The fill clip of a filled image.
@@ -310,46 +583,24 @@ struct UIRenderer::Impl {
     Color c = text.DisplayColor();
     double alpha = groupAlpha;
     if (c.a * alpha <= 0) return;
-    int column = static_cast<int>(text.alignment) % 3, row = static_cast<int>(text.alignment) / 3;
-    bool wrap = text.horizontalOverflow == HorizontalWrapMode::Wrap;
-    // A width makes Pango wrap (or cut) and align; text that overflows gets
-    // no width and is aligned by hand below.
-    bool bounded = wrap || text.ellipsis;
-    CachedLayout& cached = LayoutFor(text, d, bounded, wrap, column);
-    PangoLayout* layout = cached.layout;
-    PangoRectangle logical = cached.logical;
-    double h = static_cast<double>(logical.height) / PANGO_SCALE;
-    double y = row == 0 ? d.y : row == 1 ? d.y + (d.h - h) / 2 : d.y + d.h - h;
-    double x = d.x;
-    if (!bounded) x += (d.w - static_cast<double>(logical.width) / PANGO_SCALE) * column / 2.0;
+    TextPlacement t = PlaceText(text, d);
     cairo_save(cr);
-    if (text.verticalOverflow == VerticalWrapMode::Truncate && h > d.h + 0.5 && cached.lines > 1) {
-      cairo_rectangle(cr, d.x - d.w, d.y, d.w * 3, d.h);
+    if (t.truncated) {
+      cairo_rectangle(cr, t.truncation.x, t.truncation.y, t.truncation.w, t.truncation.h);
       cairo_clip(cr);
     }
     bool group = alpha < 0.999 && text.ParsesMarkup();
     if (group) cairo_push_group(cr);
     cairo_set_source_rgba(cr, c.r, c.g, c.b, group ? c.a : c.a * alpha);
-    cairo_move_to(cr, x, y);
-    pango_cairo_update_layout(cr, layout);
-    pango_cairo_show_layout(cr, layout);
+    cairo_move_to(cr, t.x, t.y);
+    pango_cairo_update_layout(cr, t.layout->layout);
+    pango_cairo_show_layout(cr, t.layout->layout);
     if (group) {
       cairo_pop_group_to_source(cr);
       cairo_paint_with_alpha(cr, alpha);
     }
     cairo_restore(cr);
   }
-
-  // Laid-out texts, kept per label while its text and settings stay the
-  // same (shaping is the dearest part of drawing a label).
-  struct CachedLayout {
-    std::weak_ptr<void> alive;
-    std::string key;
-    PangoLayout* layout = nullptr;
-    PangoRectangle logical{};
-    int lines = 0;
-  };
-  std::unordered_map<const TextBase*, CachedLayout> layouts;
 
   CachedLayout& LayoutFor(const TextBase& text, const DestRect& d, bool bounded, bool wrap, int column) {
     // The frame's scale moves the hinted metrics.
@@ -389,7 +640,7 @@ struct UIRenderer::Impl {
     if (text.ellipsis) pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
     pango_layout_set_alignment(layout, column == 0 ? PANGO_ALIGN_LEFT : column == 1 ? PANGO_ALIGN_CENTER : PANGO_ALIGN_RIGHT);
     if (text.lineSpacing != 1 && text.lineSpacing > 0) pango_layout_set_line_spacing(layout, text.lineSpacing);
-    pango_layout_get_extents(layout, nullptr, &c.logical);
+    pango_layout_get_extents(layout, &c.ink, &c.logical);
     c.lines = pango_layout_get_line_count(layout);
     c.layout = layout;
     return c;
@@ -429,23 +680,121 @@ void UIRenderer::BeginFrame(cairo_t* cr, int width, int height) {
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
   cairo_paint(cr);
   cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-  Placement p = PlaceCanvas(width, height);
-  cairo_translate(cr, p.offsetX, p.offsetY);
-  cairo_scale(cr, p.scale, p.scale);
-  impl_->frameScale = p.scale;
+  Place(cr, width, height);
 }
 
-void UIRenderer::DrawScene(cairo_surface_t* surface) {
+// Places the canvas in the frame (and in `cr`, when given).
+void UIRenderer::Place(cairo_t* cr, int width, int height) {
+  Placement p = PlaceCanvas(width, height);
+  if (cr) {
+    cairo_translate(cr, p.offsetX, p.offsetY);
+    cairo_scale(cr, p.scale, p.scale);
+  }
+  impl_->frameScale = p.scale;
+  impl_->placement = p;
+  impl_->canvasBox = {static_cast<int>(std::floor(p.offsetX)), static_cast<int>(std::floor(p.offsetY)),
+                      static_cast<int>(std::ceil(p.offsetX + Canvas::kReferenceSize.x * p.scale)),
+                      static_cast<int>(std::ceil(p.offsetY + Canvas::kReferenceSize.y * p.scale))};
+  impl_->canvasBox = PixelBox::Intersect(impl_->canvasBox, {0, 0, width, height});
+}
+
+bool UIRenderer::DrawScene(cairo_surface_t* surface) {
   int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
+  Impl& m = *impl_;
+  FrameTarget& target = TargetOf(surface);
+  bool full = !target.drawn || target.width != width || target.height != height || !(target.background == background);
+  // The text context follows the frame's placement; set only when that
+  // moves (so a frame with nothing to draw makes no drawing context).
+  Placement placement = PlaceCanvas(width, height);
+  if (!m.contextSet || placement.scale != m.contextPlacement.scale || placement.offsetX != m.contextPlacement.offsetX ||
+      placement.offsetY != m.contextPlacement.offsetY) {
+    cairo_t* probe = cairo_create(surface);
+    Place(probe, width, height);
+    pango_cairo_update_context(probe, m.pango);
+    cairo_destroy(probe);
+    m.contextSet = true;
+    m.contextPlacement = placement;
+  }
+  Place(nullptr, width, height);
+
+  // What the frame holds, compared with what the target shows.
+  m.items.clear();
+  m.tracker = full ? nullptr : &target.tracker;
+  for (Canvas* canvas : Canvas::ActiveCanvases()) m.CollectCanvas(canvas);
+  m.tracker = nullptr;
+  m.damage.clear();
+  auto& requests = RedrawRequests::Current();
+  if (!full) {
+    bool missed = false;
+    requests.ForEachAfter(target.requestSerial, missed, [&](const RedrawRequests::Request& r) {
+      full = full || r.all;
+      DestRect d{r.rect.x + Canvas::kReferenceSize.x / 2, Canvas::kReferenceSize.y / 2 - r.rect.YMax(), r.rect.width,
+                 r.rect.height};
+      m.damage.push_back(m.Pixels(d, 1));
+    });
+    full = full || missed;
+  }
+  target.requestSerial = requests.LastSerial();
+  if (!full) target.tracker.Compare(m.items, m.damage);
+  target.drawn = true;
+  target.width = width;
+  target.height = height;
+  target.background = background;
+
+  lastDamage_.clear();
+  if (!full) {
+    DamageTracker::Coalesce(m.damage);
+    for (const auto& b : m.damage) {
+      PixelBox box = PixelBox::Intersect(b, m.canvasBox);
+      if (!box.Empty()) lastDamage_.push_back(box);
+    }
+    if (lastDamage_.empty()) {
+      target.tracker.Keep(m.items);
+      m.Prune();
+      return false;
+    }
+  }
   cairo_t* cr = cairo_create(surface);
-  BeginFrame(cr, width, height);
-  cairo_rectangle(cr, 0, 0, Canvas::kReferenceSize.x, Canvas::kReferenceSize.y);
-  cairo_clip(cr);
-  pango_cairo_update_context(cr, impl_->pango);
-  for (Canvas* canvas : Canvas::ActiveCanvases()) impl_->DrawCanvas(cr, canvas);
+  Place(cr, width, height);
+  if (full) {
+    lastDamage_.push_back({0, 0, width, height});
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_set_source_rgba(cr, background.r, background.g, background.b, background.a);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    cairo_rectangle(cr, 0, 0, Canvas::kReferenceSize.x, Canvas::kReferenceSize.y);
+    cairo_clip(cr);
+    m.DrawItems(cr, nullptr);
+  } else {
+    for (const PixelBox& box : lastDamage_) {
+      // The box cleared to the background (unless its first item covers it)
+      // and drawn again, clipped to it.
+      cairo_save(cr);
+      cairo_matrix_t placed;
+      cairo_get_matrix(cr, &placed);
+      cairo_identity_matrix(cr);
+      cairo_rectangle(cr, box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
+      cairo_clip(cr);
+      if (!m.CoveredOpaquely(box)) {
+        cairo_set_source_rgba(cr, background.r, background.g, background.b, background.a);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_paint(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+      }
+      cairo_set_matrix(cr, &placed);
+      cairo_rectangle(cr, 0, 0, Canvas::kReferenceSize.x, Canvas::kReferenceSize.y);
+      cairo_clip(cr);
+      m.DrawItems(cr, &box);
+      cairo_restore(cr);
+    }
+  }
   cairo_destroy(cr);
+  target.tracker.Keep(m.items);
   cairo_surface_flush(surface);
-  impl_->Prune();
+  m.Prune();
+  return !lastDamage_.empty();
 }
 
 Texture UIRenderer::RenderScene(int width, int height) {
@@ -471,7 +820,11 @@ Texture UIRenderer::RenderCanvas(Canvas* canvas, int width, int height) {
   cairo_t* cr = cairo_create(surface);
   BeginFrame(cr, width, height);
   pango_cairo_update_context(cr, impl_->pango);
-  if (canvas && canvas->GetSceneObject()) impl_->DrawCanvas(cr, canvas);
+  impl_->contextSet = false;  // set for this frame only
+  impl_->items.clear();
+  if (canvas && canvas->GetSceneObject()) impl_->CollectCanvas(canvas);
+  impl_->DrawItems(cr, nullptr);
+  impl_->items.clear();
   cairo_destroy(cr);
   Texture t = SurfaceToTexture(surface);
   cairo_surface_destroy(surface);
@@ -491,23 +844,14 @@ void SurfaceToTexture(cairo_surface_t* surface, Texture& t) {
   t.pixels.resize(static_cast<size_t>(t.width) * t.height * 4);
   const unsigned char* data = cairo_image_surface_get_data(surface);
   int stride = cairo_image_surface_get_stride(surface);
+  const size_t width = static_cast<size_t>(t.width);
   for (int y = 0; y < t.height; ++y) {
     auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
-    uint8_t* dst = &t.pixels[static_cast<size_t>(y) * t.width * 4];
-    // Opaque rows (most of a frame) only swap red and blue; in bulk first.
-    bool opaque = true;
-    for (int x = 0; x < t.width; ++x) opaque &= (row[x] >> 24) == 0xff;
-    if (opaque) {
-      for (int x = 0; x < t.width; ++x) {
-        uint32_t p = row[x];
-        dst[x * 4] = static_cast<uint8_t>(p >> 16);
-        dst[x * 4 + 1] = static_cast<uint8_t>(p >> 8);
-        dst[x * 4 + 2] = static_cast<uint8_t>(p);
-        dst[x * 4 + 3] = 0xff;
-      }
+    uint8_t* dst = &t.pixels[static_cast<size_t>(y) * width * 4];
+    if (ConvertOpaqueRow(row, dst, width)) {
       continue;
     }
-    for (int x = 0; x < t.width; ++x) {
+    for (size_t x = 0; x < width; ++x) {
       uint32_t p = row[x];
       uint32_t a = p >> 24, r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
       if (a != 0 && a != 255) {

@@ -6,6 +6,9 @@
 // their font; canvas groups multiply their alpha into everything under
 // them; scroll viewports and RectMask2D clip what lies under them.
 //
+// Frames drawn into a kept surface are drawn again only where something
+// changed (see DrawScene); the pixels are those of a full redraw.
+//
 // A frame of any size shows the 1280 x 720 canvas scaled to fit without
 // stretching, centred, with the background colour around it.
 #pragma once
@@ -16,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/render/damage_tracker.h"
 #include "engine/render/texture.h"
 #include "engine/widgets/color.h"
 
@@ -39,8 +43,13 @@ class UIRenderer {
   void RenderScene(Texture& out, int width, int height);
   // One canvas only.
   Texture RenderCanvas(Canvas* canvas, int width = 1280, int height = 720);
-  // Draws into a cairo image surface (the window's frame), clearing it first.
-  void DrawScene(cairo_surface_t* surface);
+  // Draws into a cairo image surface (the window's frame). The surface keeps
+  // what it shows between frames: only the boxes whose pixels changed since
+  // the renderer last drew into it are drawn again (all of it the first
+  // time, after a resize or a new background). Returns whether any pixel
+  // may have changed; LastDamage() then lists the boxes drawn.
+  bool DrawScene(cairo_surface_t* surface);
+  const std::vector<PixelBox>& LastDamage() const { return lastDamage_; }
 
   // Where the canvas lands in a frame of this size: scale and offset of the
   // canvas' top-left corner, in pixels.
@@ -53,6 +62,8 @@ class UIRenderer {
 
  private:
   void BeginFrame(cairo_t* cr, int width, int height);
+  void Place(cairo_t* cr, int width, int height);
+  std::vector<PixelBox> lastDamage_;
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

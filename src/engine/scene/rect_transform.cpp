@@ -2,6 +2,8 @@
 
 #include "engine/scene/scene_object.h"
 
+#include <algorithm>
+
 namespace engine {
 
 namespace {
@@ -98,8 +100,36 @@ Vector2 RectTransform::CanvasScale() const {
 }
 
 Rect RectTransform::CanvasRect() const {
-  Rect r = GetRect();
-  Vector2 a = LocalToCanvas(r.Min()), b = LocalToCanvas(r.Max());
+  // The same sums as GetRect and LocalToCanvas, but each level's rectangle
+  // is worked out once, from the root down, instead of again for every
+  // level below it (drawing asks this of every graphic every frame).
+  constexpr size_t kMaxDepth = 32;
+  const RectTransform* chain[kMaxDepth];
+  size_t n = 0;
+  for (const RectTransform* t = this; t; t = t->ParentRect()) {
+    if (n == kMaxDepth) {
+      Rect r = GetRect();
+      Vector2 a = LocalToCanvas(r.Min()), b = LocalToCanvas(r.Max());
+      return Rect::FromMinMax({std::min(a.x, b.x), std::min(a.y, b.y)}, {std::max(a.x, b.x), std::max(a.y, b.y)});
+    }
+    chain[n++] = t;
+  }
+  // Each level's pivot in its parent's space, from the root down.
+  Vector2 positions[kMaxDepth];
+  Rect parent, own;
+  for (size_t i = n; i-- > 0;) {
+    const RectTransform* t = chain[i];
+    Vector2 anchorRef = parent.Min() + Vector2::Scale(parent.Size(), AnchorPoint(t->anchorMin, t->anchorMax, t->pivot));
+    positions[i] = anchorRef + t->anchoredPosition;
+    Vector2 size = Vector2::Scale(parent.Size(), t->anchorMax - t->anchorMin) + t->sizeDelta;
+    own = {-t->pivot.x * size.x, -t->pivot.y * size.y, size.x, size.y};
+    parent = own;
+  }
+  auto toCanvas = [&](Vector2 p) {
+    for (size_t i = 0; i < n; ++i) p = positions[i] + Vector2::Scale(p, chain[i]->localScale);
+    return p;
+  };
+  Vector2 a = toCanvas(own.Min()), b = toCanvas(own.Max());
   return Rect::FromMinMax({std::min(a.x, b.x), std::min(a.y, b.y)}, {std::max(a.x, b.x), std::max(a.y, b.y)});
 }
 

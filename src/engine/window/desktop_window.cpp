@@ -57,7 +57,13 @@ void DesktopWindow::PollInput() {
   SDL_GetWindowSize(window_, &w, &h);
   SDL_Event e;
   bool moved = false;
-  while (SDL_PollEvent(&e)) moved = input_.Handle(e, w, h) || moved;
+  while (SDL_PollEvent(&e)) {
+    // An uncovered or resized window shows its frame again.
+    if (e.type == SDL_WINDOWEVENT) showAgain_ = true;
+    // A lost texture is made again and filled with a whole frame.
+    if (e.type == SDL_RENDER_TARGETS_RESET || e.type == SDL_RENDER_DEVICE_RESET) frameWidth_ = 0;
+    moved = input_.Handle(e, w, h) || moved;
+  }
   // Content may move under a pointer that stands still.
   if (!moved) EventSystem::Current().Refresh();
 }
@@ -78,8 +84,16 @@ void DesktopWindow::Present() {
       return;
     }
   }
-  renderer_.DrawScene(surface_);
-  SDL_UpdateTexture(texture_, nullptr, cairo_image_surface_get_data(surface_), cairo_image_surface_get_stride(surface_));
+  // A frame that shows what the last one showed is not presented again.
+  bool changed = renderer_.DrawScene(surface_);
+  if (!changed && !showAgain_) return;
+  showAgain_ = false;
+  const unsigned char* pixels = cairo_image_surface_get_data(surface_);
+  int stride = cairo_image_surface_get_stride(surface_);
+  for (const PixelBox& b : renderer_.LastDamage()) {
+    SDL_Rect r{b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0};
+    SDL_UpdateTexture(texture_, &r, pixels + static_cast<size_t>(b.y0) * stride + static_cast<size_t>(b.x0) * 4, stride);
+  }
   SDL_RenderClear(sdlRenderer_);
   SDL_RenderCopy(sdlRenderer_, texture_, nullptr, nullptr);
   SDL_RenderPresent(sdlRenderer_);

@@ -42,6 +42,7 @@ class DesktopWindow : public Window {
   SdlInput input_;
   std::string driver_;
   bool videoStarted_ = false;
+  bool showAgain_ = true;  // present the next frame even if unchanged
 };
 
 }  // namespace engine
