@@ -1,8 +1,8 @@
 // The way back into the main app, and the reload when the user returns.
-#include "installer/game_mgr.h"
 #include "core/log_mgr.h"
 #include "core/task_mgr.h"
 #include "host/java_msg_handler.h"
+#include "installer/game_mgr.h"
 #include "installer/install_mgr.h"
 #include "screens/message_panel.h"
 #include "ui/ui_mgr.h"

@@ -1,12 +1,12 @@
 // The install queue, the automatic install loop, the host's result, Remove
 // and the package files.
-#include "installer/game_mgr.h"
 #include "core/log_mgr.h"
 #include "core/task_mgr.h"
 #include "engine/io/paths.h"
 #include "host/java_msg_handler.h"
 #include "installer/analyse_mgr.h"
 #include "installer/analytics_event.h"
+#include "installer/game_mgr.h"
 #include "installer/install_mgr.h"
 #include "installer/package_files.h"
 #include "screens/install_panel.h"

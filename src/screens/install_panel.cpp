@@ -2,13 +2,13 @@
 
 #include <vector>
 
-#include "installer/game_mgr.h"
 #include "engine/widgets/button.h"
 #include "engine/widgets/image.h"
 #include "engine/widgets/text.h"
 #include "host/java_msg_handler.h"
 #include "installer/analyse_mgr.h"
 #include "installer/analytics_event.h"
+#include "installer/game_mgr.h"
 #include "installer/install_mgr.h"
 #include "screens/message_panel.h"
 #include "ui/loop_list.h"

@@ -3,13 +3,12 @@
 #include <memory>
 
 #include "core/cache_files.h"
-#include "installer/game_mgr.h"
 #include "core/global_config.h"
 #include "core/log_mgr.h"
 #include "core/mono_mgr.h"
-#include "download/download_validator.h"
 #include "core/string_dic.h"
 #include "download/download_mgr.h"
+#include "download/download_validator.h"
 #include "engine/android/android_bridge.h"
 #include "engine/io/file_system.h"
 #include "engine/io/paths.h"
@@ -18,6 +17,7 @@
 #include "engine/net/web_request.h"
 #include "host/host_message_routes.h"
 #include "host/java_msg_handler.h"
+#include "installer/game_mgr.h"
 #include "screens/update_panel.h"
 #include "ui/ui_mgr.h"
 
