@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "engine/render/focus_ring.h"
 #include "engine/render/pango_fonts.h"
 #include "engine/render/text_markup.h"
 #include "engine/scene/rect_transform.h"
@@ -443,6 +444,7 @@ void UIRenderer::DrawScene(cairo_surface_t* surface) {
   cairo_clip(cr);
   pango_cairo_update_context(cr, impl_->pango);
   for (Canvas* canvas : Canvas::ActiveCanvases()) impl_->DrawCanvas(cr, canvas);
+  DrawFocusRing(cr);
   cairo_destroy(cr);
   cairo_surface_flush(surface);
   impl_->Prune();
