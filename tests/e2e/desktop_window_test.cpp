@@ -104,6 +104,43 @@ TEST_F(DesktopWindowTest, ShowsWhatTheAppRenders) {
   })) << t.width << "x" << t.height << " " << std::hex << (t.height ? t.PixelAt(640, 10) : 0);
 }
 
+TEST_F(DesktopWindowTest, TheClickThatFocusesTheWindowIsAClick) {
+  unsigned long w = Start(kToList);
+  ASSERT_TRUE(WaitFor([&] { return engine::fs::FileExists(root + "/window-ready.png"); }, 40s)) << Log();
+  ASSERT_EQ(x->Xdotool("windowmove " + std::to_string(w) + " 0 0"), 0);
+  // The focus elsewhere, then the window focused and clicked at once (as a
+  // window manager does on a click): "Download all" at (160, 132).
+  auto root = RunCommand("DISPLAY=" + x->Display() + " xwininfo -root | awk '/Window id/{print $4}'").output;
+  ASSERT_EQ(x->Xdotool("windowfocus " + root), 0);
+  ASSERT_EQ(x->Xdotool("mousemove --window " + std::to_string(w) + " 160 132 windowfocus " + std::to_string(w) +
+                       " click 1"),
+            0);
+  EXPECT_TRUE(WaitFor([&] { return HostCalls("installApk").size() == 3; }, 40s)) << Log();
+}
+
+TEST_F(DesktopWindowTest, TabSelectsShowsTheRingAndEnterUsesTheSelection) {
+  unsigned long w = Start(kToList);
+  ASSERT_TRUE(WaitFor([&] { return engine::fs::FileExists(root + "/window-ready.png"); }, 40s)) << Log();
+  ASSERT_EQ(x->Xdotool("windowmove " + std::to_string(w) + " 0 0"), 0);
+  ASSERT_EQ(x->Xdotool("windowfocus --sync " + std::to_string(w)), 0);
+  auto accentPixels = [&] {
+    engine::Texture t = x->Capture(w);
+    int n = 0;
+    for (int yy = 0; yy < t.height; ++yy) {
+      for (int xx = 0; xx < t.width; ++xx) n += (t.PixelAt(xx, yy) >> 8) == 0x3DA9FC;
+    }
+    return n;
+  };
+  const int before = accentPixels();
+  // The pointer rests outside every control; the first control of the list
+  // in reading order is "Home, quit" of the top bar.
+  ASSERT_EQ(x->Xdotool("mousemove --window " + std::to_string(w) + " 640 700 key Tab"), 0);
+  EXPECT_TRUE(WaitFor([&] { return accentPixels() > before + 200; })) << "no focus ring showed";
+  ASSERT_EQ(x->Xdotool("key Return"), 0);
+  EXPECT_EQ(app->Wait(30s), 0) << Log();
+  EXPECT_EQ(HostCalls("turnToMainApp").size(), 1u) << Log();
+}
+
 struct WayOut {
   const char* name;
   std::function<void(XvfbServer&, DisplayProcess&, unsigned long)> act;
