@@ -132,11 +132,12 @@ TEST_F(DesktopWindowTest, TabSelectsShowsTheRingAndEnterUsesTheSelection) {
     return n;
   };
   const int before = accentPixels();
-  // The pointer rests outside every control; the first control of the list
-  // in reading order is "Home, quit" of the top bar.
+  // The pointer rests outside every control; in reading order the top bar
+  // comes first: "Home", then "Home, quit".
   ASSERT_EQ(x->Xdotool("mousemove --window " + std::to_string(w) + " 640 700 key Tab"), 0);
   EXPECT_TRUE(WaitFor([&] { return accentPixels() > before + 200; })) << "no focus ring showed";
-  ASSERT_EQ(x->Xdotool("key Return"), 0);
+  if (const char* keep = std::getenv("KEEP_CAPTURE")) engine::SavePng(x->Capture(w), keep);
+  ASSERT_EQ(x->Xdotool("key Tab Return"), 0);
   EXPECT_EQ(app->Wait(30s), 0) << Log();
   EXPECT_EQ(HostCalls("turnToMainApp").size(), 1u) << Log();
 }
