@@ -136,7 +136,6 @@ TEST_F(DesktopWindowTest, TabSelectsShowsTheRingAndEnterUsesTheSelection) {
   // comes first: "Home", then "Home, quit".
   ASSERT_EQ(x->Xdotool("mousemove --window " + std::to_string(w) + " 640 700 key Tab"), 0);
   EXPECT_TRUE(WaitFor([&] { return accentPixels() > before + 200; })) << "no focus ring showed";
-  if (const char* keep = std::getenv("KEEP_CAPTURE")) engine::SavePng(x->Capture(w), keep);
   ASSERT_EQ(x->Xdotool("key Tab Return"), 0);
   EXPECT_EQ(app->Wait(30s), 0) << Log();
   EXPECT_EQ(HostCalls("turnToMainApp").size(), 1u) << Log();
