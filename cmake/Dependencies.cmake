@@ -8,6 +8,8 @@ pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
 pkg_check_modules(PANGOCAIRO REQUIRED IMPORTED_TARGET pangocairo)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+# Xlib: the desktop window's handling of X server errors.
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
 pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)
 pkg_check_modules(PUGIXML REQUIRED IMPORTED_TARGET pugixml)
@@ -20,5 +22,5 @@ find_package(simdjson REQUIRED)
 add_library(skyloft_deps INTERFACE)
 target_link_libraries(skyloft_deps INTERFACE
   PkgConfig::SQLITE3 PkgConfig::CURL PkgConfig::LIBZIP PkgConfig::CAIRO PkgConfig::PANGOCAIRO
-  PkgConfig::SDL2 PkgConfig::PNG PkgConfig::JPEG PkgConfig::PUGIXML PkgConfig::HTTPLIB PkgConfig::GIO
+  PkgConfig::SDL2 PkgConfig::X11 PkgConfig::PNG PkgConfig::JPEG PkgConfig::PUGIXML PkgConfig::HTTPLIB PkgConfig::GIO
   nlohmann_json::nlohmann_json simdjson::simdjson Threads::Threads)

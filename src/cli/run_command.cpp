@@ -17,6 +17,7 @@
 #include "cli/script_parser.h"
 #include "cli/script_player.h"
 #include "startup/entry_point.h"
+#include "installer/game_mgr.h"
 #include "core/singleton_registry.h"
 #include "engine/android/android_bridge.h"
 #include "engine/audio/audio_device.h"
@@ -24,6 +25,7 @@
 #include "engine/io/file_system.h"
 #include "engine/loop/clock.h"
 #include "engine/loop/frame_loop.h"
+#include "engine/loop/stop_signals.h"
 #include "engine/scene/scene.h"
 #include "engine/window/window.h"
 #include "sim/device/simulated_device.h"
@@ -98,11 +100,21 @@ int RunMain(const std::vector<std::string>& args) {
 
   auto& loop = engine::FrameLoop::Main();
   loop.SetClock(std::make_shared<engine::RealClock>());
+  // SIGINT and SIGTERM end the run as the system closes an app.
+  engine::CatchStopSignals();
   // A window where a display can be used; the same frame loop runs headless
   // otherwise.
   std::string why;
   auto window = engine::OpenWindow(options.headless, "Skyloft installer", &why);
   window->Attach(loop);
+  // Closing the window is the user's quit, as the quit button.
+  window->onCloseRequested = [&loop] {
+    if (GameMgr::Instance().running) {
+      GameMgr::Instance().Quit();
+    } else {
+      loop.Quit();
+    }
+  };
   if (!window->IsHeadless()) {
     std::string noAudio;
     if (auto audio = engine::SdlAudioDevice::TryOpen(noAudio)) {
@@ -157,14 +169,18 @@ int RunMain(const std::vector<std::string>& args) {
     engine::Console::Info("engine: last frame saved to " + runOptions.screenshot);
   }
   window->Detach();
+  const int systemEnd = loop.SystemEndStatus();
   engine::Console::Info("engine: frame loop stopped after " + std::to_string(ran) + " frames" +
-                        (loop.QuitRequested() ? " (the app quit)" : ""));
+                        (systemEnd          ? " (ended by the system, status " + std::to_string(systemEnd) + ")"
+                         : loop.QuitRequested() ? " (the app quit)"
+                                                : ""));
   engine::Scene::Current().Clear();
   // The app's managers go while the engine they hold is still whole, not in
   // whatever order the process tears its statics down.
   MyFramework::SingletonRegistry::ResetAll();
   engine::AudioDevice::Use(nullptr);
   engine::android::Player::SetCurrentActivity(nullptr);
+  if (systemEnd) return systemEnd;
   if (player && player->Failed()) {
     std::fprintf(stderr, "skyloft-installer run: script %s stopped at %s\n", scriptFile.c_str(),
                  player->Failure().c_str());

@@ -1,9 +1,13 @@
 #include "screens/update_panel.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "installer/game_mgr.h"
 #include "engine/widgets/button.h"
+#include "engine/render/text_height.h"
+#include "engine/scene/rect_transform.h"
 #include "engine/widgets/image.h"
 #include "engine/widgets/text.h"
 #include "ui/ui_mgr.h"
@@ -39,6 +43,38 @@ void UpdatePanel::OnCreate() {
   imgFore = GetUI<engine::Image>("ImgFore");
   btnCancel = GetUI<engine::Button>("BtnCancel");
   imgInstall = GetUI<engine::Image>("ImgInstall");
+  if (auto* notes = root->FindDescendant("Notes")) {
+    notesScroll = notes->GetComponent<engine::ScrollRect>();
+    if (auto* hint = notes->FindDescendant("ScrollHint")) scrollHint = engine::GetRectTransform(hint);
+  }
+  if (notesScroll) notesScroll->onValueChanged.AddListener([this](engine::Vector2) { PlaceScrollHint(); });
+  FitNotes();
+}
+
+void UpdatePanel::FitNotes() {
+  if (!txtContent || !notesScroll || !notesScroll->viewport) return;
+  auto* content = engine::GetRectTransform(txtContent->GetSceneObject());
+  const engine::Rect view = notesScroll->viewport->CanvasRect();
+  const float textHeight = engine::WrappedTextHeight(*txtContent, view.width);
+  content->sizeDelta = {content->sizeDelta.x, std::max(view.height, std::ceil(textHeight))};
+  // Back inside the notes when they got shorter.
+  content->anchoredPosition = {content->anchoredPosition.x,
+                               std::clamp(content->anchoredPosition.y, 0.0f, content->sizeDelta.y - view.height)};
+  PlaceScrollHint();
+}
+
+void UpdatePanel::PlaceScrollHint() {
+  if (!scrollHint || !notesScroll || !notesScroll->viewport || !txtContent) return;
+  auto* content = engine::GetRectTransform(txtContent->GetSceneObject());
+  const float viewHeight = notesScroll->viewport->CanvasRect().height;
+  const float contentHeight = content->sizeDelta.y;
+  const bool more = contentHeight > viewHeight + 0.5f;
+  scrollHint->GetSceneObject()->SetActive(more);
+  if (!more) return;
+  const float length = std::max(24.0f, viewHeight * viewHeight / contentHeight);
+  const float scrolled = std::clamp(content->anchoredPosition.y / (contentHeight - viewHeight), 0.0f, 1.0f);
+  scrollHint->sizeDelta = {scrollHint->sizeDelta.x, length};
+  scrollHint->anchoredPosition = {scrollHint->anchoredPosition.x, -(viewHeight - length) * scrolled};
 }
 
 void UpdatePanel::OnInit() {}
@@ -62,6 +98,7 @@ void UpdatePanel::OnClick(const std::string& btnName) {
 void UpdatePanel::UpdateContent(const std::string& content) {
   frameUpdate->SetActive(true);
   txtContent->SetText(content);
+  FitNotes();
 }
 
 void UpdatePanel::UpdateBtnCancel(bool active) { btnCancel->SetInteractable(active); }

@@ -8,6 +8,7 @@
 // name: 0 the update frame, 1 the error frame, 2 the download frame.
 #pragma once
 
+#include "engine/widgets/scroll_rect.h"
 #include <string>
 
 #include "engine/reflect/reflect.h"
@@ -57,6 +58,14 @@ class UpdatePanel : public MyFramework::BasePanel {
   engine::Image* imgFore = nullptr;
   engine::Button* btnCancel = nullptr;
   engine::Image* imgInstall = nullptr;
+  engine::ScrollRect* notesScroll = nullptr;
+  engine::RectTransform* scrollHint = nullptr;
+
+  // The notes' box is as tall as their text (at least the view), so the
+  // scroll stops at their end; the hint shows when they hold more than
+  // shows, its length the part that shows and its place where.
+  void FitNotes();
+  void PlaceScrollHint();
 };
 
 // Found by templates under its type name.

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "engine/scene/instantiate.h"
+#include "engine/widgets/event_system.h"
 
 namespace MyFramework {
 
@@ -52,6 +53,7 @@ engine::SceneObject* LoopList::ItemAt(int index) const {
 void LoopList::SetItemCount(int count) {
   if (count < 0 || numPerRow < 1 || numPerCol < 1) return;
   if (!ItemTemplate()) throw std::logic_error("list " + ObjectName() + " has no item template (a child named Item)");
+  if (count != Count) contentChanged_ = true;
   Count = count;
   const float paddingV = static_cast<float>(padding.top + padding.bottom);
   const float paddingH = static_cast<float>(padding.left + padding.right);
@@ -71,6 +73,7 @@ void LoopList::RefreshItem(int index) {
 }
 
 void LoopList::RefreshAll() {
+  contentChanged_ = true;
   for (auto& [index, flag] : refreshEvent) flag = true;
 }
 
@@ -113,7 +116,10 @@ void LoopList::CheckView() {
   auto giveBack = [this](int k) {
     auto it = itemDic.find(k);
     if (it == itemDic.end()) return;
-    if (auto obj = it->second.lock(); obj && !obj->IsDestroyed()) pool->SaveItem(obj.get());
+    if (auto obj = it->second.lock(); obj && !obj->IsDestroyed()) {
+      engine::EventSystem::Current().DropSelectionWithin(obj.get());
+      pool->SaveItem(obj.get());
+    }
     itemDic.erase(it);
     refreshEvent.erase(k);
   };
@@ -134,10 +140,15 @@ void LoopList::CheckView() {
       itemDic[k] = obj->Weak();
       refreshEvent[k] = false;
     } else if (refreshEvent[k]) {
-      if (auto obj = it->second.lock()) ResetItemEvent(obj.get(), k);
+      if (auto obj = it->second.lock()) {
+        // After a change of the whole list a row may show other data.
+        if (contentChanged_) engine::EventSystem::Current().DropSelectionWithin(obj.get());
+        ResetItemEvent(obj.get(), k);
+      }
       refreshEvent[k] = false;
     }
   }
+  contentChanged_ = false;
 }
 
 }  // namespace MyFramework

@@ -95,6 +95,9 @@ class LoopList : public BaseList {
   int lastMaxIndex = 0;
   int lineNum = 0;
   std::map<int, bool> refreshEvent;
+  // The count changed or every row was asked to refresh: a row may now
+  // show another record, so it drops its selection.
+  bool contentChanged_ = false;
   std::map<int, std::weak_ptr<engine::SceneObject>> itemDic;
 };
 

@@ -1,11 +1,14 @@
 #include "ui/ui_mgr.h"
 
+#include <functional>
 #include <stdexcept>
 
 // The framework's own components, so that every panel template can name
 // them: their descriptions register with the field registry wherever their
 // headers are part of a linked file, and this file always is once panels
 // are shown.
+#include "engine/widgets/event_system.h"
+#include "engine/widgets/selectable.h"
 #include "ui/image_group.h"
 #include "ui/item_list.h"
 #include "ui/list_item.h"
@@ -27,6 +30,48 @@ UIMgr::UIMgr() {
   bottom = layer("Bottom");
   middle = layer("Middle");
   top = layer("Top");
+  // Keyboard use: Tab moves through the topmost panel's controls; Escape
+  // uses the close button of a message panel on top.
+  auto& events = engine::EventSystem::Current();
+  events.navigationScope = [this] { return TopmostPanelObject(); };
+  events.cancelHandler = [this] {
+    engine::SceneObject* panel = TopmostPanelObject();
+    if (!panel || panel->Name().find("MessagePanel") == std::string::npos) return;
+    // The panel may hold a close button per layout; the one that shows.
+    engine::SceneObject* close = nullptr;
+    std::function<void(engine::SceneObject*)> look = [&](engine::SceneObject* o) {
+      if (close || o->IsDestroyed() || !o->ActiveSelf()) return;
+      auto* sel = o->GetComponent<engine::Selectable>();
+      if (o->Name() == "BtnClose" && sel && sel->IsInteractable()) {
+        close = o;
+        return;
+      }
+      for (auto& c : o->Children()) look(c.get());
+    };
+    look(panel);
+    if (!close) return;
+    engine::PointerEventData data = engine::EventSystem::Current().Data();
+    data.button = engine::PointerButton::Left;
+    data.pointerPress = close;
+    engine::ExecuteEvent<engine::IPointerClickHandler>(close, data, &engine::IPointerClickHandler::OnPointerClick);
+  };
+}
+
+UIMgr::~UIMgr() {
+  auto& events = engine::EventSystem::Current();
+  events.navigationScope = nullptr;
+  events.cancelHandler = nullptr;
+}
+
+engine::SceneObject* UIMgr::TopmostPanelObject() const {
+  for (engine::RectTransform* layer : {top, middle, bottom}) {
+    if (!layer) continue;
+    auto children = layer->GetSceneObject()->Children();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+      if (!(*it)->IsDestroyed() && (*it)->ActiveSelf()) return it->get();
+    }
+  }
+  return nullptr;
 }
 
 BasePanel* UIMgr::Find(const std::string& name) {

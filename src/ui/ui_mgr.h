@@ -32,6 +32,9 @@ namespace MyFramework {
 
 class UIMgr : public SingleBase<UIMgr> {
  public:
+  ~UIMgr();
+  // The last shown panel of the highest layer that has one; none without.
+  engine::SceneObject* TopmostPanelObject() const;
   template <typename T>
   using PanelCallback = Delegate<void(T*)>;
 

@@ -12,6 +12,7 @@
 
 #include "engine/render/ui_renderer.h"
 #include "engine/widgets/canvas_group.h"
+#include "engine/widgets/event_system.h"
 #include "engine/widgets/rect_mask.h"
 #include "engine/widgets/redraw_requests.h"
 #include "engine/widgets/scroll_rect.h"
@@ -174,6 +175,11 @@ TEST_F(DamageRedrawTest, ScriptedSessionMatchesFullRedrawsPixelForPixel) {
       {"the layers change places", [&] { red->GetSceneObject()->SetAsLastSibling(); }, 0.1},
       {"a sprite is swapped", [&] { radial->type = Image::Type::Simple; radial->sprite = ring; }, 0.3},
       {"the panel closes", [&] { panelObj->SetActive(false); }, 0.3},
+      {"a control is selected: its focus ring shows",
+       [&] { EventSystem::Current().SetSelected(bars[2]->GetSceneObject()->Parent()->GetComponent<Image>()->GetSceneObject()); }, 0.1},
+      {"the ring moves to another row", [&] { EventSystem::Current().SetSelected(bars[4]->GetSceneObject()); }, 0.1},
+      {"the list scrolls under the ring", [&] { content->anchoredPosition.y = 60; }, 0.5},
+      {"the selection is dropped", [&] { EventSystem::Current().SetSelected(nullptr); }, 0.1},
       {"a row is removed", [&] { SceneObject::DestroyImmediate(bars[8]->GetSceneObject()->Parent()); }, 0.5},
       {"nothing changes again", [] {}, 0.0},
   };

@@ -132,10 +132,17 @@ TEST_F(WindowTest, MouseClicksReachButtonsThroughTheLetterbox) {
   input.Handle(Mouse(SDL_MOUSEBUTTONDOWN, 1550, 200), 1600, 1200);
   input.Handle(Mouse(SDL_MOUSEBUTTONUP, 1550, 200), 1600, 1200);
   EXPECT_EQ(clicks, 1);
-  // The button clicked last is selected: Enter uses it again.
+  // A click selects nothing: Enter does not use the button again.
   SDL_Event enter{};
   enter.type = SDL_KEYDOWN;
   enter.key.keysym.sym = SDLK_RETURN;
+  input.Handle(enter, 1600, 1200);
+  EXPECT_EQ(clicks, 1);
+  // Tab selects it (it is the only control); Enter uses it.
+  SDL_Event tab{};
+  tab.type = SDL_KEYDOWN;
+  tab.key.keysym.sym = SDLK_TAB;
+  input.Handle(tab, 1600, 1200);
   input.Handle(enter, 1600, 1200);
   EXPECT_EQ(clicks, 2);
   input.Handle(Mouse(SDL_MOUSEBUTTONDOWN, 1550, 100), 1600, 1200);  // in the band above

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/widgets/event_system.h"
 #include "screens/guidence_main_panel.h"
 #include "screens_world.h"
 
@@ -89,6 +90,27 @@ TEST_F(MessagePanelTest, AStoreMessageRecordedAsSeenIsPlacedAndHidesItself) {
   EXPECT_EQ(Message()->CurFrame(), nullptr);
   EXPECT_TRUE(Gone());
   EXPECT_TRUE(HostCalls("turnToStore").empty());
+}
+
+TEST_F(MessagePanelTest, EscapeUsesTheCloseButtonOfTheMessageOnTopAndTabStaysInIt) {
+  StartInstaller({{"mainApp", false}});
+  ASSERT_NE(Message(), nullptr);
+  auto& events = engine::EventSystem::Current();
+  // Tab goes through the message's controls only, not the list below it.
+  for (int i = 0; i < 6; ++i) {
+    events.MoveSelection(1);
+    engine::SceneObject* selected = events.CurrentSelected();
+    ASSERT_NE(selected, nullptr);
+    bool inMessage = false;
+    for (engine::SceneObject* o = selected; o; o = o->Parent()) inMessage |= o == Message()->GetSceneObject();
+    EXPECT_TRUE(inMessage) << selected->Name();
+  }
+  events.Cancel();
+  EXPECT_TRUE(Gone());
+  EXPECT_TRUE(HostCalls("turnToStore").empty());
+  // With no message on top Escape does nothing.
+  events.Cancel();
+  EXPECT_EQ(Message(), nullptr);
 }
 
 TEST_F(MessagePanelTest, ToggleChangesNothingAndHidingTakesTheFrameDown) {

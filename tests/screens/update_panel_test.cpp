@@ -7,6 +7,8 @@
 #include <filesystem>
 
 #include "engine/net/web_request.h"
+#include "engine/scene/rect_transform.h"
+#include "engine/widgets/event_system.h"
 #include "engine/widgets/image.h"
 #include "engine/widgets/text.h"
 #include "screens_world.h"
@@ -229,6 +231,56 @@ TEST_F(UpdatePanelTest, ABuildTheHostRefusesThreeTimesShowsTheErrorFrameAndItsRe
   ASSERT_TRUE(RunUntil([&] { return FrameAt(0)->ActiveSelf(); }));
   EXPECT_TRUE(ServerWasAskedFor("/assets/package_installer/Version.json"));
   EXPECT_FALSE(engine::fs::FileExists(dataDir + "/installer.apk"));
+}
+
+}  // namespace
+}  // namespace skyloft
+
+namespace skyloft {
+namespace {
+
+class UpdateNotesTest : public ScreensWorld {
+ protected:
+  UpdatePanel* ShowNotes(const std::string& notes) {
+    OpenDevice();
+    Ui().Show<UpdatePanel>(MyFramework::EUILayer::Bottom);
+    auto* panel = Ui().GetPanel<UpdatePanel>();
+    panel->UpdateContent(notes);
+    return panel;
+  }
+  engine::Rect RectOf(UpdatePanel* panel, const std::string& name) {
+    return engine::GetRectTransform(Find(panel->GetSceneObject(), name))->CanvasRect();
+  }
+  bool HintShows(UpdatePanel* panel) {
+    engine::SceneObject* hint = Find(panel->GetSceneObject(), "ScrollHint");
+    return hint && hint->ActiveInHierarchy();
+  }
+};
+
+TEST_F(UpdateNotesTest, LongNotesScrollToTheirLastLineAndNoFurtherWithAHint) {
+  std::string notes = "<b>Version 2</b>";
+  for (int i = 1; i <= 30; ++i) notes += "\nLine " + std::to_string(i) + " of what changed";
+  UpdatePanel* panel = ShowNotes(notes);
+  const engine::Rect view = RectOf(panel, "Viewport");
+  EXPECT_TRUE(HintShows(panel));
+  const float hintAtTop = RectOf(panel, "ScrollHint").YMax();
+  // Far past the end: the text's box stops with its bottom at the view's.
+  engine::EventSystem::Current().Scroll(view.Center(), {0, -100000});
+  const engine::Rect text = RectOf(panel, "TxtContent");
+  EXPECT_NEAR(text.YMin(), view.YMin(), 1.0f);
+  EXPECT_GT(text.height, view.height * 2);
+  // The hint moved down with the notes, and stays inside the view.
+  const engine::Rect hint = RectOf(panel, "ScrollHint");
+  EXPECT_LT(hint.YMax(), hintAtTop);
+  EXPECT_NEAR(hint.YMin(), view.YMin(), 1.0f);
+}
+
+TEST_F(UpdateNotesTest, ShortNotesDoNotScrollAndShowNoHint) {
+  UpdatePanel* panel = ShowNotes("<b>Version 2</b>\nBetter in every way.");
+  const engine::Rect view = RectOf(panel, "Viewport");
+  EXPECT_FALSE(HintShows(panel));
+  engine::EventSystem::Current().Scroll(view.Center(), {0, -1000});
+  EXPECT_NEAR(RectOf(panel, "TxtContent").YMax(), view.YMax(), 1.0f);
 }
 
 }  // namespace

@@ -103,7 +103,11 @@ TEST_F(ControlsTest, HoverAndPressShowTheirColours) {
   es.PointerDown(CenterOf(b->GetSceneObject()));
   EXPECT_EQ(b->targetGraphic->TintColor(), Color(1, 0, 0));
   es.PointerUp(CenterOf(b->GetSceneObject()));
+  // A click does not select; the keyboard's selection shows its colour.
+  EXPECT_EQ(b->CurrentSelectionState(), Selectable::SelectionState::Highlighted);
+  es.MoveSelection(1);
   EXPECT_EQ(b->CurrentSelectionState(), Selectable::SelectionState::Selected);
+  EXPECT_EQ(b->targetGraphic->TintColor(), Color(0, 0, 1));
   es.PointerDown({600, 300});  // pressing elsewhere deselects
   es.PointerUp({600, 300});
   EXPECT_EQ(b->CurrentSelectionState(), Selectable::SelectionState::Normal);

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "engine/io/console.h"
+#include "engine/loop/stop_signals.h"
 
 namespace engine {
 
@@ -93,7 +94,11 @@ int64_t FrameLoop::Run(int64_t maxFrames) {
   int64_t ran = 0;
   const bool real = !clock_->IsManual();
   double next = clock_->Now();
-  while (!quitRequested_ && (maxFrames <= 0 || ran < maxFrames)) {
+  while (!quitRequested_ && systemEndStatus_ == 0 && (maxFrames <= 0 || ran < maxFrames)) {
+    if (int status = TakeStopSignalStatus()) {
+      EndBySystem(status);
+      break;
+    }
     RunFrame();
     ++ran;
     if (real) {
@@ -107,6 +112,10 @@ int64_t FrameLoop::Run(int64_t maxFrames) {
     }
   }
   return ran;
+}
+
+void FrameLoop::EndBySystem(int exitStatus) {
+  if (systemEndStatus_ == 0) systemEndStatus_ = exitStatus;
 }
 
 void FrameLoop::Post(std::function<void()> message) { messages_.push_back(std::move(message)); }
@@ -136,6 +145,7 @@ void FrameLoop::ResetForTests() {
   deltaTime_ = 0;
   frame_ = 0;
   quitRequested_ = false;
+  systemEndStatus_ = 0;
   routines_.BeginFrame(0, 0);
 }
 

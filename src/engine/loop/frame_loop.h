@@ -62,6 +62,14 @@ class FrameLoop {
   void Quit() { quitRequested_ = true; }
   bool QuitRequested() const { return quitRequested_; }
 
+  // The system ends the run the way it closes an app (a stop signal, a lost
+  // display, a destroyed window): Run returns after the current frame, and
+  // nothing of the app's own quit happens. `exitStatus` is what the process
+  // exits with; the first reason given wins.
+  void EndBySystem(int exitStatus);
+  // The exit status the system asked for; 0 when it asked for none.
+  int SystemEndStatus() const { return systemEndStatus_; }
+
   // A message delivered at the start of a later frame, never inside the call.
   void Post(std::function<void()> message);
   size_t PendingMessages() const { return messages_.size(); }
@@ -96,6 +104,7 @@ class FrameLoop {
   int64_t frame_ = 0;
   bool inFrame_ = false;
   bool quitRequested_ = false;
+  int systemEndStatus_ = 0;
   bool started_ = false;
   std::vector<std::function<void()>> messages_;
   std::vector<Hook> hooks_;

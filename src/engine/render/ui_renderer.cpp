@@ -6,11 +6,13 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <typeinfo>
 #include <unordered_map>
 
 #include "engine/render/damage_tracker.h"
+#include "engine/render/focus_ring.h"
 #include "engine/render/pango_fonts.h"
 #include "engine/render/text_markup.h"
 #include "engine/scene/rect_transform.h"
@@ -95,6 +97,8 @@ struct FrameTarget {
   int width = 0, height = 0;
   Color background;
   uint64_t requestSerial = 0;
+  // The area the focus ring covered in the last frame drawn, if one showed.
+  std::optional<Rect> focusRing;
 };
 
 cairo_user_data_key_t kFrameTargetKey;
@@ -735,6 +739,17 @@ bool UIRenderer::DrawScene(cairo_surface_t* surface) {
     full = full || missed;
   }
   target.requestSerial = requests.LastSerial();
+  // The focus ring is drawn beyond the widgets: where it was and where it
+  // is now are drawn again when it moves, appears or goes.
+  std::optional<Rect> ring = FocusRingBounds();
+  if (!full && !SameRect(ring, target.focusRing)) {
+    for (const auto& r : {target.focusRing, ring}) {
+      if (!r) continue;
+      DestRect d{r->x + Canvas::kReferenceSize.x / 2, Canvas::kReferenceSize.y / 2 - r->YMax(), r->width, r->height};
+      m.damage.push_back(m.Pixels(d, 1));
+    }
+  }
+  target.focusRing = ring;
   if (!full) target.tracker.Compare(m.items, m.damage);
   target.drawn = true;
   target.width = width;
@@ -767,6 +782,7 @@ bool UIRenderer::DrawScene(cairo_surface_t* surface) {
     cairo_rectangle(cr, 0, 0, Canvas::kReferenceSize.x, Canvas::kReferenceSize.y);
     cairo_clip(cr);
     m.DrawItems(cr, nullptr);
+    DrawFocusRing(cr);
   } else {
     for (const PixelBox& box : lastDamage_) {
       // The box cleared to the background (unless its first item covers it)
@@ -787,6 +803,8 @@ bool UIRenderer::DrawScene(cairo_surface_t* surface) {
       cairo_rectangle(cr, 0, 0, Canvas::kReferenceSize.x, Canvas::kReferenceSize.y);
       cairo_clip(cr);
       m.DrawItems(cr, &box);
+      // The ring is drawn over everything, so each box gets its part of it.
+      DrawFocusRing(cr);
       cairo_restore(cr);
     }
   }

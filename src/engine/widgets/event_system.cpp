@@ -1,6 +1,7 @@
 #include "engine/widgets/event_system.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include "engine/loop/frame_loop.h"
@@ -9,6 +10,8 @@
 #include "engine/widgets/canvas_group.h"
 #include "engine/widgets/graphic.h"
 #include "engine/widgets/rect_mask.h"
+#include "engine/widgets/scroll_rect.h"
+#include "engine/widgets/selectable.h"
 
 namespace engine {
 
@@ -51,6 +54,8 @@ EventSystem& EventSystem::Current() {
 
 void EventSystem::Reset() {
   data_ = {};
+  navigationScope = nullptr;
+  cancelHandler = nullptr;
   enter_.reset();
   press_.reset();
   rawPress_.reset();
@@ -167,7 +172,9 @@ void EventSystem::PointerDown(Vector2 position, PointerButton button) {
   data_.useDragThreshold = true;
   SceneObject* hit = Lock(enter_);
 
-  // Pressing elsewhere than on the selected control deselects it.
+  // Pressing elsewhere than on the selected control deselects it. A press
+  // selects nothing itself: only the keyboard selects, and a selected
+  // control always shows its focus ring.
   if (FindEventHandler<ISelectHandler>(hit) != CurrentSelected()) SetSelected(nullptr);
 
   SceneObject* press = FindEventHandler<IPointerDownHandler>(hit);
@@ -240,6 +247,92 @@ void EventSystem::Submit() {
   data.button = PointerButton::Left;
   data.pointerPress = selected;
   ExecuteEvent<IPointerClickHandler>(selected, data, &IPointerClickHandler::OnPointerClick);
+}
+
+namespace {
+
+bool Navigable(SceneObject* obj) {
+  if (!obj || obj->IsDestroyed() || !obj->ActiveInHierarchy()) return false;
+  auto* sel = obj->GetComponent<Selectable>();
+  if (!sel || !sel->IsActive() || !sel->IsInteractable()) return false;
+  // Under a canvas group that lets no pointer through, it cannot be clicked
+  // either.
+  for (SceneObject* o = obj; o; o = o->Parent()) {
+    bool stop = false;
+    for (auto* g : o->GetComponents<CanvasGroup>()) {
+      if (!g->blocksRaycasts) return false;
+      if (g->ignoreParentGroups) stop = true;
+    }
+    if (stop) break;
+  }
+  return true;
+}
+
+void CollectNavigable(SceneObject* obj, std::vector<SceneObject*>& out) {
+  if (obj->IsDestroyed() || !obj->ActiveSelf()) return;
+  if (Navigable(obj)) out.push_back(obj);
+  for (auto& child : obj->Children()) CollectNavigable(child.get(), out);
+}
+
+}  // namespace
+
+std::vector<SceneObject*> EventSystem::NavigableControls() const {
+  std::vector<SceneObject*> out;
+  SceneObject* scope = navigationScope ? navigationScope() : nullptr;
+  if (scope) {
+    if (scope->ActiveInHierarchy()) CollectNavigable(scope, out);
+  } else {
+    for (Canvas* canvas : Canvas::ActiveCanvases()) CollectNavigable(canvas->GetSceneObject(), out);
+  }
+  auto centre = [](SceneObject* o) {
+    auto* rt = o->GetComponent<RectTransform>();
+    return rt ? rt->CanvasRect().Center() : Vector2{0, 0};
+  };
+  // Reading order; rows within a few units count as one line.
+  std::stable_sort(out.begin(), out.end(), [&](SceneObject* a, SceneObject* b) {
+    Vector2 ca = centre(a), cb = centre(b);
+    if (std::abs(ca.y - cb.y) > 4) return ca.y > cb.y;
+    return ca.x < cb.x;
+  });
+  return out;
+}
+
+void EventSystem::MoveSelection(int direction) {
+  auto controls = NavigableControls();
+  if (controls.empty()) {
+    SetSelected(nullptr);
+    return;
+  }
+  const int n = static_cast<int>(controls.size());
+  auto at = std::find(controls.begin(), controls.end(), CurrentSelected());
+  int next;
+  if (at == controls.end()) {
+    next = direction >= 0 ? 0 : n - 1;
+  } else {
+    next = ((static_cast<int>(at - controls.begin()) + (direction >= 0 ? 1 : -1)) % n + n) % n;
+  }
+  SceneObject* target = controls[next];
+  for (SceneObject* o = target->Parent(); o; o = o->Parent()) {
+    if (auto* scroll = o->GetComponent<ScrollRect>(); scroll && scroll->IsActive()) {
+      if (auto* rt = target->GetComponent<RectTransform>()) scroll->ScrollIntoView(rt->CanvasRect());
+      break;
+    }
+  }
+  SetSelected(target);
+}
+
+void EventSystem::Cancel() {
+  if (cancelHandler) cancelHandler();
+}
+
+void EventSystem::DropSelectionWithin(SceneObject* root) {
+  SceneObject* selected = CurrentSelected();
+  for (SceneObject* o = selected; o && root; o = o->Parent()) {
+    if (o == root) {
+      SetSelected(nullptr);
+      return;
+    }
+  }
 }
 
 void EventSystem::PointerLeft() {

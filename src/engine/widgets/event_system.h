@@ -11,6 +11,7 @@
 // own. Positions are canvas coordinates (see Canvas).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -39,6 +40,23 @@ class EventSystem {
   void Drag(Vector2 from, Vector2 to, int steps = 10);
   // A key press that uses the selected control (Enter, Space): a click on it.
   void Submit();
+  // Tab (+1) and Shift-Tab (-1): selects the next or previous interactable
+  // control of the navigation scope in reading order (top to bottom, then
+  // left to right), wrapping round; with nothing selected Tab takes the
+  // first and Shift-Tab the last. A control in a scroll view is scrolled
+  // into view.
+  void MoveSelection(int direction);
+  // Escape: runs `cancelHandler` when there is one.
+  void Cancel();
+  // The controls Tab moves through: those below the object this returns
+  // (the topmost panel); every canvas when it is empty or returns none.
+  std::function<SceneObject*()> navigationScope;
+  std::function<void()> cancelHandler;
+  // The controls MoveSelection would go through, in its order.
+  std::vector<SceneObject*> NavigableControls() const;
+  // Drops the selection when it is `root` or an object below it (a row
+  // recycled for other data keeps nothing of its old selection).
+  void DropSelectionWithin(SceneObject* root);
   // The pointer left the window: everything hovered gets its exit.
   void PointerLeft();
   // Re-reads what is under a pointer that stands still while the content

@@ -106,6 +106,27 @@ Vector2 ScrollRect::CalculateOffset(Vector2 delta) const {
   return offset;
 }
 
+void ScrollRect::ScrollIntoView(const Rect& target) {
+  if (!content) return;
+  RectTransform* view = viewport ? viewport : GetComponent<RectTransform>();
+  if (!view) return;
+  const Rect v = view->CanvasRect();
+  Vector2 delta{0, 0};
+  if (vertical) {
+    if (target.YMin() < v.YMin()) delta.y = v.YMin() - target.YMin();  // below the view: content up
+    else if (target.YMax() > v.YMax()) delta.y = v.YMax() - target.YMax();
+  }
+  if (horizontal) {
+    if (target.XMin() < v.XMin()) delta.x = v.XMin() - target.XMin();
+    else if (target.XMax() > v.XMax()) delta.x = v.XMax() - target.XMax();
+  }
+  if (delta == Vector2{0, 0}) return;
+  Vector2 position = content->anchoredPosition + delta;
+  if (movementType != MovementType::Unrestricted) position += CalculateOffset(position - content->anchoredPosition);
+  StopMovement();
+  SetContentAnchoredPosition(position);
+}
+
 void ScrollRect::SetContentAnchoredPosition(Vector2 position) {
   if (!content) return;
   if (!horizontal) position.x = content->anchoredPosition.x;

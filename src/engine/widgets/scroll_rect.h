@@ -62,6 +62,9 @@ class ScrollRect : public UIBehaviour,
   void SetNormalizedPosition(Vector2 position);
   float VerticalNormalizedPosition() const { return NormalizedPosition().y; }
   void SetVerticalNormalizedPosition(float v);
+  // Moves the content the least that brings a canvas rectangle of it into
+  // the view (as far as the content reaches).
+  void ScrollIntoView(const Rect& canvasRect);
 
   RectTransform* ViewRect() const;
 

@@ -36,6 +36,9 @@ void Selectable::Awake() {
 void Selectable::OnEnable() { DoStateTransition(CurrentSelectionState(), true); }
 
 void Selectable::OnDisable() {
+  if (hasSelection_ && EventSystem::Current().CurrentSelected() == GetSceneObject()) {
+    EventSystem::Current().SetSelected(nullptr);
+  }
   pointerInside_ = pointerDown_ = hasSelection_ = false;
   InstantClearState();
 }
@@ -69,7 +72,6 @@ void Selectable::OnPointerExit(PointerEventData&) {
 
 void Selectable::OnPointerDown(PointerEventData& e) {
   if (e.button != PointerButton::Left) return;
-  if (IsInteractable()) EventSystem::Current().SetSelected(GetSceneObject());
   pointerDown_ = true;
   EvaluateAndTransition();
 }

@@ -19,6 +19,12 @@ std::unique_ptr<DesktopWindow> DesktopWindow::TryOpen(const std::string& title, 
     why = "no display ($DISPLAY is not set)";
     return nullptr;
   }
+  // The click that gives an unfocused window the focus also uses what it
+  // lands on, as desktop windows do.
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  // SIGINT and SIGTERM are the system ending the run, not a close of the
+  // window: the engine catches them itself (see stop_signals.h).
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     why = std::string("the display cannot be used: ") + SDL_GetError();
     return nullptr;
@@ -36,6 +42,7 @@ std::unique_ptr<DesktopWindow> DesktopWindow::TryOpen(const std::string& title, 
     why = std::string("no renderer for the window: ") + SDL_GetError();
     return nullptr;
   }
+  w->x11_ = std::make_unique<X11ErrorWatch>(w->window_);
   const char* driver = SDL_GetCurrentVideoDriver();
   w->driver_ = driver ? driver : "?";
   return w;
@@ -44,6 +51,9 @@ std::unique_ptr<DesktopWindow> DesktopWindow::TryOpen(const std::string& title, 
 DesktopWindow::~DesktopWindow() {
   Detach();
   if (surface_) cairo_surface_destroy(surface_);
+  // A lost display takes no more requests; what SDL holds goes with the
+  // process.
+  if (x11_ && x11_->DisplayLost()) return;
   if (texture_) SDL_DestroyTexture(texture_);
   if (sdlRenderer_) SDL_DestroyRenderer(sdlRenderer_);
   if (window_) SDL_DestroyWindow(window_);
@@ -53,6 +63,19 @@ DesktopWindow::~DesktopWindow() {
 std::string DesktopWindow::Describe() const { return "window (" + driver_ + ")"; }
 
 void DesktopWindow::PollInput() {
+  if (gone_) return;
+  if (x11_) {
+    const std::string errors = x11_->TakeOtherErrors();
+    if (!errors.empty()) Console::Warning("window: the X server reported " + errors.substr(0, errors.size() - 1));
+    if (x11_->DisplayLost() || x11_->WindowDestroyed()) {
+      gone_ = true;
+      Console::Warning(x11_->DisplayLost() ? "window: the connection to the display is lost; the run ends"
+                                           : "window: the window was destroyed from outside; the run ends");
+      FrameLoop::Main().EndBySystem(1);
+      return;
+    }
+  }
+  input_.onClose = onCloseRequested;
   int w = 0, h = 0;
   SDL_GetWindowSize(window_, &w, &h);
   SDL_Event e;
@@ -69,6 +92,7 @@ void DesktopWindow::PollInput() {
 }
 
 void DesktopWindow::Present() {
+  if (gone_ || (x11_ && (x11_->DisplayLost() || x11_->WindowDestroyed()))) return;
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(sdlRenderer_, &w, &h);
   if (w <= 0 || h <= 0) return;

@@ -1,7 +1,9 @@
 // The desktop window (SDL2): shows the frames letterboxed at the window's
 // size, takes the mouse as the pointer and the wheel as scrolling, turns
 // losing and regaining the focus into app-paused and app-resumed, and a
-// close into a quit.
+// close into the user's quit. A first click into the unfocused window is a
+// click. A window destroyed from outside or a lost display ends the run the
+// way the system closes an app (status 1), between frames.
 #pragma once
 
 #include <memory>
@@ -9,6 +11,7 @@
 
 #include "engine/window/sdl_input.h"
 #include "engine/window/window.h"
+#include "engine/window/x11_errors.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -40,6 +43,8 @@ class DesktopWindow : public Window {
   int frameWidth_ = 0;
   int frameHeight_ = 0;
   SdlInput input_;
+  std::unique_ptr<X11ErrorWatch> x11_;
+  bool gone_ = false;  // the window or its display is gone: nothing more is asked of SDL
   std::string driver_;
   bool videoStarted_ = false;
   bool showAgain_ = true;  // present the next frame even if unchanged

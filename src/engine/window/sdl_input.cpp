@@ -12,7 +12,11 @@ bool SdlInput::Handle(const SDL_Event& e, int windowWidth, int windowHeight) {
   Vector2 p;
   switch (e.type) {
     case SDL_QUIT:
-      FrameLoop::Main().Quit();
+      if (onClose) {
+        onClose();
+      } else {
+        FrameLoop::Main().Quit();
+      }
       return false;
     case SDL_MOUSEMOTION:
       if (Window::WindowToCanvas(windowWidth, windowHeight, e.motion.x, e.motion.y, p)) {
@@ -50,6 +54,12 @@ bool SdlInput::Handle(const SDL_Event& e, int windowWidth, int windowHeight) {
         case SDLK_KP_ENTER:
         case SDLK_SPACE:
           if (!e.key.repeat) events.Submit();
+          return false;
+        case SDLK_TAB:
+          events.MoveSelection((e.key.keysym.mod & KMOD_SHIFT) ? -1 : 1);
+          return false;
+        case SDLK_ESCAPE:
+          if (!e.key.repeat) events.Cancel();
           return false;
         default:
           return false;

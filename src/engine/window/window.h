@@ -6,6 +6,7 @@
 // current frame as a PNG file.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -32,6 +33,10 @@ class Window {
   void SaveScreenshot(const std::string& path);
 
   UIRenderer& Renderer() { return renderer_; }
+
+  // What closing the window does (its close button, the window manager):
+  // the user's quit. The frame loop's quit when empty.
+  std::function<void()> onCloseRequested;
 
   // A point of a window of this size (pixels, y down) in canvas
   // coordinates; none outside the letterboxed canvas.

@@ -1,0 +1,178 @@
+// The real window on a real X server (Xvfb): what it shows, how it takes the
+// keyboard, and how each way out ends the run.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+
+#include "engine/io/file_system.h"
+#include "engine/render/texture_io.h"
+#include "screens_app_run.h"
+#include "support/xvfb_server.h"
+
+namespace skyloft::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+class DesktopWindowTest : public AppRunTest {
+ protected:
+  void SetUp() override {
+    AppRunTest::SetUp();
+    WriteDevice({{"mainApp", true}}, Catalogue(3));
+    StartServer();
+    // Fails (does not skip) without Xvfb: the window path must be tested.
+    x = std::make_unique<XvfbServer>();
+  }
+  void TearDown() override {
+    app.reset();
+    x.reset();
+    AppRunTest::TearDown();
+  }
+
+  // Starts the app in a window with a script; waits for its window.
+  unsigned long Start(const std::string& script) {
+    const std::string file = root + "/window.script";
+    engine::fs::WriteAllText(file, script);
+    log = root + "/app.log";
+    app = std::make_unique<DisplayProcess>(x->Display(),
+                                           "cd '" + root + "' && exec " + InstallerCommand() + " run --data '" + dataDir +
+                                               "' --device '" + deviceDir + "' --server " + server->BaseUrl() +
+                                               " --script '" + file + "'",
+                                           log);
+    unsigned long w = x->WaitForWindow("Skyloft installer");
+    EXPECT_NE(w, 0u) << Log();
+    return w;
+  }
+  bool WaitFor(const std::function<bool()>& done, std::chrono::seconds timeout = 20s) {
+    auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end) {
+      if (done()) return true;
+      std::this_thread::sleep_for(50ms);
+    }
+    return done();
+  }
+  bool Logged(const std::string& text) const { return Log().find(text) != std::string::npos; }
+  std::string Log() const { return engine::fs::FileExists(log) ? engine::fs::ReadAllText(log) : ""; }
+  std::unique_ptr<XvfbServer> x;
+  std::unique_ptr<DisplayProcess> app;
+  std::string log;
+};
+
+// Waits for the first screen, saves the app's own screenshot, and then
+// leaves the window to the test.
+const char* kToList = "wait-for BtnClose 20\ntap BtnClose\nwait 1\nscreenshot shot.png\nwait 1\n"
+                      "screenshot window-ready.png\nwait 600\n";
+
+TEST_F(DesktopWindowTest, ShowsWhatTheAppRenders) {
+  unsigned long w = Start(kToList);
+  ASSERT_TRUE(WaitFor([&] { return engine::fs::FileExists(root + "/window-ready.png"); }, 40s)) << Log();
+  int width = 0, height = 0;
+  ASSERT_TRUE(x->WindowSize(w, width, height));
+  EXPECT_EQ(width, 1280);
+  EXPECT_EQ(height, 720);
+  engine::Texture shown = x->Capture(w);
+  engine::Texture own = engine::LoadTextureFromFile(root + "/window-ready.png");
+  ASSERT_EQ(shown.width, own.width);
+  ASSERT_EQ(shown.height, own.height);
+  int differ = 0;
+  for (int yy = 0; yy < own.height; ++yy) {
+    for (int xx = 0; xx < own.width; ++xx) {
+      uint32_t a = shown.PixelAt(xx, yy), b = own.PixelAt(xx, yy);
+      for (int s = 8; s < 32; s += 8) {
+        if (std::abs(int((a >> s) & 0xFF) - int((b >> s) & 0xFF)) > 24) {
+          ++differ;
+          break;
+        }
+      }
+    }
+  }
+  // The same frame, up to what moves (a progress bar, a spinner).
+  EXPECT_LT(differ, own.width * own.height / 100) << differ << " pixels differ";
+
+  // A resize letterboxes the canvas: the bars show the backdrop.
+  // On screen whole: a capture cannot read beyond the screen.
+  ASSERT_EQ(x->Xdotool("windowmove " + std::to_string(w) + " 0 0"), 0);
+  ASSERT_EQ(x->Xdotool("windowsize " + std::to_string(w) + " 1280 900"), 0);
+  engine::Texture t;
+  EXPECT_TRUE(WaitFor([&] {
+    t = x->Capture(w);
+    return t.height == 900 && (t.PixelAt(640, 10) >> 8) == 0x0E1116 && (t.PixelAt(640, 890) >> 8) == 0x0E1116;
+  })) << t.width << "x" << t.height << " " << std::hex << (t.height ? t.PixelAt(640, 10) : 0);
+}
+
+TEST_F(DesktopWindowTest, TheClickThatFocusesTheWindowIsAClick) {
+  unsigned long w = Start(kToList);
+  ASSERT_TRUE(WaitFor([&] { return engine::fs::FileExists(root + "/window-ready.png"); }, 40s)) << Log();
+  ASSERT_EQ(x->Xdotool("windowmove " + std::to_string(w) + " 0 0"), 0);
+  // The focus elsewhere, then the window focused and clicked at once (as a
+  // window manager does on a click): "Download all" at (160, 132).
+  auto root = RunCommand("DISPLAY=" + x->Display() + " xwininfo -root | awk '/Window id/{print $4}'").output;
+  ASSERT_EQ(x->Xdotool("windowfocus " + root), 0);
+  ASSERT_EQ(x->Xdotool("mousemove --window " + std::to_string(w) + " 160 132 windowfocus " + std::to_string(w) +
+                       " click 1"),
+            0);
+  EXPECT_TRUE(WaitFor([&] { return HostCalls("installApk").size() == 3; }, 40s)) << Log();
+}
+
+TEST_F(DesktopWindowTest, TabSelectsShowsTheRingAndEnterUsesTheSelection) {
+  unsigned long w = Start(kToList);
+  ASSERT_TRUE(WaitFor([&] { return engine::fs::FileExists(root + "/window-ready.png"); }, 40s)) << Log();
+  ASSERT_EQ(x->Xdotool("windowmove " + std::to_string(w) + " 0 0"), 0);
+  ASSERT_EQ(x->Xdotool("windowfocus --sync " + std::to_string(w)), 0);
+  auto accentPixels = [&] {
+    engine::Texture t = x->Capture(w);
+    int n = 0;
+    for (int yy = 0; yy < t.height; ++yy) {
+      for (int xx = 0; xx < t.width; ++xx) n += (t.PixelAt(xx, yy) >> 8) == 0x3DA9FC;
+    }
+    return n;
+  };
+  const int before = accentPixels();
+  // The pointer rests outside every control; in reading order the top bar
+  // comes first: "Home", then "Home, quit".
+  ASSERT_EQ(x->Xdotool("mousemove --window " + std::to_string(w) + " 640 700 key Tab"), 0);
+  EXPECT_TRUE(WaitFor([&] { return accentPixels() > before + 200; })) << "no focus ring showed";
+  ASSERT_EQ(x->Xdotool("key Tab Return"), 0);
+  EXPECT_EQ(app->Wait(30s), 0) << Log();
+  EXPECT_EQ(HostCalls("turnToMainApp").size(), 1u) << Log();
+}
+
+struct WayOut {
+  const char* name;
+  std::function<void(XvfbServer&, DisplayProcess&, unsigned long)> act;
+  int status;
+  bool saves;  // the app's own quit: the stored files are written
+};
+
+class DesktopWindowWayOutTest : public DesktopWindowTest, public ::testing::WithParamInterface<WayOut> {};
+
+TEST_P(DesktopWindowWayOutTest, EndsWithItsStatus) {
+  const WayOut& way = GetParam();
+  unsigned long w = Start(kToList);
+  ASSERT_TRUE(WaitFor([&] { return engine::fs::FileExists(root + "/window-ready.png"); }, 40s)) << Log();
+  way.act(*x, *app, w);
+  int status = app->Wait(30s);
+  EXPECT_EQ(status, way.status) << Log();
+  EXPECT_EQ(Log().find("malloc"), std::string::npos) << Log();
+  EXPECT_EQ(Logged("(the app quit)"), way.saves) << Log();
+  EXPECT_EQ(Logged("] quit"), way.saves) << Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, DesktopWindowWayOutTest,
+    ::testing::Values(
+        WayOut{"WindowClosed", [](XvfbServer& x, DisplayProcess&, unsigned long w) { x.RequestClose(w); }, 0, true},
+        WayOut{"Interrupted", [](XvfbServer&, DisplayProcess& p, unsigned long) { p.Signal(SIGINT); }, 130, false},
+        WayOut{"Terminated", [](XvfbServer&, DisplayProcess& p, unsigned long) { p.Signal(SIGTERM); }, 143, false},
+        WayOut{"WindowDestroyed",
+               [](XvfbServer& x, DisplayProcess&, unsigned long w) { x.Xdotool("windowclose " + std::to_string(w)); },
+               1, false},
+        WayOut{"DisplayLost", [](XvfbServer& x, DisplayProcess&, unsigned long) { x.Stop(); }, 1, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace skyloft::testing
