@@ -156,6 +156,15 @@ DisplayProcess::DisplayProcess(const std::string& display, const std::string& co
     ::setenv("DISPLAY", display.c_str(), 1);
     ::unsetenv("WAYLAND_DISPLAY");
     ::unsetenv("SDL_VIDEODRIVER");
+#if defined(__SANITIZE_ADDRESS__)
+    // In the sanitizer build, the X, D-Bus and GL client libraries that a
+    // window loads keep allocations for the life of the process, some in
+    // modules unloaded before exit that LeakSanitizer cannot name, and the
+    // leak report would replace the exit status these tests check. Leak
+    // detection stays on for every headless run of the app.
+    std::string asan = ::getenv("ASAN_OPTIONS") ? ::getenv("ASAN_OPTIONS") : "";
+    ::setenv("ASAN_OPTIONS", (asan.empty() ? "" : asan + ":").append("detect_leaks=0").c_str(), 1);
+#endif
     const std::string sh = command + " >'" + logFile + "' 2>&1";
     ::execl("/bin/sh", "sh", "-c", sh.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
