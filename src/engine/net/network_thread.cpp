@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <stdexcept>
 #include <thread>
 
@@ -95,7 +96,7 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
       target = fresh.get();
     }
     const size_t take = std::min(left, BodyBlock::kCapacity - target->size);
-    std::copy(p, p + take, target->data.get() + target->size);
+    std::memcpy(target->data.get() + target->size, p, take);
     {
       std::lock_guard lock(t->mu);
       if (fresh) t->blocks.push_back(std::move(fresh));
@@ -106,6 +107,7 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
     p += take;
     left -= take;
   }
+  t->bodyChanged.notify_all();
   return n;
 }
 
@@ -239,8 +241,9 @@ void NetworkThread::Finish(const std::shared_ptr<Transfer>& t, CURLcode result) 
     t->error = std::move(error);
     t->texture = std::move(texture);
     t->spare.clear();
+    t->done.store(true, std::memory_order_release);
   }
-  t->done.store(true, std::memory_order_release);
+  t->bodyChanged.notify_all();
 }
 
 void NetworkThread::Run() {
@@ -265,6 +268,7 @@ void NetworkThread::Run() {
             std::lock_guard lock(t->mu);
             t->error = ex.what();
             t->done.store(true, std::memory_order_release);
+            t->bodyChanged.notify_all();
             break;
           }
           active_.push_back(t);
@@ -273,11 +277,14 @@ void NetworkThread::Run() {
         }
         case Command::Abort: {
           Remove(t);
-          std::lock_guard lock(t->mu);
-          if (!t->done.load(std::memory_order_acquire)) {
-            t->error = "the request was stopped";
-            t->done.store(true, std::memory_order_release);
+          {
+            std::lock_guard lock(t->mu);
+            if (!t->done.load(std::memory_order_acquire)) {
+              t->error = "the request was stopped";
+              t->done.store(true, std::memory_order_release);
+            }
           }
+          t->bodyChanged.notify_all();
           break;
         }
         case Command::Resume: {

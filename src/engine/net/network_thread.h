@@ -6,6 +6,7 @@
 #include <curl/curl.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -37,6 +38,10 @@ struct Transfer {
   std::atomic<bool> done{false};
 
   std::mutex mu;
+  // Signalled when body bytes arrive, when the transfer ends and when a
+  // waiter is woken on purpose (WebRequest::WakeBodyWaiters).
+  std::condition_variable bodyChanged;
+  uint64_t wakeups = 0;
   std::deque<std::shared_ptr<BodyBlock>> blocks;
   std::vector<std::shared_ptr<BodyBlock>> spare;  // dropped blocks kept for reuse
   size_t firstBlockFrom = 0;  // bytes of the first block already dropped

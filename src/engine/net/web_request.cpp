@@ -156,6 +156,25 @@ void WebRequest::DropBodyBefore(int64_t offset) {
   if (resume) NetworkThread::Instance().Resume(transfer_);
 }
 
+void WebRequest::WaitForBody(int64_t offset, std::chrono::milliseconds timeout) const {
+  if (!transfer_) return;
+  std::unique_lock lock(transfer_->mu);
+  const uint64_t wakeups = transfer_->wakeups;
+  transfer_->bodyChanged.wait_for(lock, timeout, [&] {
+    return transfer_->receivedBytes > offset || transfer_->done.load(std::memory_order_acquire) ||
+           transfer_->wakeups != wakeups;
+  });
+}
+
+void WebRequest::WakeBodyWaiters() const {
+  if (!transfer_) return;
+  {
+    std::lock_guard lock(transfer_->mu);
+    ++transfer_->wakeups;
+  }
+  transfer_->bodyChanged.notify_all();
+}
+
 std::vector<uint8_t> WebRequest::BodyBytes() const {
   ReceivedBody body = Body();
   if (body.HeldFrom() != 0) throw std::logic_error("part of the body of " + url_ + " was already dropped");

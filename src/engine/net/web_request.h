@@ -12,6 +12,7 @@
 // followed, at most five; only http and https are spoken. No time limit is set.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -77,6 +78,13 @@ class WebRequest : public AsyncOperation, public std::enable_shared_from_this<We
   int64_t BodyLength() const;
   // Frees the held bytes before `offset` (an offset into the whole body).
   void DropBodyBefore(int64_t offset);
+  // Blocks the calling thread until the body is longer than `offset`, the
+  // transfer has ended or WakeBodyWaiters is called, at most `timeout`. For a
+  // reader on a thread of its own; Body, BodyLength, IsDone and
+  // DropBodyBefore may be called from that thread too.
+  void WaitForBody(int64_t offset, std::chrono::milliseconds timeout) const;
+  // Ends every WaitForBody in progress at once.
+  void WakeBodyWaiters() const;
 
   // The completed body. Throws when part of it was dropped.
   std::vector<uint8_t> BodyBytes() const;

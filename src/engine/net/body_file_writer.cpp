@@ -1,0 +1,68 @@
+#include "engine/net/body_file_writer.h"
+
+#include <chrono>
+#include <stdexcept>
+
+#include "engine/io/write_locked_file.h"
+#include "engine/net/web_request.h"
+
+namespace engine {
+
+void BodyFileWriter::Start(std::shared_ptr<WebRequest> request, WriteLockedFile& file, int64_t from) {
+  if (thread_.joinable()) throw std::logic_error("a body file writer is started only once");
+  if (!file.IsOpen()) throw std::logic_error("the body of a request is written into an open file");
+  request_ = request;
+  writtenTo_.store(from, std::memory_order_release);
+  thread_ = std::thread([this, request = std::move(request), f = &file, from] { Run(request, f, from); });
+}
+
+std::string BodyFileWriter::Error() const {
+  std::lock_guard lock(mu_);
+  return error_;
+}
+
+void BodyFileWriter::Stop() {
+  if (!thread_.joinable()) return;
+  stop_.store(true, std::memory_order_release);
+  request_->WakeBodyWaiters();
+  thread_.join();
+  request_.reset();
+}
+
+void BodyFileWriter::Run(std::shared_ptr<WebRequest> request, WriteLockedFile* file, int64_t offset) {
+  // The wait is ended early by new bytes, the end of the transfer and Stop;
+  // its limit only bounds how long a missed wake-up could stall.
+  constexpr std::chrono::milliseconds kWaitLimit{200};
+  std::string failure;
+  while (!stop_.load(std::memory_order_acquire)) {
+    request->WaitForBody(offset, kWaitLimit);
+    // Read before the body: a transfer seen ended here has all its bytes in
+    // the snapshot below.
+    const bool ended = request->IsDone();
+    {
+      ReceivedBody body = request->Body();
+      body.ForEachFrom(offset, [&](const uint8_t* data, size_t size) {
+        if (!failure.empty() || stop_.load(std::memory_order_acquire)) return;
+        try {
+          file->Write(data, size);
+        } catch (const std::exception& ex) {
+          failure = ex.what();
+          return;
+        }
+        offset += static_cast<int64_t>(size);
+        writtenTo_.store(offset, std::memory_order_release);
+      });
+    }
+    if (!failure.empty()) {
+      std::lock_guard lock(mu_);
+      error_ = failure;
+      break;
+    }
+    // The snapshot is gone, so the written blocks go back to the transfer.
+    request->DropBodyBefore(offset);
+    if (ended && offset >= request->BodyLength()) break;
+  }
+  if (!stop_.load(std::memory_order_acquire) || !failure.empty()) finished_.store(true, std::memory_order_release);
+}
+
+}  // namespace engine
