@@ -1,5 +1,6 @@
 #include "engine/net/body_file_writer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 
@@ -30,12 +31,19 @@ void BodyFileWriter::Stop() {
 }
 
 void BodyFileWriter::Run(std::shared_ptr<WebRequest> request, WriteLockedFile* file, int64_t offset) {
-  // The wait is ended early by new bytes, the end of the transfer and Stop;
-  // its limit only bounds how long a missed wake-up could stall.
-  constexpr std::chrono::milliseconds kWaitLimit{200};
+  // Bytes are taken a batch at a time, not at each arrival: one wake-up per
+  // batch instead of one per network read. Half the held limit at most, so
+  // the transfer never waits for room while this waits for bytes. A short
+  // tail (a slow server) is taken when the wait runs out, the end of the
+  // transfer and Stop end it at once.
+  constexpr int64_t kBatch = 1 << 20;
+  constexpr std::chrono::milliseconds kWaitLimit{20};
+  const size_t limit = request->HeldBodyLimit();
+  const int64_t batch = limit > 0 ? std::max<int64_t>(1, std::min<int64_t>(kBatch, static_cast<int64_t>(limit / 2)))
+                                  : kBatch;
   std::string failure;
   while (!stop_.load(std::memory_order_acquire)) {
-    request->WaitForBody(offset, kWaitLimit);
+    request->WaitForBody(offset + batch, kWaitLimit);
     // Read before the body: a transfer seen ended here has all its bytes in
     // the snapshot below.
     const bool ended = request->IsDone();

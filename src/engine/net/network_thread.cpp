@@ -64,6 +64,7 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   const size_t n = size * count;
   std::shared_ptr<BodyBlock> fresh;
+  bool wake = false;
   {
     std::lock_guard lock(t->mu);
     // The body of an error response is no part of what was asked for.
@@ -103,11 +104,15 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
       fresh.reset();
       target->size += take;
       t->receivedBytes += static_cast<int64_t>(take);
+      if (t->receivedBytes >= t->wakeAtLength) {
+        t->wakeAtLength = INT64_MAX;
+        wake = true;
+      }
     }
     p += take;
     left -= take;
   }
-  t->bodyChanged.notify_all();
+  if (wake) t->bodyChanged.notify_all();
   return n;
 }
 

@@ -38,9 +38,12 @@ struct Transfer {
   std::atomic<bool> done{false};
 
   std::mutex mu;
-  // Signalled when body bytes arrive, when the transfer ends and when a
-  // waiter is woken on purpose (WebRequest::WakeBodyWaiters).
+  // Signalled when the body reaches `wakeAtLength` bytes, when the transfer
+  // ends and when a waiter is woken on purpose (WebRequest::WakeBodyWaiters).
+  // A waiter asks for a length, so arriving bytes wake it only once enough
+  // have come.
   std::condition_variable bodyChanged;
+  int64_t wakeAtLength = INT64_MAX;
   uint64_t wakeups = 0;
   std::deque<std::shared_ptr<BodyBlock>> blocks;
   std::vector<std::shared_ptr<BodyBlock>> spare;  // dropped blocks kept for reuse

@@ -156,14 +156,16 @@ void WebRequest::DropBodyBefore(int64_t offset) {
   if (resume) NetworkThread::Instance().Resume(transfer_);
 }
 
-void WebRequest::WaitForBody(int64_t offset, std::chrono::milliseconds timeout) const {
+void WebRequest::WaitForBody(int64_t length, std::chrono::milliseconds timeout) const {
   if (!transfer_) return;
-  std::unique_lock lock(transfer_->mu);
-  const uint64_t wakeups = transfer_->wakeups;
-  transfer_->bodyChanged.wait_for(lock, timeout, [&] {
-    return transfer_->receivedBytes > offset || transfer_->done.load(std::memory_order_acquire) ||
-           transfer_->wakeups != wakeups;
+  Transfer& t = *transfer_;
+  std::unique_lock lock(t.mu);
+  const uint64_t wakeups = t.wakeups;
+  t.wakeAtLength = length;
+  t.bodyChanged.wait_for(lock, timeout, [&] {
+    return t.receivedBytes >= length || t.done.load(std::memory_order_acquire) || t.wakeups != wakeups;
   });
+  t.wakeAtLength = INT64_MAX;
 }
 
 void WebRequest::WakeBodyWaiters() const {

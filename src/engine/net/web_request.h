@@ -54,6 +54,7 @@ class WebRequest : public AsyncOperation, public std::enable_shared_from_this<We
   // transfer waits for the reader beyond it. 0 (the default) holds all.
   // Only for readers that drop what they took (DropBodyBefore).
   void SetHeldBodyLimit(size_t bytes) { heldLimit_ = bytes; }
+  size_t HeldBodyLimit() const { return heldLimit_; }
 
   // Starts the transfer and returns this request, to be waited on.
   std::shared_ptr<WebRequest> Send();
@@ -78,11 +79,12 @@ class WebRequest : public AsyncOperation, public std::enable_shared_from_this<We
   int64_t BodyLength() const;
   // Frees the held bytes before `offset` (an offset into the whole body).
   void DropBodyBefore(int64_t offset);
-  // Blocks the calling thread until the body is longer than `offset`, the
-  // transfer has ended or WakeBodyWaiters is called, at most `timeout`. For a
-  // reader on a thread of its own; Body, BodyLength, IsDone and
-  // DropBodyBefore may be called from that thread too.
-  void WaitForBody(int64_t offset, std::chrono::milliseconds timeout) const;
+  // Blocks the calling thread until the body is at least `length` bytes
+  // long, the transfer has ended or WakeBodyWaiters is called, at most
+  // `timeout`. For a reader on a thread of its own; Body, BodyLength, IsDone
+  // and DropBodyBefore may be called from that thread too. One waiter at a
+  // time.
+  void WaitForBody(int64_t length, std::chrono::milliseconds timeout) const;
   // Ends every WaitForBody in progress at once.
   void WakeBodyWaiters() const;
 
