@@ -10,14 +10,14 @@
 # Also our peak resident memory over every run, and the frame times of our
 # loop during the download (median and 99th percentile of each frame's work).
 #
-#   bench/download.sh                  # 3 runs of each tool in each way
-#   RUNS=5 SIZE_MIB=2048 bench/download.sh
+#   bench/download.sh                  # 5 runs of each tool in each way
+#   RUNS=9 SIZE_MIB=2048 bench/download.sh
 #   MODES="null" bench/download.sh     # only some of the ways
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 . "$here/lib/figures.sh"
 build="${BUILD_DIR:-$here/../build}"
-runs="${RUNS:-3}"
+runs="${RUNS:-5}"
 modes="${MODES:-null file+rm file}"
 size_mib="${SIZE_MIB:-1024}"
 exe="$build/skyloft-installer"

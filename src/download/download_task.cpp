@@ -179,42 +179,44 @@ engine::Routine DownloadTask::WebRequestWrapper(std::shared_ptr<DownloadTask> se
         // Read before the writer's progress: a transfer seen ended here has
         // handed over all its bytes once the writer has finished.
         const bool transferEnded = request->IsDone();
-        if (!placed && request->BodyLength() > 0) {
-          // A reply that does not start where it was asked to would be
-          // written at the wrong place: move to where its bytes belong.
-          placed = true;
-          const long code = request->ResponseCode();
-          int64_t start = 0;
-          if (code == 206) {
-            auto range = request->GetResponseHeader("Content-Range");
-            auto first = range ? ParseContentRangeStart(*range) : std::nullopt;
-            if (!first) {
-              failure = "the server answered the range request for " + url + " with an unusable Content-Range \"" +
-                        range.value_or("") + "\"";
-            } else {
-              start = *first;
+        if (request->BodyLength() > index) {
+          if (!placed) {
+            // A reply that does not start where it was asked to would be
+            // written at the wrong place: move to where its bytes belong.
+            placed = true;
+            const long code = request->ResponseCode();
+            int64_t start = 0;
+            if (code == 206) {
+              auto range = request->GetResponseHeader("Content-Range");
+              auto first = range ? ParseContentRangeStart(*range) : std::nullopt;
+              if (!first) {
+                failure = "the server answered the range request for " + url + " with an unusable Content-Range \"" +
+                          range.value_or("") + "\"";
+              } else {
+                start = *first;
+              }
             }
-          }
-          // Any other success status carries the whole file, from byte 0.
-          if (failure.empty() && start > fileLength) {
-            failure = "the server answered the range request for " + url + " from byte " + std::to_string(start) +
-                      ", past the " + std::to_string(fileLength) + " bytes on disk";
-          }
-          if (failure.empty() && start != fileLength) {
-            try {
-              fs.Seek(start);
-              fileLength = start;
-            } catch (const std::exception& ex) {
-              failure = ex.what();
+            // Any other success status carries the whole file, from byte 0.
+            if (failure.empty() && start > fileLength) {
+              failure = "the server answered the range request for " + url + " from byte " + std::to_string(start) +
+                        ", past the " + std::to_string(fileLength) + " bytes on disk";
             }
+            if (failure.empty() && start != fileLength) {
+              try {
+                fs.Seek(start);
+                fileLength = start;
+              } catch (const std::exception& ex) {
+                failure = ex.what();
+              }
+            }
+            if (!failure.empty()) {
+              request.reset();
+              fail(failure, failure);
+              co_return;
+            }
+            placedAt = fileLength;
+            writer.Start(request, fs, 0);
           }
-          if (!failure.empty()) {
-            request.reset();
-            fail(failure, failure);
-            co_return;
-          }
-          placedAt = fileLength;
-          writer.Start(request, fs, 0);
         }
         // The bytes on disk: the writer lets the request drop each one once
         // written, so the held body never waits for a frame. Whether it has
