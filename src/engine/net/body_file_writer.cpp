@@ -10,9 +10,15 @@
 namespace engine {
 
 void BodyFileWriter::Start(std::shared_ptr<WebRequest> request, WriteLockedFile& file, int64_t from) {
-  if (thread_.joinable()) throw std::logic_error("a body file writer is started only once");
+  if (thread_.joinable()) throw std::logic_error("a body file writer is already running");
   if (!file.IsOpen()) throw std::logic_error("the body of a request is written into an open file");
   request_ = request;
+  stop_.store(false, std::memory_order_release);
+  finished_.store(false, std::memory_order_release);
+  {
+    std::lock_guard lock(mu_);
+    error_.clear();
+  }
   writtenTo_.store(from, std::memory_order_release);
   thread_ = std::thread([this, request = std::move(request), f = &file, from] { Run(request, f, from); });
 }

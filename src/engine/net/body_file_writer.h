@@ -31,7 +31,8 @@ class BodyFileWriter {
 
   // Starts writing the body of `request` from body offset `from` on, at the
   // file's current position. The file stays open until Stop has returned.
-  // Nothing else may drop the request's body meanwhile.
+  // Nothing else may drop the request's body meanwhile. Once stopped, the
+  // writer may be started again.
   void Start(std::shared_ptr<WebRequest> request, WriteLockedFile& file, int64_t from);
   // The body offset up to which every byte is in the file.
   int64_t WrittenTo() const { return writtenTo_.load(std::memory_order_acquire); }
