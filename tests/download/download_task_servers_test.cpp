@@ -148,7 +148,8 @@ TEST_P(DownloadTaskServerTest, BytesReachTheDiskBetweenFrames) {
   }
   EXPECT_EQ(engine::FrameLoop::Main().FrameCount(), framesBefore);
   ASSERT_EQ(length(), static_cast<int64_t>(kBigSize));
-  Frames(1);
+  // The writer may still be between its last write and counting it.
+  ASSERT_TRUE(RunFramesUntil([&] { return rec.Ended(); }));
   EXPECT_EQ(rec.completions, 1);
   EXPECT_EQ(rec.Outcomes(), 1);
   EXPECT_TRUE(ReadFile(path) == folder_->big);
