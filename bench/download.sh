@@ -1,15 +1,24 @@
 #!/usr/bin/env bash
 # Downloads a 1 GiB file from a local nginx with our `fetch` and with
-# `curl -o`, in alternating runs, and prints the ratio of their throughput,
-# our peak resident memory and the frame times of our loop during the
-# download (median and 99th percentile of each frame's work).
+# `curl -o`, in alternating runs (the one that goes first swaps each run), and
+# reports the ratio of their throughput (curl's time over ours, medians) in
+# three ways:
+#   null      both write to /dev/null: the cost of taking the bytes in;
+#   file+rm   both write a file, and each timed run also deletes the previous
+#             1 GiB output first (the disk frees it while the run writes);
+#   file      both write a file; the previous output is deleted untimed.
+# Also our peak resident memory over every run, and the frame times of our
+# loop during the download (median and 99th percentile of each frame's work).
 #
-#   bench/download.sh            # 3 runs of each
-#   RUNS=5 SIZE_MIB=2048 bench/download.sh
+#   bench/download.sh                  # 5 runs of each tool in each way
+#   RUNS=9 SIZE_MIB=2048 bench/download.sh
+#   MODES="null" bench/download.sh     # only some of the ways
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
+. "$here/lib/figures.sh"
 build="${BUILD_DIR:-$here/../build}"
-runs="${RUNS:-3}"
+runs="${RUNS:-5}"
+modes="${MODES:-null file+rm file}"
 size_mib="${SIZE_MIB:-1024}"
 exe="$build/skyloft-installer"
 nginx="$(command -v nginx || echo /usr/sbin/nginx)"
@@ -69,41 +78,80 @@ done
 url="http://127.0.0.1:$port/big.bin"
 
 now() { date +%s.%N; }
+med() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# One timed download by `tool` (fetch or curl) in `mode`; prints its seconds.
+# fetch's --stats line goes to $work/stats.
+timed_run() {
+  local tool=$1 mode=$2 target="$work/out.bin" t0 t1
+  [ "$mode" = null ] && target=/dev/null
+  [ "$mode" = file ] && rm -f "$work/out.bin"
+  t0=$(now)
+  [ "$mode" = file+rm ] && rm -f "$work/out.bin"
+  if [ "$tool" = fetch ]; then
+    "$exe" fetch "$url" "$target" --stats >/dev/null 2>"$work/stats"
+  else
+    curl -s -o "$target" "$url"
+  fi
+  t1=$(now)
+  if [ "$mode" != null ] && ! cmp -s "$work/out.bin" "$work/root/big.bin"; then
+    echo "$tool ($mode): the downloaded file differs" >&2
+    exit 1
+  fi
+  awk "BEGIN { print $t1 - $t0 }"
+}
+
 results="$work/results"
 : > "$results"
-for i in $(seq "$runs"); do
+for mode in $modes; do
   rm -f "$work/out.bin"
-  t0=$(now)
-  "$exe" fetch "$url" "$work/out.bin" --stats >/dev/null 2>"$work/stats"
-  t1=$(now)
-  cmp -s "$work/out.bin" "$work/root/big.bin" || { echo "run $i: our file differs" >&2; exit 1; }
-  stats="$(grep '^frames' "$work/stats")"
-  rm -f "$work/out.bin"
-  t2=$(now)
-  curl -s -o "$work/out.bin" "$url"
-  t3=$(now)
-  theirs=$(awk "BEGIN { print $t3 - $t2 }")
-  ours=$(awk "BEGIN { print $t1 - $t0 }")
-  median=$(sed -E 's/.*median ([0-9.]+) ms.*/\1/' <<<"$stats")
-  p99=$(sed -E 's/.*p99 ([0-9.]+) ms.*/\1/' <<<"$stats")
-  rss=$(sed -E 's/.*peak RSS ([0-9.]+) MiB.*/\1/' <<<"$stats")
-  printf 'run %d: fetch %.2f s, curl -o %.2f s; %s\n' "$i" "$ours" "$theirs" "$stats"
-  echo "$ours $theirs $median $p99 $rss" >> "$results"
+  # Both tools once untimed, so that the file and the page cache are warm.
+  timed_run fetch "$mode" >/dev/null
+  timed_run curl "$mode" >/dev/null
+  for i in $(seq "$runs"); do
+    if [ $((i % 2)) -eq 1 ]; then order="fetch curl"; else order="curl fetch"; fi
+    for tool in $order; do
+      secs=$(timed_run "$tool" "$mode")
+      if [ "$tool" = fetch ]; then
+        ours=$secs
+        stats="$(grep '^frames' "$work/stats")"
+      else
+        theirs=$secs
+      fi
+    done
+    median=$(sed -E 's/.*median ([0-9.]+) ms.*/\1/' <<<"$stats")
+    p99=$(sed -E 's/.*p99 ([0-9.]+) ms.*/\1/' <<<"$stats")
+    rss=$(sed -E 's/.*peak RSS ([0-9.]+) MiB.*/\1/' <<<"$stats")
+    printf '%-7s run %d: fetch %.2f s, curl -o %.2f s; %s\n' "$mode" "$i" "$ours" "$theirs" "$stats"
+    echo "$mode $ours $theirs $median $p99 $rss" >> "$results"
+  done
 done
 rm -f "$work/out.bin"
 
-med() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-ours=$(awk '{ print $1 }' "$results" | med)
-theirs=$(awk '{ print $2 }' "$results" | med)
-frame_median=$(awk '{ print $3 }' "$results" | med)
-worst_p99=$(awk '{ print $4 }' "$results" | sort -g | tail -1)
-peak_rss=$(awk '{ print $5 }' "$results" | sort -g | tail -1)
-awk -v size="$size_mib" -v o="$ours" -v t="$theirs" -v fm="$frame_median" -v p="$worst_p99" -v r="$peak_rss" \
-    -v n="$runs" 'BEGIN {
-  printf "download of %d MiB from nginx on loopback, %d alternating runs (medians):\n", size, n
-  printf "  fetch  %.2f s  %.0f MiB/s\n", o, size / o
-  printf "  curl   %.2f s  %.0f MiB/s\n", t, size / t
-  printf "  throughput ratio fetch/curl: %.2f (goal >= 0.90)\n", t / o
-  printf "  peak RSS of fetch: %.1f MiB (goal < 64 MiB)\n", r
-  printf "  frame time: median %.2f ms, p99 %.2f ms worst run (budget %.2f ms)\n", fm, p, 1000 / 72
-}'
+echo "download of $size_mib MiB from nginx on loopback, $runs alternating runs of each (medians):"
+for mode in $modes; do
+  ours=$(awk -v m="$mode" '$1 == m { print $2 }' "$results" | med)
+  theirs=$(awk -v m="$mode" '$1 == m { print $3 }' "$results" | med)
+  spread=$(awk -v m="$mode" '$1 == m { r = $3 / $2; if (n == 0 || r < lo) lo = r; if (n == 0 || r > hi) hi = r; n++ }
+                             END { printf "%.2f-%.2f", lo, hi }' "$results")
+  goal=1.00
+  [ "$mode" = null ] && goal=0.90
+  ratio=$(awk -v o="$ours" -v t="$theirs" 'BEGIN { printf "%.2f", t / o }')
+  awk -v m="$mode" -v size="$size_mib" -v o="$ours" -v t="$theirs" 'BEGIN {
+    printf "  %-7s fetch %.2f s (%.0f MiB/s), curl %.2f s (%.0f MiB/s)\n", m, o, size / o, t, size / t }'
+  case $mode in
+    null) what="fetch vs curl -o, 1 GiB to /dev/null" ;;
+    file+rm) what="fetch vs curl -o, 1 GiB to a file, delete timed" ;;
+    file) what="fetch vs curl -o, 1 GiB to a file, delete untimed" ;;
+  esac
+  met=$(awk -v r="$ratio" -v g="$goal" 'BEGIN { print (r >= g) ? "met" : "missed" }')
+  report_figure "$what" "${ratio}x (runs $spread)" ">= ${goal}x" "$met"
+done
+peak_rss=$(awk '{ print $6 }' "$results" | sort -g | tail -1)
+low_rss=$(awk '{ print $6 }' "$results" | sort -g | head -1)
+frame_median=$(awk '{ print $4 }' "$results" | med)
+worst_p99=$(awk '{ print $5 }' "$results" | sort -g | tail -1)
+met=$(awk -v r="$peak_rss" 'BEGIN { print (r <= 32) ? "met" : "missed" }')
+report_figure "peak RSS of a 1 GiB fetch" "$peak_rss MiB (runs $low_rss-$peak_rss)" "<= 32 MiB" "$met"
+awk -v fm="$frame_median" -v p="$worst_p99" 'BEGIN {
+  printf "  frame time of fetch: median %.2f ms, p99 %.2f ms worst run (budget %.2f ms)\n", fm, p, 1000 / 72 }'

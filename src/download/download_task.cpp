@@ -11,7 +11,8 @@
 #include "core/log_mgr.h"
 #include "core/mono_mgr.h"
 #include "engine/io/file_system.h"
-#include "engine/io/background_file_writer.h"
+#include "engine/io/write_locked_file.h"
+#include "engine/net/body_file_writer.h"
 #include "engine/net/web_request.h"
 
 namespace MyFramework {
@@ -115,13 +116,20 @@ engine::Routine DownloadTask::WebRequestWrapper(std::shared_ptr<DownloadTask> se
                                                 DownloadErrorHandler errorHandler, DownloadAction pauseHandler,
                                                 DownloadAction callback) {
   RunScope scope(*self);
-  // Written on a thread of its own: a frame hands the bytes over and goes on.
-  engine::BackgroundFileWriter fs;
+  engine::WriteLockedFile fs;
+  // Writes the range reply into `fs` on a thread of its own as it arrives;
+  // each step only reads how far it has come. Declared after the file: it
+  // stops before the file closes, also when the run is discarded.
+  engine::BodyFileWriter writer;
+  auto closeFile = [&] {
+    writer.Stop();
+    fs.Close();
+  };
   std::string failure;  // set: the run ends through errorHandler
 
   // Ends the run through errorHandler: file closed first, the text logged.
   auto fail = [&](const std::string& text, const std::string& logText) {
-    fs.Close();
+    closeFile();
     scope.End();
     LogMgr::Error(logText);
     if (errorHandler) errorHandler(text);
@@ -210,100 +218,99 @@ engine::Routine DownloadTask::WebRequestWrapper(std::shared_ptr<DownloadTask> se
     request->SetHeldBodyLimit(kHeldBodyLimit);
     request->Send();
     int64_t index = 0;
-    // Whether the place of the reply's first byte in the file is settled.
+    // Whether the place of the reply's first byte in the file is settled,
+    // and that place: the writer started there.
     bool placed = false;
+    int64_t placedAt = fileLength;
 
     for (bool firstPass = true;; firstPass = false) {
       if (!firstPass) {
-        // Read before the body: a transfer seen ended here has handed over
-        // all its bytes to the snapshot below. Bytes that arrived before a
-        // failure are written first; the failure is handled after them.
+        // Read before the writer's progress: a transfer seen ended here has
+        // handed over all its bytes once the writer has finished. Bytes that
+        // arrived before a failure are written first; the failure is handled
+        // after them.
         const bool transferEnded = request->IsDone();
         const std::string error = request->Error();
-        // The snapshot lives only while the bytes are handed over, so the
-        // blocks dropped below can go back to the transfer for reuse.
-        if (engine::ReceivedBody body = request->Body(); body.Length() > index) {
-          if (!placed) {
-            // A reply that does not start where it was asked to would be
-            // written at the wrong place: move to where its bytes belong.
-            placed = true;
-            const long code = request->ResponseCode();
-            int64_t start = 0;
-            if (code == 206) {
-              auto range = request->GetResponseHeader("Content-Range");
-              auto first = range ? ParseContentRangeStart(*range) : std::nullopt;
-              if (!first) {
-                failure = "the server answered the range request for " + url + " with an unusable Content-Range \"" +
-                          range.value_or("") + "\"";
-              } else {
-                start = *first;
-              }
-            }
-            // Any other success status carries the whole file, from byte 0:
-            // the server's file is no longer the one the bytes on disk are
-            // of, or it ignored the range. They are replaced.
-            if (failure.empty() && code != 206) {
-              try {
-                fs.Truncate(0);
-                fs.Seek(0);
-                fileLength = 0;
-                if (auto whole = request->GetResponseHeader("Content-Length")) {
-                  if (auto n = ParseLength(*whole)) requestLength = *n;
-                }
-                validator = ValidatorOf(*request);
-                StoreValidator(validatorPath, validator);
-              } catch (const std::exception& ex) {
-                failure = ex.what();
-              }
-            }
-            if (failure.empty() && start > fileLength) {
-              failure = "the server answered the range request for " + url + " from byte " + std::to_string(start) +
-                        ", past the " + std::to_string(fileLength) + " bytes on disk";
-            }
-            if (failure.empty() && start != fileLength) {
-              try {
-                fs.Seek(start);
-                fileLength = start;
-              } catch (const std::exception& ex) {
-                failure = ex.what();
-              }
-            }
-            if (!failure.empty()) {
-              request.reset();
-              fail(failure, failure);
-              co_return;
+        if (request->BodyLength() > index && !placed) {
+          // A reply that does not start where it was asked to would be
+          // written at the wrong place: move to where its bytes belong.
+          placed = true;
+          const long code = request->ResponseCode();
+          int64_t start = 0;
+          if (code == 206) {
+            auto range = request->GetResponseHeader("Content-Range");
+            auto first = range ? ParseContentRangeStart(*range) : std::nullopt;
+            if (!first) {
+              failure = "the server answered the range request for " + url + " with an unusable Content-Range \"" +
+                        range.value_or("") + "\"";
+            } else {
+              start = *first;
             }
           }
-          body.ForEachOwnedFrom(index, [&](std::shared_ptr<const void> owner, const uint8_t* p, size_t n) {
-            // Nothing past the announced length is written.
-            n = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(n), requestLength - fileLength));
-            if (n == 0) return;
-            fs.Write(std::move(owner), p, n);
-            index += static_cast<int64_t>(n);
-            fileLength += static_cast<int64_t>(n);
-          });
+          // Any other success status carries the whole file, from byte 0:
+          // the server's file is no longer the one the bytes on disk are
+          // of, or it ignored the range. They are replaced.
+          if (failure.empty() && code != 206) {
+            try {
+              fs.Truncate(0);
+              fs.Seek(0);
+              fileLength = 0;
+              if (auto whole = request->GetResponseHeader("Content-Length")) {
+                if (auto n = ParseLength(*whole)) requestLength = *n;
+              }
+              validator = ValidatorOf(*request);
+              StoreValidator(validatorPath, validator);
+            } catch (const std::exception& ex) {
+              failure = ex.what();
+            }
+          }
+          if (failure.empty() && start > fileLength) {
+            failure = "the server answered the range request for " + url + " from byte " + std::to_string(start) +
+                      ", past the " + std::to_string(fileLength) + " bytes on disk";
+          }
+          if (failure.empty() && start != fileLength) {
+            try {
+              fs.Seek(start);
+              fileLength = start;
+            } catch (const std::exception& ex) {
+              failure = ex.what();
+            }
+          }
+          if (!failure.empty()) {
+            request.reset();
+            fail(failure, failure);
+            co_return;
+          }
+          placedAt = fileLength;
+          // Nothing past the announced length is written.
+          writer.Start(request, fs, 0, requestLength - placedAt);
         }
-        // Only bytes already on disk are let go: what the request holds and
-        // the writer's queue share one bound. Done every step, also when
-        // nothing new arrived: a transfer that waits for room goes on once
-        // the writer has caught up.
-        request->DropBodyBefore(index - static_cast<int64_t>(fs.Pending()));
-        if (failure = fs.Error(); !failure.empty()) {
+        // The bytes on disk: the writer lets the request drop each one once
+        // written, so the held body never waits for a frame. Whether it has
+        // finished is read first: then the count below is its last.
+        const bool writerFinished = placed && writer.Finished();
+        if (placed) {
+          index = writer.WrittenTo();
+          fileLength = placedAt + index;
+        }
+        if (failure = writer.Error(); !failure.empty()) {
           request.reset();
           fail(failure, failure);
           co_return;
         }
         if (fileLength >= requestLength) {
           success = true;
+          writer.Stop();
           request.reset();
           break;
         }
-        if (!error.empty()) {
+        const bool allWritten = placed ? writerFinished : request->BodyLength() == 0;
+        if (!error.empty() && allWritten) {
           request.reset();
           fail(error, error + " " + url);
           co_return;
         }
-        if (transferEnded) {
+        if (transferEnded && error.empty() && allWritten) {
           // Ended without an error but short of the announced length: the
           // bytes stay on disk for the next run to resume from.
           request.reset();
@@ -315,7 +322,8 @@ engine::Routine DownloadTask::WebRequestWrapper(std::shared_ptr<DownloadTask> se
       }
 
       if (self->paused) {
-        request.reset();  // stops the transfer; nothing more of it is written
+        writer.Stop();    // nothing more of the reply is written
+        request.reset();  // stops the transfer
         fs.Close();
         scope.End();
         if (pauseHandler) pauseHandler();
@@ -326,13 +334,7 @@ engine::Routine DownloadTask::WebRequestWrapper(std::shared_ptr<DownloadTask> se
     }
   }
 
-  // The last bytes reach the disk over the next frames, then the file closes.
-  while (fs.Pending() > kBlockingFlushBytes) co_yield engine::NextFrame{};
-  fs.Close();
-  if (std::string error = fs.Error(); !error.empty()) {
-    fail(error, error);
-    co_return;
-  }
+  closeFile();
   scope.End();
   if (success && callback) callback();
 }

@@ -59,12 +59,11 @@ class DownloadTask : public std::enable_shared_from_this<DownloadTask> {
   // The pause request; callers may set and clear it directly.
   bool paused = false;
 
-  // How many bytes of a range reply a run lets the network hold before it has
-  // written them: bounds the memory of a download, whatever the file's size.
-  static constexpr size_t kHeldBodyLimit = 32u << 20;
-  // At the end of a run, bytes still queued for the disk beyond this are
-  // waited for over frames; the rest is flushed at once.
-  static constexpr size_t kBlockingFlushBytes = 1u << 20;
+  // How many bytes of a range reply a run lets the network hold before they
+  // are written: bounds the memory of a download, whatever the file's size.
+  // The bytes are written as they arrive, not once per frame, so a few MiB
+  // keep a loopback transfer at full speed (bench/download.sh).
+  static constexpr size_t kHeldBodyLimit = 4u << 20;
 
  private:
   struct RunScope;

@@ -128,6 +128,34 @@ TEST_P(DownloadTaskServerTest, ResumesAfterPauseToTheSameBytes) {
   EXPECT_TRUE(ReadFile(path) == folder_->big);
 }
 
+TEST_P(DownloadTaskServerTest, BytesReachTheDiskBetweenFrames) {
+  // The file is many times the body a run lets the network hold, yet once
+  // the first bytes are placed, the rest is written while no frame runs: the
+  // bytes do not wait for the next step.
+  std::string path = dataDir + "/big.apk";
+  auto length = [&] {
+    std::error_code ec;
+    auto n = std::filesystem::file_size(path, ec);
+    return ec ? int64_t{-1} : static_cast<int64_t>(n);
+  };
+  auto task = rec.Make(Url("big.apk"), path);
+  task->Start();
+  ASSERT_TRUE(RunFramesUntil([&] { return length() > 0 || rec.Ended(); }));
+  ASSERT_FALSE(rec.Ended());
+  const int64_t framesBefore = engine::FrameLoop::Main().FrameCount();
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (length() < static_cast<int64_t>(kBigSize) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_EQ(engine::FrameLoop::Main().FrameCount(), framesBefore);
+  ASSERT_EQ(length(), static_cast<int64_t>(kBigSize));
+  // The writer may still be between its last write and counting it.
+  ASSERT_TRUE(RunFramesUntil([&] { return rec.Ended(); }));
+  EXPECT_EQ(rec.completions, 1);
+  EXPECT_EQ(rec.Outcomes(), 1);
+  EXPECT_TRUE(ReadFile(path) == folder_->big);
+}
+
 TEST_P(DownloadTaskServerTest, ResumesAFileLeftByAnEarlierRun) {
   std::string path = dataDir + "/small.apk";
   const size_t have = kSmallSize / 3;

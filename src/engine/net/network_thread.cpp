@@ -4,6 +4,7 @@
 #include <sstream>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 #include <thread>
 
@@ -67,6 +68,7 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
   const size_t n = size * count;
   t->lastActivity = std::chrono::steady_clock::now();
   std::shared_ptr<BodyBlock> fresh;
+  bool wake = false;
   {
     std::lock_guard lock(t->mu);
     // The body of an error response is no part of what was asked for.
@@ -99,17 +101,22 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
       target = fresh.get();
     }
     const size_t take = std::min(left, BodyBlock::kCapacity - target->size);
-    std::copy(p, p + take, target->data.get() + target->size);
+    std::memcpy(target->data.get() + target->size, p, take);
     {
       std::lock_guard lock(t->mu);
       if (fresh) t->blocks.push_back(std::move(fresh));
       fresh.reset();
       target->size += take;
       t->receivedBytes += static_cast<int64_t>(take);
+      if (t->receivedBytes >= t->wakeAtLength) {
+        t->wakeAtLength = INT64_MAX;
+        wake = true;
+      }
     }
     p += take;
     left -= take;
   }
+  if (wake) t->bodyChanged.notify_all();
   return n;
 }
 
@@ -288,8 +295,9 @@ void NetworkThread::Finish(const std::shared_ptr<Transfer>& t, CURLcode result, 
     t->error = std::move(error);
     t->texture = std::move(texture);
     t->spare.clear();
+    t->done.store(true, std::memory_order_release);
   }
-  t->done.store(true, std::memory_order_release);
+  t->bodyChanged.notify_all();
 }
 
 void NetworkThread::EndSilentTransfers() {
@@ -331,6 +339,7 @@ void NetworkThread::Run() {
             std::lock_guard lock(t->mu);
             t->error = ex.what();
             t->done.store(true, std::memory_order_release);
+            t->bodyChanged.notify_all();
             break;
           }
           active_.push_back(t);
@@ -339,11 +348,14 @@ void NetworkThread::Run() {
         }
         case Command::Abort: {
           Remove(t);
-          std::lock_guard lock(t->mu);
-          if (!t->done.load(std::memory_order_acquire)) {
-            t->error = "the request was stopped";
-            t->done.store(true, std::memory_order_release);
+          {
+            std::lock_guard lock(t->mu);
+            if (!t->done.load(std::memory_order_acquire)) {
+              t->error = "the request was stopped";
+              t->done.store(true, std::memory_order_release);
+            }
           }
+          t->bodyChanged.notify_all();
           break;
         }
         case Command::Resume: {

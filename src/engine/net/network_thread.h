@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -45,6 +46,13 @@ struct Transfer {
   std::atomic<bool> done{false};
 
   std::mutex mu;
+  // Signalled when the body reaches `wakeAtLength` bytes, when the transfer
+  // ends and when a waiter is woken on purpose (WebRequest::WakeBodyWaiters).
+  // A waiter asks for a length, so arriving bytes wake it only once enough
+  // have come.
+  std::condition_variable bodyChanged;
+  int64_t wakeAtLength = INT64_MAX;
+  uint64_t wakeups = 0;
   std::deque<std::shared_ptr<BodyBlock>> blocks;
   std::vector<std::shared_ptr<BodyBlock>> spare;  // dropped blocks kept for reuse
   size_t firstBlockFrom = 0;  // bytes of the first block already dropped

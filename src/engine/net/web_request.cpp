@@ -162,6 +162,27 @@ void WebRequest::DropBodyBefore(int64_t offset) {
   if (resume) NetworkThread::Instance().Resume(transfer_);
 }
 
+void WebRequest::WaitForBody(int64_t length, std::chrono::milliseconds timeout) const {
+  if (!transfer_) return;
+  Transfer& t = *transfer_;
+  std::unique_lock lock(t.mu);
+  const uint64_t wakeups = t.wakeups;
+  t.wakeAtLength = length;
+  t.bodyChanged.wait_for(lock, timeout, [&] {
+    return t.receivedBytes >= length || t.done.load(std::memory_order_acquire) || t.wakeups != wakeups;
+  });
+  t.wakeAtLength = INT64_MAX;
+}
+
+void WebRequest::WakeBodyWaiters() const {
+  if (!transfer_) return;
+  {
+    std::lock_guard lock(transfer_->mu);
+    ++transfer_->wakeups;
+  }
+  transfer_->bodyChanged.notify_all();
+}
+
 std::vector<uint8_t> WebRequest::BodyBytes() const {
   ReceivedBody body = Body();
   if (body.HeldFrom() != 0) throw std::logic_error("part of the body of " + url_ + " was already dropped");

@@ -16,6 +16,7 @@
 // back does not count.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -57,6 +58,7 @@ class WebRequest : public AsyncOperation, public std::enable_shared_from_this<We
   // transfer waits for the reader beyond it. 0 (the default) holds all.
   // Only for readers that drop what they took (DropBodyBefore).
   void SetHeldBodyLimit(size_t bytes) { heldLimit_ = bytes; }
+  size_t HeldBodyLimit() const { return heldLimit_; }
 
   // The idle limit of requests made from now on, in seconds; 0 or less: none.
   static void SetDefaultIdleTimeout(double seconds);
@@ -89,6 +91,14 @@ class WebRequest : public AsyncOperation, public std::enable_shared_from_this<We
   int64_t BodyLength() const;
   // Frees the held bytes before `offset` (an offset into the whole body).
   void DropBodyBefore(int64_t offset);
+  // Blocks the calling thread until the body is at least `length` bytes
+  // long, the transfer has ended or WakeBodyWaiters is called, at most
+  // `timeout`. For a reader on a thread of its own; Body, BodyLength, IsDone
+  // and DropBodyBefore may be called from that thread too. One waiter at a
+  // time.
+  void WaitForBody(int64_t length, std::chrono::milliseconds timeout) const;
+  // Ends every WaitForBody in progress at once.
+  void WakeBodyWaiters() const;
 
   // The completed body. Throws when part of it was dropped.
   std::vector<uint8_t> BodyBytes() const;
