@@ -3,9 +3,12 @@
 # platform's serializer (the Mono peer, tests/fixtures/nrbf-peer/Bench.cs) and
 # ours (bench_stored_files: serialize, write, read, deserialize, as the peer
 # does, in the maps the app keeps them in). Runs the two alternately ROUNDS
-# times and prints the medians and their ratio for each file.
+# times and prints the medians and their ratio for each file; each ratio goes
+# to the table of figures (lib/figures.sh).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
+# shellcheck source=lib/figures.sh
+. "$here/lib/figures.sh"
 root="$here/.."
 build="${BUILD_DIR:-$root/build}"
 peer_dir="$build/bench/nrbf-peer"
