@@ -61,12 +61,15 @@ struct MeasuredRuns {
 // asks for (--benchmark_format: console, json or csv).
 class MedianReporter : public benchmark::BenchmarkReporter {
  public:
-  MedianReporter() = default;
-  explicit MedianReporter(const std::string& format) {
+  explicit MedianReporter(const std::string& format = "console") : machineReadable_(format != "console") {
     if (format == "json") {
       out_ = std::make_unique<benchmark::JSONReporter>();
     } else if (format == "csv") {
+      // Deprecated by the library, but still one of its formats.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
       out_ = std::make_unique<benchmark::CSVReporter>();
+#pragma GCC diagnostic pop
     }
   }
 
@@ -83,6 +86,9 @@ class MedianReporter : public benchmark::BenchmarkReporter {
     }
     Out().ReportRuns(reports);
   }
+
+  // Whether the output is JSON or CSV (figures then go to stderr, to keep it whole).
+  bool MachineReadable() const { return machineReadable_; }
 
   // The runs of the instance, or null when it did not run (filtered out).
   const MeasuredRuns* Find(const std::string& name) const {
@@ -113,6 +119,7 @@ class MedianReporter : public benchmark::BenchmarkReporter {
     }
     return 1;
   }
+  bool machineReadable_;
   std::unique_ptr<benchmark::BenchmarkReporter> out_;
   std::map<std::string, MeasuredRuns> runs_;
 };
@@ -142,12 +149,14 @@ inline void ReportMedianTime(const MedianReporter& runs, const std::string& name
                              double goalMs, const std::string& goal, int decimals = 2, bool strictly = false) {
   const MeasuredRuns* m = runs.Find(name);
   if (!m) return;
+  FILE* out = runs.MachineReadable() ? stderr : stdout;
   if (!m->Measured()) {
-    ReportFigure(what, "not measured (" + (m->error.empty() ? std::string("no runs") : m->error) + ")", goal, false);
+    ReportFigure(what, "not measured (" + (m->error.empty() ? std::string("no runs") : m->error) + ")", goal, false,
+                 out);
     return;
   }
   double median = m->MedianMs();
-  ReportFigure(what, m->Describe(decimals), goal, strictly ? median < goalMs : median <= goalMs);
+  ReportFigure(what, m->Describe(decimals), goal, strictly ? median < goalMs : median <= goalMs, out);
 }
 
 }  // namespace skyloft::bench
