@@ -1,6 +1,8 @@
 // How long a GET to the content server takes while N connections sit open
 // and send nothing (lower is better; the goal is well under a second with
-// 500 of them). Each iteration is one request over a fresh connection.
+// 500 of them). Each iteration is one request over a fresh connection; each
+// count of idle connections runs five times, and the median with 500 of them
+// goes to the table of figures (median_reporter.h).
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "median_reporter.h"
 #include "sim/content/content_server.h"
 
 namespace {
@@ -66,5 +69,18 @@ void BM_GetWhileIdleConnectionsWait(benchmark::State& state) {
 
 // A few iterations only: the server drops an idle connection after its short
 // read timeout, and the requests are to be measured while they still wait.
-BENCHMARK(BM_GetWhileIdleConnectionsWait)->Arg(0)->Arg(50)->Arg(500)->Iterations(20)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+BENCHMARK(BM_GetWhileIdleConnectionsWait)
+    ->Arg(0)
+    ->Arg(50)
+    ->Arg(500)
+    ->Iterations(20)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+  auto runs = skyloft::bench::RunBenchmarks(argc, argv);
+  if (!runs) return 1;
+  skyloft::bench::ReportMedianTime(*runs, "BM_GetWhileIdleConnectionsWait/500", "a GET with 500 idle connections open",
+                                   1000, "< 1 s", 3, /*strictly=*/true);
+  return 0;
+}

@@ -4,7 +4,8 @@
 // the same screen drawn into a 1280 x 720 frame. Reported per frame, for a
 // list of 200 packages (five rows in view). A frame of the headset's 72 per
 // second has 13.9 ms. Then a frame in which one package's bar moves, drawn
-// into the window's kept surface.
+// into the window's kept surface, five times, its median going to the table of
+// figures (median_reporter.h).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -22,6 +23,7 @@
 #include "engine/render/ui_renderer.h"
 #include "engine/scene/scene.h"
 #include "installer/install_mgr.h"
+#include "median_reporter.h"
 #include "screens/install_panel.h"
 #include "screens/message_panel.h"
 #include "sim/device/simulated_device.h"
@@ -152,8 +154,14 @@ void BM_InstallPanelOneBarDrawn(benchmark::State& state) {
   cairo_surface_destroy(surface);
   state.SetLabel("one bar moves, window surface (goal: at most 0.5 ms)");
 }
-BENCHMARK(BM_InstallPanelOneBarDrawn)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InstallPanelOneBarDrawn)->Repetitions(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  auto runs = skyloft::bench::RunBenchmarks(argc, argv);
+  if (!runs) return 1;
+  skyloft::bench::ReportMedianTime(*runs, "BM_InstallPanelOneBarDrawn",
+                                   "install panel: a frame in which one bar moves, drawn", 0.5, "<= 0.5 ms", 3);
+  return 0;
+}

@@ -5,7 +5,8 @@
 // 1920 x 1080 display. Then the frames of a screen that stands still but for
 // one progress bar, and of one where nothing changes, as the window draws
 // them into its kept surface; and the surface-to-RGBA conversion alone.
-// Each prints its goal in its label.
+// Each prints its goal in its label; the two with a goal run five times and
+// report their medians to the table of figures (median_reporter.h).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -22,12 +23,14 @@
 #include "engine/widgets/rect_mask.h"
 #include "engine/widgets/scroll_rect.h"
 #include "engine/widgets/text.h"
+#include "median_reporter.h"
 
 namespace {
 
 using namespace engine;
 
 constexpr int kRows = 20;
+constexpr int kFigureRepetitions = 5;
 constexpr float kRowHeight = 28, kSpacing = 5;
 
 RectTransform* Place(SceneObject* obj, Vector2 anchor, Vector2 pivot, Vector2 pos, Vector2 size) {
@@ -126,7 +129,11 @@ void RenderFrame(benchmark::State& state) {
                  " rows scrolling, RGBA frame" + (width == 1280 ? " (goal: at most 3 ms)" : ""));
   Scene::Current().Clear();
 }
-BENCHMARK(RenderFrame)->Args({1280, 720})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
+BENCHMARK(RenderFrame)
+    ->Args({1280, 720})
+    ->Args({1920, 1080})
+    ->Repetitions(kFigureRepetitions)
+    ->Unit(benchmark::kMillisecond);
 
 // What the window does each frame: draw into its kept frame surface (no
 // conversion to straight-alpha RGBA).
@@ -168,7 +175,11 @@ void ProgressBarFrame(benchmark::State& state) {
                  (width == 1280 ? " (goal: at most 0.5 ms)" : ""));
   Scene::Current().Clear();
 }
-BENCHMARK(ProgressBarFrame)->Args({1280, 720})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
+BENCHMARK(ProgressBarFrame)
+    ->Args({1280, 720})
+    ->Args({1920, 1080})
+    ->Repetitions(kFigureRepetitions)
+    ->Unit(benchmark::kMillisecond);
 
 // Nothing changes: the frame is compared with the last and not drawn.
 void IdleFrame(benchmark::State& state) {
@@ -206,4 +217,12 @@ BENCHMARK(SurfaceToRgba)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  auto runs = skyloft::bench::RunBenchmarks(argc, argv);
+  if (!runs) return 1;
+  skyloft::bench::ReportMedianTime(*runs, "ProgressBarFrame/1280/720", "a frame in which one progress bar moves, drawn",
+                                   0.5, "<= 0.5 ms", 3);
+  skyloft::bench::ReportMedianTime(*runs, "RenderFrame/1280/720", "screenshot frame (RGBA) 1280 x 720, 20 rows", 3,
+                                   "<= 3 ms");
+  return 0;
+}
