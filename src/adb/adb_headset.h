@@ -48,8 +48,15 @@ class AdbHeadset : public engine::android::HostActivity {
   // The files are the computer's: every permission is granted.
   bool HasPermission(const std::string& permission) override;
   void RequestPermission(const std::string& permission, std::function<void(bool)> answer) override;
-  // The versionName of the installer's own package on the headset.
+  // The versionName of the installer's own package on the headset; none
+  // when it is not installed there (never the desktop build's version).
   std::optional<std::string> PackageVersionName() const override;
+  bool VersionNameIsDevices() const override { return true; }
+  // False from a command that found the headset gone until a reading of it
+  // answers again. While it is gone the headset is read again in the
+  // background every kRetrySeconds and whenever the app loads its list.
+  bool DeviceReachable() const override { return !snapshot_.gone; }
+  static constexpr double kRetrySeconds = 3.0;
 
   // Runs after a successful "installSelf" has been answered (the desktop app
   // checks for an update again: nothing restarts it).
@@ -72,6 +79,8 @@ class AdbHeadset : public engine::android::HostActivity {
   engine::android::HostValue StartIntent(const char* what, const std::optional<std::string>& action);
   // Reads the headset again on the query worker; then runs `then`.
   void Refresh(std::function<void()> then = nullptr);
+  // While the headset is gone: reads it again unless a reading is under way.
+  void RetryWhileGone();
   void Apply(HeadsetSnapshot snapshot);
   // Notes a command's failure; says once that the headset is gone.
   void NoteResult(const AdbResult& result);
@@ -84,6 +93,9 @@ class AdbHeadset : public engine::android::HostActivity {
   AdbRunner runner_;
   HeadsetSnapshot snapshot_;
   bool goneReported_ = false;
+  bool retrying_ = false;
+  double lastRetry_ = 0;
+  int retryHook_ = -1;
   std::function<void()> afterSelfInstall_;
   std::shared_ptr<char> alive_ = std::make_shared<char>();
   std::unique_ptr<engine::process::BackgroundJobs> queries_;

@@ -171,7 +171,11 @@ void InstallMgr::InitData() {
     if (!sceneDic.contains(id)) slotFreed = DropUnlisted(id) || slotFreed;
   }
 
-  if (InstallPanel* panel = OpenPanel()) panel->UpdateList();
+  deviceReachable_ = engine::android::Player::DeviceReachable();
+  if (InstallPanel* panel = OpenPanel()) {
+    panel->UpdateList();
+    panel->SetDeviceGone(!deviceReachable_);
+  }
   if (slotFreed) DownloadInternal();
   Save();
 }
