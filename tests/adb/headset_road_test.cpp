@@ -195,6 +195,32 @@ TEST_F(HeadsetRoadTest, TheUpdateCheckUsesTheInstallersVersionOnTheHeadset) {
   }
 }
 
+TEST_F(HeadsetRoadTest, AHungQueryAnswersNothingAtItsLimitAndNoFrameWaits) {
+  TwoPackages();
+  settings.querySeconds = 1;
+  Connect();
+  JavaMsgHandler::Instance();
+  testing::ConsoleCapture console;
+  // Every command from now on hangs; the hand-off reads the headset again.
+  SetHeadset("hang", "all");
+  JavaMsgHandler::Instance()->CallJava("turnToMainApp");
+  // Frames go on while adb hangs, and the queries answer from the last
+  // reading at once.
+  engine::FrameLoop::Main().RunFrames(30);
+  EXPECT_GT(headset->PendingWork(), 0);
+  EXPECT_TRUE(JavaMsgHandler::Instance()->CallJava<bool>("mainAppExists"));
+
+  ASSERT_TRUE(Pump([&] { return headset->PendingWork() == 0; }));
+  engine::FrameLoop::Main().RunFrames(2);  // the host's messages
+  EXPECT_FALSE(JavaMsgHandler::Instance()->CallJava<bool>("mainAppExists"));
+  EXPECT_FALSE(JavaMsgHandler::Instance()->CallJava<bool>("sidequestExists"));
+  EXPECT_TRUE(JavaMsgHandler::Instance()->CallJava<std::vector<std::string>>("getInstalledApplications").empty());
+  EXPECT_FALSE(JavaMsgHandler::Instance()->CallJava<std::optional<std::string>>("getSceneList"));
+  EXPECT_EQ(headset->PackageVersionName(), std::nullopt);
+  EXPECT_TRUE(console.Contains("did not finish within 1 s", engine::LogType::Warning));
+  EXPECT_TRUE(console.Contains("java log : turnToMainApp failed", engine::LogType::Log));
+}
+
 TEST_F(HeadsetRoadTest, ACatalogueWithShellWordsReachesNoCommandLine) {
   const std::string hostile[] = {"com.environment.a;reboot", "$(reboot)", "com.environment.b rm -rf /",
                                  "`id`.apk", "forest.apk; reboot", "a|b"};
