@@ -82,7 +82,7 @@ AdbHeadset::AdbHeadset(AdbSettings settings, std::string adbPath, std::string se
       installs_(std::make_unique<engine::process::BackgroundJobs>("headset installs")) {
   for (const auto& p : snapshot_.problems) engine::Console::Warning("headset: " + p);
   retryHook_ = engine::FrameLoop::Main().AddHook(engine::FramePhase::Late, [this] {
-    if (snapshot_.gone && engine::FrameLoop::Main().Time() - lastRetry_ >= kRetrySeconds) RetryWhileGone();
+    if (snapshot_.gone && engine::FrameLoop::Main().Time() - lastRetry_ >= kRetrySeconds) ReadAgain();
   });
 }
 
@@ -125,8 +125,9 @@ HostValue AdbHeadset::Call(const std::string& operation, const std::vector<std::
   }
   if (operation == "getSceneList") {
     expect(0);
-    // The app loads its list: a headset plugged in again shows at the next load.
-    if (snapshot_.gone) RetryWhileGone();
+    // The app loads its list: a headset unplugged or plugged in again since
+    // the last reading shows at the next load.
+    ReadAgain();
     return snapshot_.catalogue;
   }
   if (operation == "installApk" || operation == "installSelf") {
@@ -204,7 +205,7 @@ void AdbHeadset::Refresh(std::function<void()> then) {
   });
 }
 
-void AdbHeadset::RetryWhileGone() {
+void AdbHeadset::ReadAgain() {
   lastRetry_ = engine::FrameLoop::Main().Time();
   if (retrying_) return;
   retrying_ = true;
@@ -214,9 +215,9 @@ void AdbHeadset::RetryWhileGone() {
     return [this, alive, s = std::move(s)]() mutable {
       if (alive.expired()) return;
       retrying_ = false;
-      // A reading that still finds it gone changes nothing and says nothing
-      // more (the first failure was logged).
-      if (!s.gone) Apply(std::move(s));
+      // A reading that still finds it gone says nothing more (the loss
+      // was logged once).
+      if (!(s.gone && snapshot_.gone)) Apply(std::move(s));
     };
   });
 }

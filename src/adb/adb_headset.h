@@ -52,9 +52,10 @@ class AdbHeadset : public engine::android::HostActivity {
   // when it is not installed there (never the desktop build's version).
   std::optional<std::string> PackageVersionName() const override;
   bool VersionNameIsDevices() const override { return true; }
-  // False from a command that found the headset gone until a reading of it
-  // answers again. While it is gone the headset is read again in the
-  // background every kRetrySeconds and whenever the app loads its list.
+  // False from a command or reading that found the headset gone until a
+  // reading of it answers again. Every load of the app's list has the
+  // headset read again in the background (so a list is at most one reading
+  // behind), and while it is gone it is read every kRetrySeconds.
   bool DeviceReachable() const override { return !snapshot_.gone; }
   static constexpr double kRetrySeconds = 3.0;
 
@@ -79,8 +80,9 @@ class AdbHeadset : public engine::android::HostActivity {
   engine::android::HostValue StartIntent(const char* what, const std::optional<std::string>& action);
   // Reads the headset again on the query worker; then runs `then`.
   void Refresh(std::function<void()> then = nullptr);
-  // While the headset is gone: reads it again unless a reading is under way.
-  void RetryWhileGone();
+  // Reads the headset again in the background unless a reading is under
+  // way; the next queries answer from it.
+  void ReadAgain();
   void Apply(HeadsetSnapshot snapshot);
   // Notes a command's failure; says once that the headset is gone.
   void NoteResult(const AdbResult& result);

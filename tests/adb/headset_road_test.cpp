@@ -9,6 +9,7 @@
 #include "installer/game_mgr.h"
 #include "installer/install_mgr.h"
 #include "engine/widgets/text.h"
+#include "screens/guidence_main_panel.h"
 #include "screens/install_panel.h"
 #include "ui/ui_mgr.h"
 #include "update/update_mgr.h"
@@ -151,15 +152,27 @@ TEST_F(HeadsetRoadTest, AnUnpluggedHeadsetFailsEveryOperationAndSaysSoOnce) {
   EXPECT_EQ(Hint(), writeFailure);
 }
 
-TEST_F(HeadsetRoadTest, TheListOfAHeadsetThatAnswersShowsTheTemplatesTip) {
+TEST_F(HeadsetRoadTest, AHeadsetUnpluggedWhileIdleIsToldByTheListAfterTheNextReading) {
   TwoPackages();
   Connect();
   GameMgr::Instance().Start();
-  ASSERT_TRUE(Pump([&] { return Panel() != nullptr; }));
+  auto& mgr = InstallMgr::Instance();
+  ASSERT_TRUE(Pump([&] { return Panel() != nullptr && headset->PendingWork() == 0; }));
   const std::string tip = Hint();
   EXPECT_NE(tip.find("Tip"), std::string::npos) << tip;
-  InstallMgr::Instance().InitData();
+
+  // Nothing has failed yet: the load answers from the last reading and has
+  // the headset read again, which finds it gone.
+  SetHeadset("state", "none");
+  mgr.InitData();
   EXPECT_EQ(Hint(), tip);
+  ASSERT_TRUE(Pump([&] { return headset->PendingWork() == 0; }));
+  EXPECT_FALSE(headset->DeviceReachable());
+  mgr.InitData();
+  EXPECT_EQ(Hint(), InstallPanel::kDeviceGoneHint);
+  // Nor is the guidance about the main app's list shown over it.
+  engine::FrameLoop::Main().RunFrames(3);
+  EXPECT_FALSE(MyFramework::UIMgr::Instance().IsShow<GuidenceMainPanel>());
 }
 
 TEST_F(HeadsetRoadTest, TheUpdateCheckUsesTheInstallersVersionOnTheHeadset) {
@@ -342,6 +355,8 @@ TEST_F(HeadsetCatalogueTest, FromTheHeadsetOrALocalFileAndNoneWhenNotJson) {
     }
     Connect();
     EXPECT_EQ(JavaMsgHandler::Instance()->CallJava<std::optional<std::string>>("getSceneList"), c.expected);
+    // The load has the headset read again: that reading ends before the next case.
+    ASSERT_TRUE(headset->WaitForCommands(30));
     EXPECT_EQ(ShellLinesStarting("cat ") > 0, !c.local);
     if (engine::fs::FileExists(headsetDir + "/shell.log")) engine::fs::DeleteFile(headsetDir + "/shell.log");
   }
