@@ -11,7 +11,8 @@
 //
 // No adb call runs on the main thread: the queries answer from the last
 // reading of the headset (headset_snapshot.h), read again after every
-// install and every return from the main app; the commands run on worker
+// install, every return from the main app and every load of the app's list
+// (and every few seconds while it is gone); the commands run on worker
 // threads and their results come back as messages on a later frame. Installs
 // have a worker of their own, so a long install does not hold up the rest.
 #pragma once
