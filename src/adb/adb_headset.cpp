@@ -81,12 +81,16 @@ AdbHeadset::AdbHeadset(AdbSettings settings, std::string adbPath, std::string se
       queries_(std::make_unique<engine::process::BackgroundJobs>("headset")),
       installs_(std::make_unique<engine::process::BackgroundJobs>("headset installs")) {
   for (const auto& p : snapshot_.problems) engine::Console::Warning("headset: " + p);
+  retryHook_ = engine::FrameLoop::Main().AddHook(engine::FramePhase::Late, [this] {
+    if (snapshot_.gone && engine::FrameLoop::Main().Time() - lastRetry_ >= kRetrySeconds) ReadAgain();
+  });
 }
 
 AdbHeadset::~AdbHeadset() {
   // Stops the programs still running (a hung install does not keep the
   // app from quitting).
   stop_->store(true);
+  engine::FrameLoop::Main().RemoveHook(retryHook_);
   installs_.reset();
   queries_.reset();
 }
@@ -121,6 +125,9 @@ HostValue AdbHeadset::Call(const std::string& operation, const std::vector<std::
   }
   if (operation == "getSceneList") {
     expect(0);
+    // The app loads its list: a headset unplugged or plugged in again since
+    // the last reading shows at the next load.
+    ReadAgain();
     return snapshot_.catalogue;
   }
   if (operation == "installApk" || operation == "installSelf") {
@@ -194,6 +201,23 @@ void AdbHeadset::Refresh(std::function<void()> then) {
       if (alive.expired()) return;
       Apply(std::move(s));
       if (then) then();
+    };
+  });
+}
+
+void AdbHeadset::ReadAgain() {
+  lastRetry_ = engine::FrameLoop::Main().Time();
+  if (retrying_) return;
+  retrying_ = true;
+  std::weak_ptr<char> alive = alive_;
+  queries_->Run([this, alive]() -> engine::process::BackgroundJobs::Delivery {
+    HeadsetSnapshot s = ReadSnapshot(runner_, settings_);
+    return [this, alive, s = std::move(s)]() mutable {
+      if (alive.expired()) return;
+      retrying_ = false;
+      // A reading that still finds it gone says nothing more (the loss
+      // was logged once).
+      if (!(s.gone && snapshot_.gone)) Apply(std::move(s));
     };
   });
 }

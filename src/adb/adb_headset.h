@@ -11,7 +11,8 @@
 //
 // No adb call runs on the main thread: the queries answer from the last
 // reading of the headset (headset_snapshot.h), read again after every
-// install and every return from the main app; the commands run on worker
+// install, every return from the main app and every load of the app's list
+// (and every few seconds while it is gone); the commands run on worker
 // threads and their results come back as messages on a later frame. Installs
 // have a worker of their own, so a long install does not hold up the rest.
 #pragma once
@@ -48,8 +49,16 @@ class AdbHeadset : public engine::android::HostActivity {
   // The files are the computer's: every permission is granted.
   bool HasPermission(const std::string& permission) override;
   void RequestPermission(const std::string& permission, std::function<void(bool)> answer) override;
-  // The versionName of the installer's own package on the headset.
+  // The versionName of the installer's own package on the headset; none
+  // when it is not installed there (never the desktop build's version).
   std::optional<std::string> PackageVersionName() const override;
+  bool VersionNameIsDevices() const override { return true; }
+  // False from a command or reading that found the headset gone until a
+  // reading of it answers again. Every load of the app's list has the
+  // headset read again in the background (so a list is at most one reading
+  // behind), and while it is gone it is read every kRetrySeconds.
+  bool DeviceReachable() const override { return !snapshot_.gone; }
+  static constexpr double kRetrySeconds = 3.0;
 
   // Runs after a successful "installSelf" has been answered (the desktop app
   // checks for an update again: nothing restarts it).
@@ -72,6 +81,9 @@ class AdbHeadset : public engine::android::HostActivity {
   engine::android::HostValue StartIntent(const char* what, const std::optional<std::string>& action);
   // Reads the headset again on the query worker; then runs `then`.
   void Refresh(std::function<void()> then = nullptr);
+  // Reads the headset again in the background unless a reading is under
+  // way; the next queries answer from it.
+  void ReadAgain();
   void Apply(HeadsetSnapshot snapshot);
   // Notes a command's failure; says once that the headset is gone.
   void NoteResult(const AdbResult& result);
@@ -84,6 +96,9 @@ class AdbHeadset : public engine::android::HostActivity {
   AdbRunner runner_;
   HeadsetSnapshot snapshot_;
   bool goneReported_ = false;
+  bool retrying_ = false;
+  double lastRetry_ = 0;
+  int retryHook_ = -1;
   std::function<void()> afterSelfInstall_;
   std::shared_ptr<char> alive_ = std::make_shared<char>();
   std::unique_ptr<engine::process::BackgroundJobs> queries_;

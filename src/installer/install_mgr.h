@@ -55,6 +55,9 @@ class InstallMgr : public MyFramework::SingleBase<InstallMgr> {
   const std::vector<InfoForInstaller>& ListScenes() const { return listScenes_; }
   bool MainAppExists() const { return mainAppExists_; }
   void SetMainAppExists(bool v) { mainAppExists_ = v; }
+  // Whether the device answered when the list last loaded (a device on a
+  // cable may be gone; the panel says so).
+  bool DeviceReachable() const { return deviceReachable_; }
   bool SidequestExists() const { return sidequestExists_; }
   void SetSidequestExists(bool v) { sidequestExists_ = v; }
   DontShowAgainMap& DontShowAgainDic() { return dontShowAgainDic_; }
@@ -160,6 +163,7 @@ class InstallMgr : public MyFramework::SingleBase<InstallMgr> {
 
   std::vector<InfoForInstaller> listScenes_;
   bool mainAppExists_ = false;
+  bool deviceReachable_ = true;
   bool sidequestExists_ = false;
   DontShowAgainMap dontShowAgainDic_;
 };

@@ -116,7 +116,10 @@ void InstallMgr::InitData() {
       }
     }
   }
-  if (!haveRecords) UIMgr::Instance().ShowAsync<GuidenceMainPanel>(EUILayer::Top);
+  // A device that does not answer has told nothing: the guidance about the
+  // main app's list would be wrong then (the install panel says it is gone).
+  deviceReachable_ = engine::android::Player::DeviceReachable();
+  if (!haveRecords && deviceReachable_) UIMgr::Instance().ShowAsync<GuidenceMainPanel>(EUILayer::Top);
 
   // The first record of an id wins; a known record is not replaced.
   for (const auto& info : sceneListMainApp) {
@@ -171,7 +174,10 @@ void InstallMgr::InitData() {
     if (!sceneDic.contains(id)) slotFreed = DropUnlisted(id) || slotFreed;
   }
 
-  if (InstallPanel* panel = OpenPanel()) panel->UpdateList();
+  if (InstallPanel* panel = OpenPanel()) {
+    panel->UpdateList();
+    panel->SetDeviceGone(!deviceReachable_);
+  }
   if (slotFreed) DownloadInternal();
   Save();
 }

@@ -81,6 +81,7 @@ void InstallPanel::OnCreate() {
   btnRefresh = GetUI<engine::Button>("BtnRefresh");
   imgInstall = GetUI<engine::Image>("ImgInstall");
   btnTurnToUnkownSource = GetUI<MyFramework::MButton>("BtnTurnToUnkownSource");
+  if (auto* hint = GetUI<engine::Text>("TxtHint")) templateHint_ = hint_ = hint->GetText();
 }
 
 void InstallPanel::OnInit() {
@@ -90,12 +91,32 @@ void InstallPanel::OnInit() {
       InstallMgr::Instance().MainAppExists() ? MsgOpenType::Guidence : MsgOpenType::TurnToSidequest;
   UIMgr::Instance().ShowAsync<MessagePanel>(EUILayer::Top, [type](MessagePanel* panel) { panel->UpdatePanel(type); });
   listInstall->SetItemCount(static_cast<int>(InstallMgr::Instance().ListScenes().size()));
+  SetDeviceGone(!InstallMgr::Instance().DeviceReachable());
 }
 
 void InstallPanel::OnClear() {}
 
 void InstallPanel::SetHint(const std::string& text) {
-  if (auto* hint = GetUI<engine::Text>("TxtHint")) hint->SetText(text);
+  hint_ = text;
+  ShowHint();
+}
+
+void InstallPanel::SetDeviceGone(bool gone) {
+  deviceGone_ = gone;
+  ShowHint();
+}
+
+void InstallPanel::ShowHint() {
+  auto* hint = GetUI<engine::Text>("TxtHint");
+  if (!hint) return;
+  if (!deviceGone_) {
+    hint->SetText(hint_);
+  } else if (hint_ == templateHint_) {
+    // The tip gives way; a message set by SetHint stays behind the notice.
+    hint->SetText(kDeviceGoneHint);
+  } else {
+    hint->SetText(std::string(kDeviceGoneHint) + "  " + hint_);
+  }
 }
 
 void InstallPanel::UpdateList() {

@@ -59,6 +59,10 @@ class InstallPanel : public MyFramework::BasePanel {
   void SetInstallImageActive(bool flag);
   // Replaces the text of the hint line under the toolbar ("TxtHint").
   void SetHint(const std::string& text);
+  // Puts kDeviceGoneHint at the front of the hint line (the text of SetHint,
+  // if any, follows it) or takes it away again.
+  void SetDeviceGone(bool gone);
+  static constexpr const char* kDeviceGoneHint = "The headset does not answer: connect it, then press Refresh.";
 
   // Whether the message panel is up; the panel drops its clicks meanwhile.
   bool isMsgPanelShow() const;
@@ -90,6 +94,11 @@ class InstallPanel : public MyFramework::BasePanel {
   std::string installQueueContent = "Installation Queued...";
   // Followed by the download's error text.
   std::string downloadFailedContent = "Download failed: ";
+  // The hint line: the template's tip, or what SetHint put there.
+  void ShowHint();
+  std::string templateHint_;
+  std::string hint_;
+  bool deviceGone_ = false;
 };
 
 // Found by templates under its type name.

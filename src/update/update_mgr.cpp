@@ -1,6 +1,7 @@
 #include "update/update_mgr.h"
 
 #include <memory>
+#include <optional>
 
 #include "core/cache_files.h"
 #include "core/global_config.h"
@@ -83,7 +84,10 @@ engine::Routine UpdateMgr::Checkout() {
   }
   auto& settings = engine::Settings::Instance();
   if (settings.GetString(kVersionSetting, "") != remoteVersion.versionID && remoteVersion.forceUpdate) ClearCache();
-  const std::string appVersion = engine::android::Player::AppVersionName();
+  // None when the app's package is not installed on the device it reads the
+  // version from: nothing can be "the latest" then, and the update is offered.
+  const std::optional<std::string> ownVersion = engine::android::Player::AppVersion();
+  const std::string appVersion = ownVersion.value_or("");
   settings.SetString(kVersionSetting, appVersion);
   // A data folder that cannot be written costs the stored version, not the run.
   try {
@@ -91,9 +95,9 @@ engine::Routine UpdateMgr::Checkout() {
   } catch (const std::exception& e) {
     engine::WriteFailures::Report(e.what());
   }
-  LogMgr::Log("local version code:" + appVersion);
+  LogMgr::Log("local version code:" + (ownVersion ? appVersion : std::string("none (not installed)")));
   LogMgr::Log("remote version code:" + remoteVersion.versionID);
-  if (appVersion == remoteVersion.versionID) {
+  if (ownVersion && appVersion == remoteVersion.versionID) {
     LogMgr::LogGreen("already the latest version");
     UIMgr::Instance().Hide<UpdatePanel>();
     GameMgr::Instance().Start();

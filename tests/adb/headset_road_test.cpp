@@ -8,6 +8,11 @@
 #include "host/java_msg_handler.h"
 #include "installer/game_mgr.h"
 #include "installer/install_mgr.h"
+#include "engine/widgets/text.h"
+#include "screens/guidence_main_panel.h"
+#include "screens/install_panel.h"
+#include "ui/ui_mgr.h"
+#include "update/update_mgr.h"
 
 namespace skyloft {
 namespace {
@@ -26,6 +31,8 @@ class HeadsetRoadTest : public testing::HeadsetWorld {
     SetHeadset("packages", "com.corvel.skyloft\ncom.environment.lake 1.0\ncom.corvel.skyloft.installer 1.0.0\n");
   }
   StateType State(int id) { return InstallMgr::Instance().stateDic.at(id).stateType; }
+  InstallPanel* Panel() { return MyFramework::UIMgr::Instance().GetPanel<InstallPanel>(); }
+  std::string Hint() { return Panel()->GetUI<engine::Text>("TxtHint")->GetText(); }
 };
 
 TEST_F(HeadsetRoadTest, CatalogueDownloadInstallHandOffAndReload) {
@@ -115,16 +122,116 @@ TEST_F(HeadsetRoadTest, AnUnpluggedHeadsetFailsEveryOperationAndSaysSoOnce) {
   EXPECT_FALSE(JavaMsgHandler::Instance()->CallJava<bool>("mainAppExists"));
   EXPECT_TRUE(JavaMsgHandler::Instance()->CallJava<std::vector<std::string>>("getInstalledApplications").empty());
   EXPECT_FALSE(JavaMsgHandler::Instance()->CallJava<std::optional<std::string>>("getSceneList"));
+  // The list that loads next says why it is empty.
+  mgr.InitData();  // what "BtnRefresh" does
+  EXPECT_EQ(Hint(), InstallPanel::kDeviceGoneHint);
+  // The readings made while it is gone fail quietly: the loss was told once.
+  ASSERT_TRUE(Pump([&] { return headset->PendingWork() == 0; }));
+  engine::FrameLoop::Main().RunFor(2 * adb::AdbHeadset::kRetrySeconds);
+  ASSERT_TRUE(Pump([&] { return headset->PendingWork() == 0; }));
   size_t goneLines = 0;
   for (auto& m : console.Messages()) goneLines += m.text.find("is gone") != std::string::npos;
   EXPECT_EQ(goneLines, 1u);
-  EXPECT_EQ(headset->PendingWork(), 0);
+  EXPECT_TRUE(headset->Snapshot().gone);
 
-  // Plugged in again, it answers again.
+  // A message of the data folder on the hint line stays behind the notice
+  // and alone once the headset is back.
+  const std::string writeFailure = std::string(GameMgr::kWriteFailureHint) + "disk full";
+  Panel()->SetHint(writeFailure);
+  EXPECT_EQ(Hint(), std::string(InstallPanel::kDeviceGoneHint) + "  " + writeFailure);
+
+  // Plugged in again, it is read again in the background, and the next load
+  // of the list is the headset's again.
   SetHeadset("state", "device");
-  JavaMsgHandler::Instance()->CallJava("turnToMainApp");
   ASSERT_TRUE(Pump([&] { return !headset->Snapshot().gone; }));
   EXPECT_TRUE(headset->Snapshot().mainApp);
+  EXPECT_TRUE(console.Contains("answers again", engine::LogType::Log));
+  mgr.InitData();  // what "BtnRefresh" does
+  EXPECT_EQ(mgr.ListScenes().size(), 2u);
+  EXPECT_EQ(State(13), StateType::InstallDone);
+  EXPECT_EQ(Hint(), writeFailure);
+}
+
+TEST_F(HeadsetRoadTest, AHeadsetUnpluggedWhileIdleIsToldByTheListAfterTheNextReading) {
+  TwoPackages();
+  Connect();
+  GameMgr::Instance().Start();
+  auto& mgr = InstallMgr::Instance();
+  ASSERT_TRUE(Pump([&] { return Panel() != nullptr && headset->PendingWork() == 0; }));
+  const std::string tip = Hint();
+  EXPECT_NE(tip.find("Tip"), std::string::npos) << tip;
+
+  // Nothing has failed yet: the load answers from the last reading and has
+  // the headset read again, which finds it gone.
+  SetHeadset("state", "none");
+  mgr.InitData();
+  EXPECT_EQ(Hint(), tip);
+  ASSERT_TRUE(Pump([&] { return headset->PendingWork() == 0; }));
+  EXPECT_FALSE(headset->DeviceReachable());
+  mgr.InitData();
+  EXPECT_EQ(Hint(), InstallPanel::kDeviceGoneHint);
+  // Nor is the guidance about the main app's list shown over it.
+  engine::FrameLoop::Main().RunFrames(3);
+  EXPECT_FALSE(MyFramework::UIMgr::Instance().IsShow<GuidenceMainPanel>());
+}
+
+TEST_F(HeadsetRoadTest, TheUpdateCheckUsesTheInstallersVersionOnTheHeadset) {
+  // Without the installer on the headset there is no version of the app,
+  // and the update is offered even when the server names this build.
+  struct Case {
+    const char* name;
+    const char* installerLine;
+    const char* remote;
+    bool starts;
+    const char* logged;
+  };
+  for (const Case& c : {Case{"equal", "com.corvel.skyloft.installer 1.4.0\n", "1.4.0", true, "local version code:1.4.0"},
+                        Case{"older", "com.corvel.skyloft.installer 1.3.0\n", "1.4.0", false, "local version code:1.3.0"},
+                        Case{"not installed", "", SKYLOFT_VERSION, false, "local version code:none"}}) {
+    SCOPED_TRACE(c.name);
+    StartServer();
+    engine::fs::WriteAllText(serverRoot + "/assets/package_installer/Version.json",
+                             std::string(R"({"versionID": ")") + c.remote + "\"}");
+    engine::fs::WriteAllText(serverRoot + "/assets/package_installer/UpdateContent.txt", "notes");
+    SetHeadset("packages", std::string("com.corvel.skyloft\n") + c.installerLine);
+    testing::ConsoleCapture console;
+    Connect();
+    UpdateMgr::Instance().Update();
+    // Started, or on to the notes that offer the update.
+    ASSERT_TRUE(Pump([&] {
+      return GameMgr::Instance().running || console.Contains("getting update content", engine::LogType::Log);
+    }));
+    EXPECT_EQ(GameMgr::Instance().running, c.starts);
+    EXPECT_TRUE(console.Contains(c.logged, engine::LogType::Log));
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(HeadsetRoadTest, AHungQueryAnswersNothingAtItsLimitAndNoFrameWaits) {
+  TwoPackages();
+  settings.querySeconds = 1;
+  Connect();
+  JavaMsgHandler::Instance();
+  testing::ConsoleCapture console;
+  // Every command from now on hangs; the hand-off reads the headset again.
+  SetHeadset("hang", "all");
+  JavaMsgHandler::Instance()->CallJava("turnToMainApp");
+  // Frames go on while adb hangs, and the queries answer from the last
+  // reading at once.
+  engine::FrameLoop::Main().RunFrames(30);
+  EXPECT_GT(headset->PendingWork(), 0);
+  EXPECT_TRUE(JavaMsgHandler::Instance()->CallJava<bool>("mainAppExists"));
+
+  ASSERT_TRUE(Pump([&] { return headset->PendingWork() == 0; }));
+  engine::FrameLoop::Main().RunFrames(2);  // the host's messages
+  EXPECT_FALSE(JavaMsgHandler::Instance()->CallJava<bool>("mainAppExists"));
+  EXPECT_FALSE(JavaMsgHandler::Instance()->CallJava<bool>("sidequestExists"));
+  EXPECT_TRUE(JavaMsgHandler::Instance()->CallJava<std::vector<std::string>>("getInstalledApplications").empty());
+  EXPECT_FALSE(JavaMsgHandler::Instance()->CallJava<std::optional<std::string>>("getSceneList"));
+  EXPECT_EQ(headset->PackageVersionName(), std::nullopt);
+  EXPECT_TRUE(console.Contains("did not finish within 1 s", engine::LogType::Warning));
+  EXPECT_TRUE(console.Contains("java log : turnToMainApp failed", engine::LogType::Log));
 }
 
 TEST_F(HeadsetRoadTest, ACatalogueWithShellWordsReachesNoCommandLine) {
@@ -248,6 +355,8 @@ TEST_F(HeadsetCatalogueTest, FromTheHeadsetOrALocalFileAndNoneWhenNotJson) {
     }
     Connect();
     EXPECT_EQ(JavaMsgHandler::Instance()->CallJava<std::optional<std::string>>("getSceneList"), c.expected);
+    // The load has the headset read again: that reading ends before the next case.
+    ASSERT_TRUE(headset->WaitForCommands(30));
     EXPECT_EQ(ShellLinesStarting("cat ") > 0, !c.local);
     if (engine::fs::FileExists(headsetDir + "/shell.log")) engine::fs::DeleteFile(headsetDir + "/shell.log");
   }

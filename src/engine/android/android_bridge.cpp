@@ -37,11 +37,19 @@ Want Expect(const std::string& operation, HostValue value, const char* wantKind)
 std::shared_ptr<HostActivity> Player::CurrentActivity() { return CurrentSlot(); }
 void Player::SetCurrentActivity(std::shared_ptr<HostActivity> activity) { CurrentSlot() = std::move(activity); }
 
-std::string Player::AppVersionName() {
+std::optional<std::string> Player::AppVersion() {
   if (auto activity = CurrentSlot()) {
-    if (auto name = activity->PackageVersionName()) return *name;
+    if (auto name = activity->PackageVersionName()) return name;
+    if (activity->VersionNameIsDevices()) return std::nullopt;
   }
   return SKYLOFT_VERSION;
+}
+
+std::string Player::AppVersionName() { return AppVersion().value_or(""); }
+
+bool Player::DeviceReachable() {
+  auto activity = CurrentSlot();
+  return activity && activity->DeviceReachable();
 }
 
 HostValue Bridge::CallRaw(const std::string& operation, const std::vector<std::string>& args) {

@@ -29,8 +29,13 @@ class Player {
 
   // The app's own version name: what the current activity reports for the
   // installed package, or the build's version when it reports none (or
-  // there is no activity).
+  // there is no activity). None when the activity reads the version from a
+  // separate device and the package is not installed there.
+  static std::optional<std::string> AppVersion();
+  // AppVersion(), with the empty text for none.
   static std::string AppVersionName();
+  // Whether the current activity's device answers; false without an activity.
+  static bool DeviceReachable();
 };
 
 class Bridge {

@@ -45,8 +45,18 @@ class HostActivity {
   virtual void RequestPermission(const std::string& permission, std::function<void(bool granted)> answer) = 0;
 
   // The version name of the installed app package; none when the platform
-  // does not know one (the build's own version is used then).
+  // does not know one (the build's own version is used then), or, where
+  // VersionNameIsDevices() holds, when the package is not on the device.
   virtual std::optional<std::string> PackageVersionName() const = 0;
+  // Whether PackageVersionName() is read from a separate device, so that its
+  // none means "not installed there" and the build's version, which is the
+  // computer's, must not stand in for it.
+  virtual bool VersionNameIsDevices() const { return false; }
+
+  // Whether the device answers at all. A device on a cable can go away
+  // mid-run; its operations then answer as failures (false, empty, none).
+  // A device that is part of this machine always answers.
+  virtual bool DeviceReachable() const { return true; }
 };
 
 }  // namespace engine::android
