@@ -112,4 +112,27 @@ TEST(CatalogueReaderTest, TextsThatAreNotCataloguesAreClearErrors) {
   }
 }
 
+// Records of kind 0 that the caller knows already are checked as fully as
+// others but keep no texts; kind 1 is always read whole.
+TEST(CatalogueReaderTest, KnownRecordsOfKindZeroKeepNoTexts) {
+  const auto known = [](int32_t id) { return id == 2 || id == 7; };
+  auto data = InstallerData::FromJson(R"({"installDic":{
+    "0": {"1": {"id": 1, "name": "One"}, "2": {"type": 3, "id": 2, "name": "Two", "url": ""},
+          "3": {"id": 7, "name": "first", "id": 3}},
+    "1": {"2": {"id": 2, "name": "Two"}}}})",
+                                      known);
+  ASSERT_TRUE(data);
+  const auto& adding = data->installDic.at(0);
+  EXPECT_EQ(adding.at(1).name, "One");
+  EXPECT_EQ(adding.at(2).id, 2);
+  EXPECT_EQ(adding.at(2).type, 3);
+  EXPECT_EQ(adding.at(2).name, std::nullopt);
+  EXPECT_EQ(adding.at(2).url, std::nullopt);
+  EXPECT_EQ(adding.at(3).name, "first");  // the last "id" counts: 3, not known
+  EXPECT_EQ(data->installDic.at(1).at(2).name, "Two");
+  // A known record with a wrong member is the same error as any other.
+  EXPECT_THROW(InstallerData::FromJson(R"({"installDic":{"0":{"2":{"id":2,"type":"x"}}}})", known), CatalogueError);
+  EXPECT_THROW(InstallerData::FromJson(R"({"installDic":{"0":{"2":{"id":2,"type":"x"}}}})"), CatalogueError);
+}
+
 }  // namespace
