@@ -84,6 +84,12 @@ class LoadBench {
     MakeDevice(root_ + "/device", count);
     MakeCurrent();
   }
+  // A folder made by another LoadBench (of the parent process), used as it
+  // is and left in place.
+  explicit LoadBench(const std::string& madeBefore) : root_(madeBefore), owned_(false) {
+    engine::Console::SetEcho(false);
+    MakeCurrent();
+  }
   // This device and its data folder as the ones the installer uses.
   void MakeCurrent() {
     engine::Paths::SetPersistentDataPath(root_ + "/data");
@@ -95,7 +101,7 @@ class LoadBench {
   ~LoadBench() {
     MyFramework::SingletonRegistry::ResetAll();
     engine::android::Player::SetCurrentActivity(nullptr);
-    std::filesystem::remove_all(root_);
+    if (owned_) std::filesystem::remove_all(root_);
   }
   // A new installer, with the panel manager and its canvas, which exist
   // long before a load at run time.
@@ -109,6 +115,7 @@ class LoadBench {
 
  private:
   std::string root_;
+  bool owned_ = true;
 };
 
 void Report(benchmark::State& state, int count, size_t listed) {
@@ -194,12 +201,13 @@ long long StatusBytes(const std::string& name) {
   return -1;
 }
 
-// The child's side of the memory figure: one first load of `count`
-// packages; prints the peak and the retained growth of resident memory.
-int MemoryRun(int count) {
-  LoadBench bench(count);
+// The child's side of the memory figure: one first load of the device the
+// parent made; prints the text's size, the peak and the retained growth of
+// resident memory.
+int MemoryRun(const std::string& folder, int count) {
+  LoadBench bench(folder);
   auto& mgr = LoadBench::FreshInstaller();
-  const long long text = static_cast<long long>(std::filesystem::file_size(bench.Folder() + "/device/catalogue.json"));
+  const long long text = static_cast<long long>(std::filesystem::file_size(folder + "/device/catalogue.json"));
   // The peak so far (making the device) does not count: reset it.
   { std::ofstream("/proc/self/clear_refs") << "5"; }
   const long long before = StatusBytes("VmRSS");
@@ -216,8 +224,10 @@ struct MemoryFigure {
   double text = 0, peak = 0, retained = 0;
 };
 
-// Runs this program again as `--memory-run COUNT` and reads its line.
+// Makes a device of `count` packages and runs this program again as
+// `--memory-run FOLDER COUNT` on it, reading its line.
 bool MeasureMemory(const char* self, int count, MemoryFigure& out) {
+  LoadBench device(count);
   int pipeFds[2];
   if (::pipe(pipeFds) != 0) return false;
   const pid_t pid = ::fork();
@@ -226,7 +236,7 @@ bool MeasureMemory(const char* self, int count, MemoryFigure& out) {
     ::close(pipeFds[0]);
     ::close(pipeFds[1]);
     const std::string n = std::to_string(count);
-    ::execl(self, self, "--memory-run", n.c_str(), static_cast<char*>(nullptr));
+    ::execl(self, self, "--memory-run", device.Folder().c_str(), n.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
   ::close(pipeFds[1]);
@@ -286,7 +296,7 @@ void ReportFigures(const char* self) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::string(argv[1]) == "--memory-run") return MemoryRun(std::atoi(argv[2]));
+  if (argc == 4 && std::string(argv[1]) == "--memory-run") return MemoryRun(argv[2], std::atoi(argv[3]));
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

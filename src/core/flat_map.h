@@ -105,22 +105,32 @@ class FlatMap {
   // keys added, ascending. One sort and one merge instead of an insertion
   // per pair.
   std::vector<K> MergeNew(std::vector<value_type>& added) {
+    std::vector<K> keys = MergeNew(added.begin(), added.end(), [](const value_type& p) { return p.first; });
+    added.clear();
+    return keys;
+  }
+  // As above for the pairs in [first, last) (random access) of any other
+  // container, keyed by keyOf(pair); the value added is moved out of
+  // pair.second.
+  template <typename It, typename KeyOf>
+  std::vector<K> MergeNew(It first, It last, KeyOf keyOf) {
     std::vector<K> keys;
+    const size_t count = static_cast<size_t>(last - first);
     // The places of the pairs sorted by key, not the pairs themselves: a
     // record is large, its place four bytes.
-    std::vector<uint32_t> order(added.size());
-    for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](uint32_t a, uint32_t b) { return added[a].first < added[b].first; });
-    // Of a run of equal keys only the first (in `added`) counts, and only
+    std::vector<std::pair<K, uint32_t>> order;
+    order.reserve(count);
+    for (size_t i = 0; i < count; ++i) order.emplace_back(keyOf(first[i]), static_cast<uint32_t>(i));
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Of a run of equal keys only the first (in the input) counts, and only
     // when the map lacks the key.
     std::vector<uint32_t> fresh;
     auto old = items_.begin();
     for (size_t i = 0; i < order.size(); ++i) {
-      const K& key = added[order[i]].first;
-      if (i > 0 && !(added[order[i - 1]].first < key)) continue;
+      const K& key = order[i].first;
+      if (i > 0 && !(order[i - 1].first < key)) continue;
       while (old != items_.end() && old->first < key) ++old;
-      if (old == items_.end() || key < old->first) fresh.push_back(order[i]);
+      if (old == items_.end() || key < old->first) fresh.push_back(static_cast<uint32_t>(i));
     }
     // Most often (a reload) every key is known: then the map stays as it is.
     if (!fresh.empty()) {
@@ -129,15 +139,14 @@ class FlatMap {
       keys.reserve(fresh.size());
       auto from = items_.begin();
       for (uint32_t at : fresh) {
-        value_type& pair = added[at];
-        while (from != items_.end() && from->first < pair.first) out.push_back(std::move(*from++));
-        keys.push_back(pair.first);
-        out.push_back(std::move(pair));
+        const K& key = order[at].first;
+        while (from != items_.end() && from->first < key) out.push_back(std::move(*from++));
+        keys.push_back(key);
+        out.emplace_back(key, std::move(first[order[at].second].second));
       }
       while (from != items_.end()) out.push_back(std::move(*from++));
       items_ = std::move(out);
     }
-    added.clear();
     return keys;
   }
 

@@ -39,9 +39,9 @@ std::optional<Map> LoadStored(const char* name) {
 
 // The main app's catalogue, or none when the text is not one. The reader's
 // error is logged; the load then goes on as one without a catalogue.
-std::optional<InstallerData> ReadCatalogue(const std::string& text, const InstallerData::KnownId& known) {
+std::optional<InstallerData> ReadCatalogue(std::string& text, const InstallerData::KnownId& known) {
   try {
-    return InstallerData::FromJson(text, known);
+    return InstallerData::FromJsonInPlace(text, known);
   } catch (const CatalogueError& e) {
     LogMgr::Error(std::string("the main app's catalogue cannot be read and is ignored: ") + e.what());
     return std::nullopt;
@@ -102,16 +102,16 @@ void InstallMgr::InitData() {
   sceneListMainApp.clear();
   // The catalogue's records in text order, moved straight out of the
   // document into sceneDic below.
-  std::vector<std::pair<int32_t, InfoForInstaller>> catalogueRecords;
+  std::optional<InstallerData> data;
+  InstallerData::Records* records = nullptr;
   bool haveRecords = false;
   if (!listJson.empty()) {
     // A known record of kind 0 is not replaced: the reader keeps no texts
     // of it. Kind 1 replaces every record, so all of its are read whole.
     auto known = [this](int32_t id) { return sceneDic.contains(id); };
-    if (auto data = ReadCatalogue(listJson, known)) {
+    if ((data = ReadCatalogue(listJson, known))) {
       auto replacing = data->installDic.find(1);
       auto adding = data->installDic.find(0);
-      InstallerData::Records* records = nullptr;
       if (replacing != data->installDic.end() && !replacing->second.empty()) {
         // Kind 1 replaces every record known so far.
         sceneDic.clear();
@@ -120,14 +120,7 @@ void InstallMgr::InitData() {
       } else if (adding != data->installDic.end() && !adding->second.empty()) {
         records = &adding->second;
       }
-      if (records) {
-        catalogueRecords.reserve(records->size());
-        for (auto& [key, info] : *records) {
-          const int32_t id = info.id;
-          catalogueRecords.emplace_back(id, std::move(info));
-        }
-        haveRecords = true;
-      }
+      haveRecords = records != nullptr;
     }
   }
   // The text is read; holding it on would double the memory of a large
@@ -137,7 +130,11 @@ void InstallMgr::InitData() {
 
   // The first record of an id wins; a known record is not replaced. A record
   // that is new gets a fresh state.
-  const std::vector<int32_t> added = sceneDic.MergeNew(catalogueRecords);
+  std::vector<int32_t> added;
+  if (records) {
+    added = sceneDic.MergeNew(records->begin(), records->end(), [](const auto& entry) { return entry.second.id; });
+  }
+  data.reset();
 
   // Every state recomputed, exactly one per record. The list shows the
   // packages not installed first, then the installed ones, each group in

@@ -140,23 +140,25 @@ void ReadKind(const Element& records, std::string_view kindText, InstallerData::
   }
 }
 
-}  // namespace
-
-// The text is parsed with simdjson, whose objects keep the members in text
-// order (repeated names included), then read member by member into the
-// records through their field descriptions.
-std::optional<InstallerData> InstallerData::FromJson(std::string_view text, const KnownId& known) {
-  simdjson::dom::parser parser;
-  if (parser.allocate(text.size(), kMaxDepth) != simdjson::SUCCESS) {
+// Parses `size` bytes of `text`, whose storage reaches the reader's padding
+// past them.
+Element Parse(simdjson::dom::parser& parser, const char* text, size_t size) {
+  if (parser.allocate(size, kMaxDepth) != simdjson::SUCCESS) {
     throw CatalogueError("the catalogue is too large to read");
   }
-  simdjson::padded_string padded(text);
   Element doc;
-  if (auto error = parser.parse(padded).get(doc); error) {
+  if (auto error = parser.parse(text, size, false).get(doc); error) {
     if (error == simdjson::DEPTH_ERROR)
       throw CatalogueError("the catalogue nests deeper than " + std::to_string(kMaxDepth) + " levels");
     throw CatalogueError(std::string("the catalogue is not JSON: ") + simdjson::error_message(error));
   }
+  return doc;
+}
+
+// The document read member by member into the records through their field
+// descriptions.
+std::optional<InstallerData> ReadDocument(const Element& doc, const InstallerData::KnownId& known) {
+  using KnownId = InstallerData::KnownId;
   if (doc.is_null()) return std::nullopt;
   if (!doc.is_object()) throw CatalogueError(std::string("the catalogue is a JSON ") + TypeName(doc) + ", not an object");
 
@@ -171,12 +173,28 @@ std::optional<InstallerData> InstallerData::FromJson(std::string_view text, cons
     for (auto kindEntry : simdjson::dom::object(member.value)) {
       int32_t kind = DecimalKey(kindEntry.key, "kind");
       // A repeated kind replaces the earlier one, keeping its place.
-      Records& out = data.installDic[kind];
+      InstallerData::Records& out = data.installDic[kind];
       out.clear();
       ReadKind(kindEntry.value, kindEntry.key, out, kind == 0 ? known : KnownId());
     }
   }
   return data;
+}
+
+}  // namespace
+
+// The text is parsed with simdjson, whose objects keep the members in text
+// order (repeated names included).
+std::optional<InstallerData> InstallerData::FromJson(std::string_view text, const KnownId& known) {
+  simdjson::dom::parser parser;
+  simdjson::padded_string padded(text);
+  return ReadDocument(Parse(parser, padded.data(), padded.size()), known);
+}
+
+std::optional<InstallerData> InstallerData::FromJsonInPlace(std::string& text, const KnownId& known) {
+  simdjson::dom::parser parser;
+  text.reserve(text.size() + simdjson::SIMDJSON_PADDING);
+  return ReadDocument(Parse(parser, text.data(), text.size()), known);
 }
 
 }  // namespace skyloft

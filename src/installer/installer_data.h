@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
 #include "core/ordered_map.h"
@@ -37,6 +38,9 @@ struct InstallerData {
   // None for the JSON text null; a document without records for {}.
   // Throws CatalogueError for anything else that is not a catalogue.
   static std::optional<InstallerData> FromJson(std::string_view text, const KnownId& known = {});
+  // As FromJson, reading `text` where it is: its storage grows by the few
+  // bytes the reader reads past the end instead of being copied whole.
+  static std::optional<InstallerData> FromJsonInPlace(std::string& text, const KnownId& known = {});
 };
 SKYLOFT_REFLECT(InstallerData, "InstallerData", installDic)
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "installer/installer_data.h"
 
@@ -133,6 +134,37 @@ TEST(CatalogueReaderTest, KnownRecordsOfKindZeroKeepNoTexts) {
   // A known record with a wrong member is the same error as any other.
   EXPECT_THROW(InstallerData::FromJson(R"({"installDic":{"0":{"2":{"id":2,"type":"x"}}}})", known), CatalogueError);
   EXPECT_THROW(InstallerData::FromJson(R"({"installDic":{"0":{"2":{"id":2,"type":"x"}}}})"), CatalogueError);
+}
+
+// Reading in place gives what reading a copy gives, errors included, and
+// leaves the text as it was.
+TEST(CatalogueReaderTest, ReadingInPlaceMatchesReadingACopy) {
+  const std::vector<std::string> texts = {
+      R"({"installDic":{"0":{"5":{"id":5,"name":"Lake","url":""}},"1":{}}})",
+      "null",
+      R"({"installDic":{"0":{"5":{"id":"five"}}}})",
+      R"({"installDic":{"0":{"5":{"id":5,"name":"Lake")",
+  };
+  for (const auto& original : texts) {
+    SCOPED_TRACE(original);
+    std::string text = original;
+    std::optional<InstallerData> copy, inPlace;
+    std::string copyError, inPlaceError;
+    try {
+      copy = InstallerData::FromJson(original);
+    } catch (const CatalogueError& e) {
+      copyError = e.what();
+    }
+    try {
+      inPlace = InstallerData::FromJsonInPlace(text);
+    } catch (const CatalogueError& e) {
+      inPlaceError = e.what();
+    }
+    EXPECT_EQ(text, original);
+    EXPECT_EQ(inPlaceError, copyError);
+    ASSERT_EQ(inPlace.has_value(), copy.has_value());
+    if (copy) EXPECT_TRUE(inPlace->installDic == copy->installDic);
+  }
 }
 
 }  // namespace
