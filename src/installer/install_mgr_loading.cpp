@@ -1,4 +1,5 @@
 // Init, the catalogue load and merge, and Save.
+#include <algorithm>
 #include <exception>
 #include <map>
 
@@ -108,7 +109,12 @@ void InstallMgr::InitData() {
   if (!listJson.empty()) {
     // A known record of kind 0 is not replaced: the reader keeps no texts
     // of it. Kind 1 replaces every record, so all of its are read whole.
-    auto known = [this](int32_t id) { return sceneDic.contains(id); };
+    // The ids alone, four bytes apart, are searched much faster than the
+    // records.
+    std::vector<int32_t> knownIds;
+    knownIds.reserve(sceneDic.size());
+    for (const auto& [id, info] : sceneDic) knownIds.push_back(id);
+    auto known = [&knownIds](int32_t id) { return std::binary_search(knownIds.begin(), knownIds.end(), id); };
     if ((data = ReadCatalogue(listJson, known))) {
       auto replacing = data->installDic.find(1);
       auto adding = data->installDic.find(0);
