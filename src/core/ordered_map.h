@@ -1,12 +1,14 @@
 // A map that keeps its keys in the order they were first added, as the
 // platform's dictionaries enumerate: the catalogue's records in text order,
 // stored dictionaries in stored order. Assigning to a present key keeps its
-// place. Lookups go through a hash index; erasing is linear.
+// place. Lookups go through a hash index of open addressing (one vector of
+// places, no node per key); erasing is linear.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <stdexcept>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -34,71 +36,95 @@ class OrderedMap {
   const_iterator end() const { return items_.end(); }
   void clear() {
     items_.clear();
-    index_.clear();
+    slots_.clear();
   }
   void reserve(size_t n) {
     items_.reserve(n);
-    index_.reserve(n);
+    if (SlotsFor(n) > slots_.size()) Rehash(SlotsFor(n));
   }
 
   iterator find(const K& key) {
-    auto it = index_.find(key);
-    return it == index_.end() ? end() : begin() + it->second;
+    const size_t slot = Slot(key);
+    return slots_.empty() || slots_[slot] == kEmpty ? end() : begin() + slots_[slot];
   }
   const_iterator find(const K& key) const {
-    auto it = index_.find(key);
-    return it == index_.end() ? end() : begin() + it->second;
+    const size_t slot = Slot(key);
+    return slots_.empty() || slots_[slot] == kEmpty ? end() : begin() + slots_[slot];
   }
-  bool contains(const K& key) const { return index_.count(key) != 0; }
-  size_t count(const K& key) const { return index_.count(key); }
+  bool contains(const K& key) const { return find(key) != end(); }
+  size_t count(const K& key) const { return contains(key) ? 1 : 0; }
 
   // Adds the pair unless the key is present (then nothing changes).
   template <typename KK, typename VV>
   std::pair<iterator, bool> emplace(KK&& key, VV&& value) {
-    auto [it, added] = index_.try_emplace(key, items_.size());
-    if (!added) return {begin() + it->second, false};
-    try {
-      items_.emplace_back(std::forward<KK>(key), std::forward<VV>(value));
-    } catch (...) {
-      index_.erase(it);
-      throw;
-    }
+    if (SlotsFor(items_.size() + 1) > slots_.size()) Rehash(SlotsFor(items_.size() + 1));
+    const size_t slot = Slot(key);
+    if (slots_[slot] != kEmpty) return {begin() + slots_[slot], false};
+    items_.emplace_back(std::forward<KK>(key), std::forward<VV>(value));
+    slots_[slot] = static_cast<uint32_t>(items_.size() - 1);
     return {end() - 1, true};
   }
   std::pair<iterator, bool> try_emplace(const K& key, const V& value) { return emplace(key, value); }
 
   V& operator[](const K& key) {
-    auto it = index_.find(key);
-    if (it != index_.end()) return items_[it->second].second;
+    auto it = find(key);
+    if (it != end()) return it->second;
     return emplace(key, V{}).first->second;
   }
   V& at(const K& key) {
-    auto it = index_.find(key);
-    if (it == index_.end()) throw std::out_of_range("OrderedMap::at: no such key");
-    return items_[it->second].second;
+    auto it = find(key);
+    if (it == end()) throw std::out_of_range("OrderedMap::at: no such key");
+    return it->second;
   }
   const V& at(const K& key) const {
-    auto it = index_.find(key);
-    if (it == index_.end()) throw std::out_of_range("OrderedMap::at: no such key");
-    return items_[it->second].second;
+    auto it = find(key);
+    if (it == end()) throw std::out_of_range("OrderedMap::at: no such key");
+    return it->second;
   }
 
   size_t erase(const K& key) {
-    auto it = index_.find(key);
-    if (it == index_.end()) return 0;
-    size_t at = it->second;
-    index_.erase(it);
-    items_.erase(items_.begin() + at);
-    for (auto& [k, i] : index_)
-      if (i > at) --i;
+    auto it = find(key);
+    if (it == end()) return 0;
+    items_.erase(it);
+    Rehash(slots_.size());
     return 1;
   }
 
   bool operator==(const OrderedMap& other) const { return items_ == other.items_; }
 
  private:
+  static constexpr uint32_t kEmpty = UINT32_MAX;
+
+  // At most half the slots in use; a power of two.
+  static size_t SlotsFor(size_t n) {
+    size_t slots = 16;
+    while (slots < 2 * n) slots *= 2;
+    return slots;
+  }
+  // The slot that holds the key's place, or the empty slot where it would
+  // go (linear probing). Needs at least one slot.
+  size_t Slot(const K& key) const {
+    if (slots_.empty()) return 0;
+    const size_t mask = slots_.size() - 1;
+    size_t slot = Spread(std::hash<K>{}(key)) & mask;
+    while (slots_[slot] != kEmpty && !(items_[slots_[slot]].first == key)) slot = (slot + 1) & mask;
+    return slot;
+  }
+  // Integer keys hash to themselves: mix the bits so that runs of keys do
+  // not fill runs of slots.
+  static size_t Spread(size_t h) {
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    return h;
+  }
+  void Rehash(size_t slots) {
+    slots_.assign(slots, kEmpty);
+    for (size_t i = 0; i < items_.size(); ++i) slots_[Slot(items_[i].first)] = static_cast<uint32_t>(i);
+  }
+
   std::vector<value_type> items_;
-  std::unordered_map<K, size_t> index_;
+  std::vector<uint32_t> slots_;
 };
 
 }  // namespace MyFramework

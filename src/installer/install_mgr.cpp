@@ -39,13 +39,17 @@ void InstallMgr::RefreshRow(int32_t id) {
 }
 
 void InstallMgr::RebuildIndexMap() {
-  idIndexMap.clear();
-  // The list is two runs of ascending ids (not installed, installed): within
-  // a run the place after the last insertion is usually the right one.
-  auto hint = idIndexMap.end();
+  std::vector<std::pair<int32_t, int32_t>> pairs;
+  pairs.reserve(listScenes_.size());
   for (size_t i = 0; i < listScenes_.size(); ++i) {
-    hint = std::next(idIndexMap.emplace_hint(hint, listScenes_[i].id, static_cast<int32_t>(i)));
+    pairs.emplace_back((sceneDic.begin() + listScenes_[i])->first, static_cast<int32_t>(i));
   }
+  // The list is two runs of ascending ids (not installed, installed): one
+  // merge of the two runs sorts it.
+  auto second = std::is_sorted_until(pairs.begin(), pairs.end(),
+                                     [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::inplace_merge(pairs.begin(), second, pairs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  idIndexMap.AssignSorted(std::move(pairs));
 }
 
 bool InstallMgr::IsPlainFileName(const Text& name) {

@@ -24,6 +24,7 @@
 #include "download/download_task.h"
 #include "engine/loop/routine.h"
 #include "installer/install_mgr_types.h"
+#include "installer/scene_list.h"
 
 namespace skyloft {
 
@@ -51,8 +52,8 @@ class InstallMgr : public MyFramework::SingleBase<InstallMgr> {
   // The state of the package, or null when stateDic has none for its id.
   StateInfo* GetStateById(const InfoForInstaller& info);
 
-  std::vector<InfoForInstaller>& ListScenes() { return listScenes_; }
-  const std::vector<InfoForInstaller>& ListScenes() const { return listScenes_; }
+  // The packages in display order: the records of sceneDic, not copies.
+  SceneList ListScenes() const { return SceneList(sceneDic, listScenes_); }
   bool MainAppExists() const { return mainAppExists_; }
   void SetMainAppExists(bool v) { mainAppExists_ = v; }
   // Whether the device answered when the list last loaded (a device on a
@@ -106,7 +107,8 @@ class InstallMgr : public MyFramework::SingleBase<InstallMgr> {
   // Why a name is not a package file name, for the download error.
   static std::string PackageFileNameProblem(const Text& name);
 
-  // The fields, in the order of the package model.
+  // The fields, in the order of the package model. sceneListMainApp is
+  // empty after a load: the load moves the catalogue's records into sceneDic.
   std::vector<InfoForInstaller> sceneListMainApp;
   // As read from "SceneDic" and "StateDic" at the last load; none before the
   // first load.
@@ -114,7 +116,7 @@ class InstallMgr : public MyFramework::SingleBase<InstallMgr> {
   SceneMap sceneDic;
   std::optional<StoredStateMap> localStateDic;
   StateMap stateDic;
-  std::map<int32_t, int32_t> idIndexMap;
+  IdIndexMap idIndexMap;
   std::unordered_set<std::string> localScenes;
   std::map<int32_t, MyFramework::DownloadTaskPtr> downloadTaskDic;
   std::deque<InfoForInstaller> installQueue;
@@ -122,6 +124,7 @@ class InstallMgr : public MyFramework::SingleBase<InstallMgr> {
   bool isInstalling = false;
   std::optional<InfoForInstaller> curInstallingScene;
   int32_t curDownloadCount = 0;
+  // The catalogue text while a load reads it; empty after the load.
   std::string listJson;
   std::string apkRoot;
   std::string remoteUrl;
@@ -161,7 +164,8 @@ class InstallMgr : public MyFramework::SingleBase<InstallMgr> {
   // download slot came free.
   bool DropUnlisted(int32_t id);
 
-  std::vector<InfoForInstaller> listScenes_;
+  // The display order: places of records in sceneDic.
+  std::vector<uint32_t> listScenes_;
   bool mainAppExists_ = false;
   bool deviceReachable_ = true;
   bool sidequestExists_ = false;

@@ -176,18 +176,20 @@ bool InstallMgr::DropUnlisted(int32_t id) {
 }
 
 void InstallMgr::DownloadAll() {
-  // Copies: a Download may not change the list, but keep the walk safe.
-  const std::vector<InfoForInstaller> list = listScenes_;
-  for (const auto& info : list) {
-    auto state = stateDic.find(info.id);
+  // The ids first: a Download may not change the list, but keep the walk safe.
+  std::vector<int32_t> ids;
+  ids.reserve(listScenes_.size());
+  for (const auto& info : ListScenes()) ids.push_back(info.id);
+  for (const int32_t id : ids) {
+    auto state = stateDic.find(id);
     if (state == stateDic.end()) continue;
     switch (state->second.stateType) {
       case StateType::None:
       case StateType::DownloadError:
-        Download(info.id);
+        Download(id);
         break;
       case StateType::DownloadPausing:
-        Continue(info.id);
+        Continue(id);
         break;
       default:
         break;

@@ -98,9 +98,14 @@ void InstallMgr::OnInstallDone(const Text& result) {
 }
 
 void InstallMgr::Remove(int32_t id) {
-  if (sceneDic.contains(id)) {
-    std::erase_if(listScenes_, [id](const InfoForInstaller& info) { return info.id == id; });
-    sceneDic.erase(id);
+  if (auto record = sceneDic.find(id); record != sceneDic.end()) {
+    // The list holds places in sceneDic: the record's place leaves it, and
+    // the places after it move down by one.
+    const auto place = static_cast<uint32_t>(record - sceneDic.begin());
+    std::erase(listScenes_, place);
+    for (uint32_t& at : listScenes_)
+      if (at > place) --at;
+    sceneDic.erase(record);
     stateDic.erase(id);
     RebuildIndexMap();
   }

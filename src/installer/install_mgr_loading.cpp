@@ -1,4 +1,5 @@
 // Init, the catalogue load and merge, and Save.
+#include <algorithm>
 #include <exception>
 #include <map>
 
@@ -39,9 +40,9 @@ std::optional<Map> LoadStored(const char* name) {
 
 // The main app's catalogue, or none when the text is not one. The reader's
 // error is logged; the load then goes on as one without a catalogue.
-std::optional<InstallerData> ReadCatalogue(const std::string& text) {
+std::optional<InstallerData> ReadCatalogue(std::string& text, const InstallerData::KnownId& known) {
   try {
-    return InstallerData::FromJson(text);
+    return InstallerData::FromJsonInPlace(text, known);
   } catch (const CatalogueError& e) {
     LogMgr::Error(std::string("the main app's catalogue cannot be read and is ignored: ") + e.what());
     return std::nullopt;
@@ -74,9 +75,9 @@ void InstallMgr::GetInstalledScenes() {
 }
 
 void InstallMgr::InitData() {
-  const std::optional<std::string> catalogue =
+  std::optional<std::string> catalogue =
       JavaMsgHandler::Instance()->CallJava<std::optional<std::string>>("getSceneList");
-  listJson = catalogue.value_or("");
+  listJson = std::move(catalogue).value_or("");
   GetInstalledScenes();
   // The packages under way (queued, downloading or paused, being installed)
   // keep their state and progress through the load, so their rows go on
@@ -85,85 +86,109 @@ void InstallMgr::InitData() {
 
   localSceneDic = LoadStored<StoredSceneMap>(kSceneFile);
   localStateDic = LoadStored<StoredStateMap>(kStateFile);
-  // The list is emptied here; its earlier records are kept aside so the new
-  // list can be written over them, reusing the storage of their texts.
-  std::vector<InfoForInstaller> earlier;
-  earlier.swap(listScenes_);
   // A stored map whose partner is missing is discarded too.
   if (!localSceneDic || !localStateDic) {
     localSceneDic = StoredSceneMap{};
     localStateDic = StoredStateMap{};
   }
-  // Records known from earlier loads of this run stay as they are.
-  for (const auto& [id, info] : *localSceneDic) sceneDic.try_emplace(id, info);
-  for (const auto& [id, state] : *localStateDic) stateDic.try_emplace(id, state);
+  // Records known from earlier loads of this run stay as they are; of stored
+  // entries with the same id the first one counts.
+  {
+    std::vector<std::pair<int32_t, InfoForInstaller>> stored(localSceneDic->begin(), localSceneDic->end());
+    sceneDic.MergeNew(stored);
+    std::vector<std::pair<int32_t, StateInfo>> storedStates(localStateDic->begin(), localStateDic->end());
+    stateDic.MergeNew(storedStates);
+  }
 
   sceneListMainApp.clear();
+  // The catalogue's records in text order, moved straight out of the
+  // document into sceneDic below.
+  std::optional<InstallerData> data;
+  InstallerData::Records* records = nullptr;
   bool haveRecords = false;
   if (!listJson.empty()) {
-    if (auto data = ReadCatalogue(listJson)) {
+    // A known record of kind 0 is not replaced: the reader keeps no texts
+    // of it. Kind 1 replaces every record, so all of its are read whole.
+    // The ids alone, four bytes apart, are searched much faster than the
+    // records.
+    std::vector<int32_t> knownIds;
+    knownIds.reserve(sceneDic.size());
+    for (const auto& [id, info] : sceneDic) knownIds.push_back(id);
+    auto known = [&knownIds](int32_t id) { return std::binary_search(knownIds.begin(), knownIds.end(), id); };
+    if ((data = ReadCatalogue(listJson, known))) {
       auto replacing = data->installDic.find(1);
       auto adding = data->installDic.find(0);
       if (replacing != data->installDic.end() && !replacing->second.empty()) {
         // Kind 1 replaces every record known so far.
         sceneDic.clear();
         stateDic.clear();
-        for (auto& [key, info] : replacing->second) sceneListMainApp.push_back(std::move(info));
-        haveRecords = true;
+        records = &replacing->second;
       } else if (adding != data->installDic.end() && !adding->second.empty()) {
-        for (auto& [key, info] : adding->second) sceneListMainApp.push_back(std::move(info));
-        haveRecords = true;
+        records = &adding->second;
       }
+      haveRecords = records != nullptr;
     }
   }
+  // The text is read; holding it on would double the memory of a large
+  // catalogue.
+  std::string().swap(listJson);
   // A device that does not answer has told nothing: the guidance about the
   // main app's list would be wrong then (the install panel says it is gone).
   deviceReachable_ = engine::android::Player::DeviceReachable();
   if (!haveRecords && deviceReachable_) UIMgr::Instance().ShowAsync<GuidenceMainPanel>(EUILayer::Top);
 
-  // The first record of an id wins; a known record is not replaced.
-  for (const auto& info : sceneListMainApp) {
-    if (sceneDic.try_emplace(info.id, info).second) stateDic[info.id] = StateInfo();
+  // The first record of an id wins; a known record is not replaced. A record
+  // that is new gets a fresh state.
+  std::vector<int32_t> added;
+  if (records) {
+    added = sceneDic.MergeNew(records->begin(), records->end(), [](const auto& entry) { return entry.second.id; });
   }
+  data.reset();
 
   // Every state recomputed, exactly one per record. The list shows the
   // packages not installed first, then the installed ones, each group in
-  // ascending id: the order in which the id-keyed map already holds them.
-  // stateDic is walked beside sceneDic (both ascend by id), so states are
-  // reset or marked in place rather than copied into a new map.
-  std::vector<const InfoForInstaller*> installed;
-  earlier.reserve(sceneDic.size());
-  size_t listed = 0;
-  auto list = [&](const InfoForInstaller& info) {
-    if (listed < earlier.size()) {
-      earlier[listed] = info;
-    } else {
-      earlier.push_back(info);
+  // ascending id: the order of sceneDic.
+  auto fresh = added.begin();
+  auto settle = [&](int32_t id, const InfoForInstaller& info, StateInfo& state) {
+    if (fresh != added.end() && *fresh == id) {
+      state = StateInfo();
+      ++fresh;
     }
-    ++listed;
-  };
-  auto state = stateDic.begin();
-  for (const auto& [id, info] : sceneDic) {
-    while (state != stateDic.end() && state->first < id) state = stateDic.erase(state);
-    if (state == stateDic.end() || state->first != id) state = stateDic.emplace_hint(state, id, StateInfo());
     if (auto kept = underWay.find(id); kept != underWay.end()) {
-      state->second = kept->second;
+      state = kept->second;
     } else if (info.type == 0 && info.packageName && localScenes.contains(*info.packageName)) {
-      state->second.stateType = StateType::InstallDone;
+      state.stateType = StateType::InstallDone;
     } else {
-      state->second = StateInfo();
+      state = StateInfo();
     }
-    if (state->second.stateType == StateType::InstallDone) {
-      installed.push_back(&info);
-    } else {
-      list(info);
+  };
+  const bool sameIds = stateDic.size() == sceneDic.size() &&
+                       std::equal(sceneDic.begin(), sceneDic.end(), stateDic.begin(),
+                                  [](const auto& record, const auto& state) { return record.first == state.first; });
+  if (sameIds) {
+    // The usual reload: every state stays where it is and is set in place.
+    auto state = stateDic.begin();
+    for (const auto& [id, info] : sceneDic) settle(id, info, (state++)->second);
+  } else {
+    // States for ids without a record go; records without one get one.
+    std::vector<std::pair<int32_t, StateInfo>> states;
+    states.reserve(sceneDic.size());
+    auto old = stateDic.begin();
+    for (const auto& [id, info] : sceneDic) {
+      while (old != stateDic.end() && old->first < id) ++old;
+      states.emplace_back(id, old != stateDic.end() && old->first == id ? std::move(old->second) : StateInfo());
+      settle(id, info, states.back().second);
     }
-    ++state;
+    stateDic.AssignSorted(std::move(states));
   }
-  stateDic.erase(state, stateDic.end());
-  for (const InfoForInstaller* info : installed) list(*info);
-  earlier.erase(earlier.begin() + static_cast<std::ptrdiff_t>(listed), earlier.end());
-  listScenes_.swap(earlier);
+  listScenes_.clear();
+  listScenes_.reserve(sceneDic.size());
+  std::vector<uint32_t> installed;
+  auto state = stateDic.begin();
+  for (uint32_t place = 0; place < sceneDic.size(); ++place, ++state) {
+    (state->second.stateType == StateType::InstallDone ? installed : listScenes_).push_back(place);
+  }
+  listScenes_.insert(listScenes_.end(), installed.begin(), installed.end());
   RebuildIndexMap();
 
   // A package under way that the list no longer holds leaves the queues and

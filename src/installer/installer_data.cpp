@@ -66,9 +66,30 @@ Json ToJson(const Element& v) {
   return Json();
 }
 
-InfoForInstaller ReadRecord(const simdjson::dom::object& record, std::string_view keyText,
-                            std::string_view kindText) {
+// The id that reading the record would give when its last "id" member is a
+// whole number within 32 bits; none otherwise (then the full read decides).
+std::optional<int32_t> PlainId(const simdjson::dom::object& record) {
+  std::optional<int32_t> id;
+  for (auto member : record) {
+    if (member.key != "id") continue;
+    id.reset();
+    if (!member.value.is_int64()) continue;
+    const int64_t n = int64_t(member.value);
+    if (n >= std::numeric_limits<int32_t>::min() && n <= std::numeric_limits<int32_t>::max()) id = static_cast<int32_t>(n);
+  }
+  return id;
+}
+
+InfoForInstaller ReadRecord(const simdjson::dom::object& record, std::string_view keyText, std::string_view kindText,
+                            const InstallerData::KnownId& known) {
   InfoForInstaller info;
+  // A record the caller knows already: every member is still checked, but
+  // no text is kept.
+  bool textsUnused = false;
+  if (known) {
+    const std::optional<int32_t> id = PlainId(record);
+    textsUnused = id && known(*id);
+  }
   const auto& type = engine::reflect::InfoOf<InfoForInstaller>();
   for (auto member : record) {
     const engine::reflect::Field* field = type.FindField(member.key);
@@ -78,6 +99,7 @@ InfoForInstaller ReadRecord(const simdjson::dom::object& record, std::string_vie
     // else (and every error) goes the general way.
     const auto& vt = *field->type;
     if (vt.kind == engine::reflect::Kind::Text && vt.optional && member.value.is_string()) {
+      if (textsUnused) continue;
       field->Set<std::optional<std::string>>(&info, std::string(std::string_view(member.value)));
       continue;
     }
@@ -98,7 +120,8 @@ InfoForInstaller ReadRecord(const simdjson::dom::object& record, std::string_vie
   return info;
 }
 
-void ReadKind(const Element& records, std::string_view kindText, InstallerData::Records& out) {
+void ReadKind(const Element& records, std::string_view kindText, InstallerData::Records& out,
+              const InstallerData::KnownId& known) {
   if (records.is_null()) return;
   if (!records.is_object())
     throw CatalogueError("kind \"" + std::string(kindText) + "\" is a JSON " + TypeName(records) + ", not an object");
@@ -111,29 +134,31 @@ void ReadKind(const Element& records, std::string_view kindText, InstallerData::
                            "\" is a JSON " + TypeName(entry.value) + ", not an object");
     }
     // A repeated key keeps the last record at the first one's place.
-    InfoForInstaller info = ReadRecord(simdjson::dom::object(entry.value), entry.key, kindText);
+    InfoForInstaller info = ReadRecord(simdjson::dom::object(entry.value), entry.key, kindText, known);
     auto [at, added] = out.emplace(key, std::move(info));
     if (!added) at->second = std::move(info);
   }
 }
 
-}  // namespace
-
-// The text is parsed with simdjson, whose objects keep the members in text
-// order (repeated names included), then read member by member into the
-// records through their field descriptions.
-std::optional<InstallerData> InstallerData::FromJson(std::string_view text) {
-  simdjson::dom::parser parser;
-  if (parser.allocate(text.size(), kMaxDepth) != simdjson::SUCCESS) {
+// Parses `size` bytes of `text`, whose storage reaches the reader's padding
+// past them.
+Element Parse(simdjson::dom::parser& parser, const char* text, size_t size) {
+  if (parser.allocate(size, kMaxDepth) != simdjson::SUCCESS) {
     throw CatalogueError("the catalogue is too large to read");
   }
-  simdjson::padded_string padded(text);
   Element doc;
-  if (auto error = parser.parse(padded).get(doc); error) {
+  if (auto error = parser.parse(text, size, false).get(doc); error) {
     if (error == simdjson::DEPTH_ERROR)
       throw CatalogueError("the catalogue nests deeper than " + std::to_string(kMaxDepth) + " levels");
     throw CatalogueError(std::string("the catalogue is not JSON: ") + simdjson::error_message(error));
   }
+  return doc;
+}
+
+// The document read member by member into the records through their field
+// descriptions.
+std::optional<InstallerData> ReadDocument(const Element& doc, const InstallerData::KnownId& known) {
+  using KnownId = InstallerData::KnownId;
   if (doc.is_null()) return std::nullopt;
   if (!doc.is_object()) throw CatalogueError(std::string("the catalogue is a JSON ") + TypeName(doc) + ", not an object");
 
@@ -148,12 +173,28 @@ std::optional<InstallerData> InstallerData::FromJson(std::string_view text) {
     for (auto kindEntry : simdjson::dom::object(member.value)) {
       int32_t kind = DecimalKey(kindEntry.key, "kind");
       // A repeated kind replaces the earlier one, keeping its place.
-      Records& out = data.installDic[kind];
+      InstallerData::Records& out = data.installDic[kind];
       out.clear();
-      ReadKind(kindEntry.value, kindEntry.key, out);
+      ReadKind(kindEntry.value, kindEntry.key, out, kind == 0 ? known : KnownId());
     }
   }
   return data;
+}
+
+}  // namespace
+
+// The text is parsed with simdjson, whose objects keep the members in text
+// order (repeated names included).
+std::optional<InstallerData> InstallerData::FromJson(std::string_view text, const KnownId& known) {
+  simdjson::dom::parser parser;
+  simdjson::padded_string padded(text);
+  return ReadDocument(Parse(parser, padded.data(), padded.size()), known);
+}
+
+std::optional<InstallerData> InstallerData::FromJsonInPlace(std::string& text, const KnownId& known) {
+  simdjson::dom::parser parser;
+  text.reserve(text.size() + simdjson::SIMDJSON_PADDING);
+  return ReadDocument(Parse(parser, text.data(), text.size()), known);
 }
 
 }  // namespace skyloft

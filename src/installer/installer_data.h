@@ -8,8 +8,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
 #include "core/ordered_map.h"
@@ -28,9 +30,17 @@ struct InstallerData {
   using Records = MyFramework::OrderedMap<int32_t, InfoForInstaller>;
   MyFramework::OrderedMap<int32_t, Records> installDic;
 
+  // Whether a record of kind 0 with this id is known to the reader's caller,
+  // which keeps its own record of it: such a record is read for its errors
+  // only, and holds its type and id but none of its texts.
+  using KnownId = std::function<bool(int32_t)>;
+
   // None for the JSON text null; a document without records for {}.
   // Throws CatalogueError for anything else that is not a catalogue.
-  static std::optional<InstallerData> FromJson(std::string_view text);
+  static std::optional<InstallerData> FromJson(std::string_view text, const KnownId& known = {});
+  // As FromJson, reading `text` where it is: its storage grows by the few
+  // bytes the reader reads past the end instead of being copied whole.
+  static std::optional<InstallerData> FromJsonInPlace(std::string& text, const KnownId& known = {});
 };
 SKYLOFT_REFLECT(InstallerData, "InstallerData", installDic)
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "installer/installer_data.h"
 
@@ -109,6 +110,60 @@ TEST(CatalogueReaderTest, TextsThatAreNotCataloguesAreClearErrors) {
     } catch (const CatalogueError& e) {
       EXPECT_NE(std::string(e.what()).find(c.fragment), std::string::npos) << e.what();
     }
+  }
+}
+
+// Records of kind 0 that the caller knows already are checked as fully as
+// others but keep no texts; kind 1 is always read whole.
+TEST(CatalogueReaderTest, KnownRecordsOfKindZeroKeepNoTexts) {
+  const auto known = [](int32_t id) { return id == 2 || id == 7; };
+  auto data = InstallerData::FromJson(R"({"installDic":{
+    "0": {"1": {"id": 1, "name": "One"}, "2": {"type": 3, "id": 2, "name": "Two", "url": ""},
+          "3": {"id": 7, "name": "first", "id": 3}},
+    "1": {"2": {"id": 2, "name": "Two"}}}})",
+                                      known);
+  ASSERT_TRUE(data);
+  const auto& adding = data->installDic.at(0);
+  EXPECT_EQ(adding.at(1).name, "One");
+  EXPECT_EQ(adding.at(2).id, 2);
+  EXPECT_EQ(adding.at(2).type, 3);
+  EXPECT_EQ(adding.at(2).name, std::nullopt);
+  EXPECT_EQ(adding.at(2).url, std::nullopt);
+  EXPECT_EQ(adding.at(3).name, "first");  // the last "id" counts: 3, not known
+  EXPECT_EQ(data->installDic.at(1).at(2).name, "Two");
+  // A known record with a wrong member is the same error as any other.
+  EXPECT_THROW(InstallerData::FromJson(R"({"installDic":{"0":{"2":{"id":2,"type":"x"}}}})", known), CatalogueError);
+  EXPECT_THROW(InstallerData::FromJson(R"({"installDic":{"0":{"2":{"id":2,"type":"x"}}}})"), CatalogueError);
+}
+
+// Reading in place gives what reading a copy gives, errors included, and
+// leaves the text as it was.
+TEST(CatalogueReaderTest, ReadingInPlaceMatchesReadingACopy) {
+  const std::vector<std::string> texts = {
+      R"({"installDic":{"0":{"5":{"id":5,"name":"Lake","url":""}},"1":{}}})",
+      "null",
+      R"({"installDic":{"0":{"5":{"id":"five"}}}})",
+      R"({"installDic":{"0":{"5":{"id":5,"name":"Lake")",
+  };
+  for (const auto& original : texts) {
+    SCOPED_TRACE(original);
+    std::string text = original;
+    std::optional<InstallerData> copy, inPlace;
+    std::string copyError, inPlaceError;
+    try {
+      copy = InstallerData::FromJson(original);
+    } catch (const CatalogueError& e) {
+      copyError = e.what();
+    }
+    try {
+      inPlace = InstallerData::FromJsonInPlace(text);
+    } catch (const CatalogueError& e) {
+      inPlaceError = e.what();
+    }
+    EXPECT_EQ(text, original);
+    EXPECT_EQ(inPlaceError, copyError);
+    ASSERT_EQ(inPlace.has_value(), copy.has_value());
+    if (copy) EXPECT_TRUE(inPlace->installDic == copy->installDic);
   }
 }
 

@@ -296,5 +296,60 @@ TEST_F(LoadingTest, GetStateByIdOfARemovedRecordIsNone) {
   EXPECT_EQ(ListedIds(), (std::vector<int32_t>{2}));
 }
 
+// The rows are the records of sceneDic, not copies: removing a record moves
+// the places of those after it, across both groups of the list, and a later
+// reload lists the rest again.
+TEST_F(LoadingTest, RemoveAndReloadKeepEveryRowOnItsRecord) {
+  OpenDevice({{"installed", {"com.environment.p2", "com.environment.p5"}}},
+             CatalogueText({{0, {Rec(6), Rec(2), Rec(4), Rec(1), Rec(5), Rec(3)}}}));
+  Mgr().InitData();
+  ASSERT_EQ(ListedIds(), (std::vector<int32_t>{1, 3, 4, 6, 2, 5}));
+  auto expectRowsOnRecords = [&](const std::vector<int32_t>& ids) {
+    EXPECT_EQ(ListedIds(), ids);
+    std::map<int32_t, int32_t> index;
+    for (size_t i = 0; i < ids.size(); ++i) index[ids[i]] = static_cast<int32_t>(i);
+    EXPECT_EQ(Mgr().idIndexMap, index);
+    for (const auto& info : Mgr().ListScenes()) {
+      EXPECT_EQ(info.apkName, "p" + std::to_string(info.id) + ".apk");
+      EXPECT_EQ(&info, &Mgr().sceneDic.at(info.id));
+    }
+  };
+  Mgr().Remove(3);
+  expectRowsOnRecords({1, 4, 6, 2, 5});
+  Mgr().Remove(2);
+  expectRowsOnRecords({1, 4, 6, 5});
+  // Kind 0 adds the removed ones back; their states start afresh.
+  Mgr().InitData();
+  expectRowsOnRecords({1, 3, 4, 6, 2, 5});
+  EXPECT_EQ(StateOf(3), StateType::None);
+  EXPECT_EQ(StateOf(2), StateType::InstallDone);
+  // Kind 1 replaces them all.
+  SetCatalogue(CatalogueText({{1, {Rec(9), Rec(5)}}}));
+  Mgr().InitData();
+  expectRowsOnRecords({9, 5});
+  EXPECT_EQ(Mgr().stateDic.size(), 2u);
+}
+
+// A text member that is missing stays missing through the load, a reload and
+// a removal; one that is empty stays empty.
+TEST_F(LoadingTest, MissingTextsStayApartFromEmptyOnes) {
+  OpenDevice({}, R"({"installDic":{"0":{"1":{"id":1,"name":"","apkName":"a.apk"},"2":{"id":2,"url":""},)"
+                 R"("3":{"id":3,"name":"Lake"}}}})");
+  for (int load = 0; load < 2; ++load) {
+    SCOPED_TRACE(load);
+    Mgr().InitData();
+    const auto& one = Mgr().sceneDic.at(1);
+    EXPECT_EQ(one.name, std::optional<std::string>(""));
+    EXPECT_FALSE(one.url.has_value());
+    const auto& two = Mgr().sceneDic.at(2);
+    EXPECT_FALSE(two.name.has_value());
+    EXPECT_EQ(two.url, std::optional<std::string>(""));
+  }
+  Mgr().Remove(1);
+  EXPECT_FALSE(Mgr().sceneDic.at(2).name.has_value());
+  EXPECT_EQ(Mgr().ListScenes()[0].url, std::optional<std::string>(""));
+  EXPECT_EQ(Mgr().ListScenes()[1].name, std::optional<std::string>("Lake"));
+}
+
 }  // namespace
 }  // namespace skyloft
