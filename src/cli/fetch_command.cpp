@@ -22,6 +22,7 @@
 #include "cli/launch_options.h"
 #include "core/mono_mgr.h"
 #include "download/download_mgr.h"
+#include "download/download_validator.h"
 #include "engine/io/console.h"
 #include "engine/io/file_system.h"
 #include "engine/loop/clock.h"
@@ -273,6 +274,9 @@ int FetchMain(const std::vector<std::string>& args) {
   }
   switch (outcome) {
     case Outcome::Done:
+      // The validator only serves a resume; a finished file leaves nothing
+      // beside it.
+      if (engine::fs::FileExists(path)) engine::fs::DeleteFile(MyFramework::ValidatorPath(path));
       std::printf("saved %s (%s)\n", path.c_str(), Size(static_cast<double>(view.Bytes())).c_str());
       return kExitDone;
     case Outcome::Paused:

@@ -12,6 +12,7 @@
 #include "engine/scene/scene_object.h"
 #include "engine/widgets/button.h"
 #include "engine/widgets/event_system.h"
+#include "engine/widgets/graphic.h"
 #include "engine/widgets/scroll_rect.h"
 #include "installer/install_mgr.h"
 #include "ui/loop_list.h"
@@ -65,6 +66,30 @@ SceneObject* FindOnPanels(const std::string& name, const std::function<bool(Scen
 
 bool HasButton(SceneObject* obj) { return obj->GetComponent<engine::Button>() != nullptr; }
 bool HasLoopList(SceneObject* obj) { return obj->GetComponent<MyFramework::LoopList>() != nullptr; }
+
+// The panel that `obj` is part of: its ancestor that stands on a UI layer.
+SceneObject* PanelOf(SceneObject* obj) {
+  if (!obj || !MyFramework::UIMgr::HasInstance()) return nullptr;
+  auto& ui = MyFramework::UIMgr::Instance();
+  for (SceneObject* o = obj; o; o = o->Parent()) {
+    SceneObject* parent = o->Parent();
+    for (engine::RectTransform* layer : {ui.top, ui.middle, ui.bottom}) {
+      if (layer && parent == layer->GetSceneObject()) return o;
+    }
+  }
+  return nullptr;
+}
+
+// The other panel that takes a click at the control's centre (a message on
+// top of the list, say), or none: a tap there would not reach the control.
+SceneObject* PanelCovering(SceneObject* obj) {
+  engine::RectTransform* rect = engine::GetRectTransform(obj);
+  if (!rect) return nullptr;
+  engine::Graphic* hit = engine::EventSystem::Current().Raycast(rect->CanvasRect().Center());
+  if (!hit) return nullptr;
+  SceneObject* hitPanel = PanelOf(hit->GetSceneObject());
+  return hitPanel && hitPanel != PanelOf(obj) ? hitPanel : nullptr;
+}
 
 // A click where a person would put the pointer: the centre of the control.
 void ClickCentreOf(SceneObject* obj) {
@@ -194,8 +219,18 @@ bool ScriptPlayer::Tap(const ScriptAction& a) {
     }
     return false;
   }
+  if (!Reachable(a, button)) return false;
   ClickCentreOf(button);
   return true;
+}
+
+bool ScriptPlayer::Reachable(const ScriptAction& a, SceneObject* button) {
+  SceneObject* cover = PanelCovering(button);
+  if (!cover) return true;
+  if (Elapsed() >= kControlWaitSeconds) {
+    Fail(a, a.name + " is covered by " + cover->Name() + " (waited " + Seconds(kControlWaitSeconds) + " seconds)");
+  }
+  return false;
 }
 
 bool ScriptPlayer::TapRow(const ScriptAction& a) {
@@ -240,6 +275,7 @@ bool ScriptPlayer::TapRow(const ScriptAction& a) {
     Fail(a, "row " + std::to_string(a.index) + " of " + a.list + " has no button named " + a.name);
     return false;
   }
+  if (!Reachable(a, button)) return false;
   ClickCentreOf(button);
   return true;
 }

@@ -14,6 +14,10 @@
 
 #include "cli/script_parser.h"
 
+namespace engine {
+class SceneObject;
+}
+
 namespace skyloft::cli {
 
 // What the player needs from the run around it.
@@ -54,6 +58,9 @@ class ScriptPlayer {
   bool Run(const ScriptAction& action);
   bool Tap(const ScriptAction& action);
   bool TapRow(const ScriptAction& action);
+  // Whether a click at the button's centre reaches it; while another panel
+  // covers it the tap waits, and fails once it has waited too long.
+  bool Reachable(const ScriptAction& action, engine::SceneObject* button);
   bool Scroll(const ScriptAction& action);
   bool WaitFor(const ScriptAction& action);
   bool WaitUntil(const ScriptAction& action);

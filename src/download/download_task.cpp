@@ -62,15 +62,17 @@ std::string ValidatorOf(const engine::WebRequest& reply) {
   return {};
 }
 
-// The validator stored beside a file; none when no file holds one.
+// The validator stored beside a file; none when no file holds one. An empty
+// path stands for a target that keeps none.
 std::optional<std::string> ReadValidator(const std::string& path) {
-  if (!engine::fs::FileExists(path)) return std::nullopt;
+  if (path.empty() || !engine::fs::FileExists(path)) return std::nullopt;
   return engine::fs::ReadAllText(path);
 }
 
 // Stores the validator of the bytes the file is about to get; with none, a
 // validator stored for earlier bytes goes.
 void StoreValidator(const std::string& path, const std::string& validator) {
+  if (path.empty()) return;
   if (validator.empty()) {
     engine::fs::DeleteFile(path);
   } else if (ReadValidator(path) != validator) {
@@ -159,7 +161,7 @@ engine::Routine DownloadTask::WebRequestWrapper(std::shared_ptr<DownloadTask> se
   }
   std::string validator = ValidatorOf(*headRequest);
   headRequest.reset();
-  const std::string validatorPath = ValidatorPath(savePath);
+  std::string validatorPath;
 
   int64_t fileLength = 0;
   try {
@@ -167,6 +169,10 @@ engine::Routine DownloadTask::WebRequestWrapper(std::shared_ptr<DownloadTask> se
     if (!dir.empty() && !engine::fs::DirectoryExists(dir)) engine::fs::CreateDirectories(dir);
     fs.Open(savePath);
     fileLength = fs.Length();
+    // Only a regular file is resumed, so only one keeps a validator: a
+    // device such as /dev/null holds no bytes to compare, and a file beside
+    // it would land in /dev.
+    if (engine::fs::FileExists(savePath)) validatorPath = ValidatorPath(savePath);
   } catch (const std::exception& ex) {
     failure = ex.what();
   }

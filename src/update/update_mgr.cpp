@@ -69,7 +69,7 @@ engine::Routine UpdateMgr::Checkout() {
   co_yield requestVersion->Send();
 
   if (!requestVersion->Error().empty()) {
-    LogMgr::Error(requestVersion->Error());
+    LogMgr::Error(versionUrl + ": " + requestVersion->Error());
     ShowError();
     co_return;
   }
@@ -105,7 +105,8 @@ engine::Routine UpdateMgr::Checkout() {
   }
 
   LogMgr::LogGreen("getting update content");
-  auto request = engine::WebRequest::Get(urlRoot + "UpdateContent.txt");
+  const std::string notesUrl = urlRoot + "UpdateContent.txt";
+  auto request = engine::WebRequest::Get(notesUrl);
   co_yield request->Send();
   if (request->Error().empty()) {
     if (UpdatePanel* panel = Panel()) {
@@ -113,7 +114,7 @@ engine::Routine UpdateMgr::Checkout() {
       if (remoteVersion.forceUpdate) panel->UpdateBtnCancel(false);
     }
   } else {
-    LogMgr::Error(request->Error());
+    LogMgr::Error(notesUrl + ": " + request->Error());
     ShowError();
   }
 }

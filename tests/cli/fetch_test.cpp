@@ -2,9 +2,12 @@
 // says when it cannot, and a progress line that fits the terminal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <regex>
+#include <string>
+#include <vector>
 
 #include "engine/io/file_system.h"
 #include "sim/content/content_server.h"
@@ -42,15 +45,25 @@ class FetchTest : public ::testing::Test {
   std::unique_ptr<skyloft::sim::ContentServer> server;
 };
 
-TEST_F(FetchTest, SavesIntoAFileOrIntoDevNull) {
+TEST_F(FetchTest, SavesIntoAFileOrIntoDevNullAndLeavesNothingBesideIt) {
   Serve(0);
   auto r = Fetch(server->BaseUrl() + "/env.apk '" + dir + "/env.apk'");
   EXPECT_EQ(r.status, 0) << r.output;
   EXPECT_EQ(engine::fs::FileLength(dir + "/env.apk"), 2621440 + 1234);
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) left.push_back(entry.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"env.apk", "served"}));
+
+  // A leftover of a build that kept a validator beside a device goes first,
+  // so that the check below sees what this run does.
+  const std::string besideDevNull = "/dev/null.validator";
+  if (std::filesystem::is_regular_file(besideDevNull)) std::filesystem::remove(besideDevNull);
   auto devNull = Fetch(server->BaseUrl() + "/env.apk /dev/null");
   EXPECT_EQ(devNull.status, 0) << devNull.output;
   EXPECT_NE(devNull.output.find("100.0%  2.5 MiB / 2.5 MiB"), std::string::npos) << devNull.output;
   EXPECT_NE(devNull.output.find("saved /dev/null (2.5 MiB)"), std::string::npos) << devNull.output;
+  EXPECT_FALSE(std::filesystem::exists(besideDevNull));
 }
 
 TEST_F(FetchTest, FailuresNameTheProgramTheCommandAndTheAddressOrFile) {

@@ -158,6 +158,9 @@ TEST_P(DesktopWindowWayOutTest, EndsWithItsStatus) {
   int status = app->Wait(30s);
   EXPECT_EQ(status, way.status) << Log();
   EXPECT_EQ(Log().find("malloc"), std::string::npos) << Log();
+  // The end is the app's own: Xlib's default handler, which prints this and
+  // calls exit() from inside the failed call, never gets an error.
+  EXPECT_EQ(Log().find("X Error of failed request"), std::string::npos) << Log();
   EXPECT_EQ(Logged("(the app quit)"), way.saves) << Log();
   EXPECT_EQ(Logged("] quit"), way.saves) << Log();
 }

@@ -54,6 +54,22 @@ TEST_F(ScreensScriptTest, ARowThatDoesNotExistIsAnError) {
   EXPECT_NE(r.output.find("line 2: ListInstall has 2 rows; there is no row 5"), std::string::npos) << r.output;
 }
 
+TEST_F(ScreensScriptTest, ATapOnAControlUnderAMessageIsAnErrorNotAClickOnTheMessage) {
+  WriteDevice({{"mainApp", true}}, Catalogue(2));
+  // The guidance message covers the list on the first start: a person's tap
+  // there would land on the message, so the script says so instead of going
+  // on as if the list had been tapped.
+  for (const std::string line : {"tap BtnDownloadAll", "tap-row ListInstall 0 BtnDownload"}) {
+    Result r = Run("wait-for BtnGotIt_Guidence 30\n" + line + "\nquit\n");
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("line 2: " + line.substr(line.rfind(' ') + 1) + " is covered by MessagePanel"),
+              std::string::npos)
+        << r.output;
+    EXPECT_TRUE(HostCalls("installApk").empty()) << r.output;
+    EXPECT_FALSE(engine::fs::FileExists(dataDir + "/pkg1.apk")) << r.output;
+  }
+}
+
 TEST_F(ScreensScriptTest, BackReturnsFromTheMainAppNowAndOnlyOnce) {
   WriteDevice({{"mainApp", true}, {"backSeconds", 4}}, Catalogue(1));
   Result r = Run(R"(wait-for BtnGotIt_Guidence 30

@@ -2,6 +2,8 @@
 // and the guidance dismissed for good.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "screens_app_run.h"
 
 namespace skyloft {
@@ -14,12 +16,18 @@ constexpr uint32_t kRowSurface = 0x1F2630;
 
 TEST_F(ScreensStartupTest, EqualVersionsOpenTheListWithTheGuidanceOnTop) {
   WriteDevice({{"mainApp", true}}, Catalogue(3));
+  // The list's quit button lies under the message: a tap there does not
+  // reach it, and the script says so.
+  Result covered = Run("wait-for BtnGotIt_Guidence 30\ntap BtnQuit\n");
+  EXPECT_EQ(covered.status, 1) << covered.output;
+  EXPECT_NE(covered.output.find("BtnQuit is covered by MessagePanel"), std::string::npos) << covered.output;
+  EXPECT_TRUE(Events().empty());
+  EXPECT_TRUE(HostCalls("getSceneList").size() == 1u);
+  std::filesystem::remove(deviceDir + "/host.log");
+
   Result r = Run(R"(wait-for BtnGotIt_Guidence 30
 wait 0.5
 screenshot start.png
-# the list's quit button lies under the message: a tap there does nothing
-tap BtnQuit
-wait 0.5
 tap BtnGotIt_Guidence
 wait 0.6
 tap BtnQuit

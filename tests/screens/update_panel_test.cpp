@@ -95,9 +95,12 @@ TEST_F(UpdatePanelTest, CallsShowTheirFramesAndLeaveTheOthers) {
 TEST_F(UpdatePanelTest, AFailedCheckShowsTheErrorFrameAlone) {
   StartServer();  // no Version.json on it
   ShowPanel();
+  testing::ConsoleCapture console;
   UpdateMgr::Instance().Update();
   ASSERT_TRUE(RunUntil([&] { return FrameAt(1)->ActiveSelf(); }));
   EXPECT_EQ(Frames3(), (std::vector<bool>{false, true, false}));
+  // The log says which address failed, not only how.
+  EXPECT_TRUE(console.Contains(server->BaseUrl() + "/assets/package_installer/Version.json: ", engine::LogType::Error));
 }
 
 // A server that takes the connection and never answers: the check fails
@@ -201,10 +204,13 @@ TEST_F(UpdatePanelTest, AForcedUpdateWhoseNotesFailShowsTheErrorAndLeavesTheCanc
   auto* cancel = Ui().GetPanel<UpdatePanel>()->GetUI<engine::Button>("BtnCancel");
   ASSERT_NE(cancel, nullptr);
   const bool before = cancel->Interactable();
+  testing::ConsoleCapture console;
   UpdateMgr::Instance().Update();
   ASSERT_TRUE(RunUntil([&] { return FrameAt(1)->ActiveSelf(); }));
   EXPECT_EQ(Frames3(), (std::vector<bool>{false, true, false}));
   EXPECT_EQ(cancel->Interactable(), before);
+  EXPECT_TRUE(console.Contains(server->BaseUrl() + "/assets/package_installer/UpdateContent.txt: ",
+                               engine::LogType::Error));
 }
 
 TEST_F(UpdatePanelTest, AnInstalledBuildKeepsTheInstallingPictureUntilTheAppEnds) {

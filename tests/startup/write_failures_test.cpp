@@ -9,6 +9,8 @@
 
 #include "engine/io/file_system.h"
 #include "engine/io/write_failures.h"
+#include "engine/render/ui_renderer.h"
+#include "engine/scene/rect_transform.h"
 #include "engine/scene/scene.h"
 #include "engine/widgets/text.h"
 #include "screens/screens_world.h"
@@ -96,6 +98,31 @@ TEST_F(StartUpWriteFailuresTest, TheUserIsToldOnceAndNotThroughTheMessagePanel) 
   MessagePanel* message = Ui().GetPanel<MessagePanel>();
   for (auto* text : message->GetSceneObject()->GetComponentsInChildren<engine::Text>()) {
     EXPECT_EQ(text->GetText().find(GameMgr::kWriteFailureHint), std::string::npos);
+  }
+}
+
+TEST_F(StartUpWriteFailuresTest, ALongNoticeStaysInsideTheHintLineWithItsStartInView) {
+  // The reason names the file by its whole path: longer than the line.
+  engine::fs::CreateDirectories(dataDir + "/settings.sqlite");
+  Begin();
+  StartUp();
+  ASSERT_EQ(Hint().rfind(GameMgr::kWriteFailureHint, 0), 0u) << Hint();
+  Frames(300);  // the update panel has faded out over the list
+  engine::UIRenderer renderer;
+  const engine::Texture frame = renderer.RenderScene(1280, 720);
+  const engine::Rect box = engine::GetRectTransform(Panel()->GetUI<engine::Text>("TxtHint")->GetSceneObject())->CanvasRect();
+  // Text wrapped into more lines than the box holds would be centred on it
+  // and cut through at its top and bottom edges, its first words hidden
+  // above: the rows along those edges show nothing but the background.
+  // Canvas points count from the centre, y upwards; the frame's pixels from
+  // its top left corner.
+  const int left = 640 + static_cast<int>(box.x), right = left + static_cast<int>(box.width);
+  const int top = 360 - static_cast<int>(box.y + box.height), bottom = top + static_cast<int>(box.height);
+  for (int y : {top + 1, bottom - 2}) {
+    for (int x = left; x < right; ++x) {
+      ASSERT_EQ(frame.PixelAt(x, y), frame.PixelAt(left, y)) << "text at " << x << "," << y << " of the box " << box.x
+                                                              << "," << box.y << " " << box.width << "x" << box.height;
+    }
   }
 }
 

@@ -57,6 +57,9 @@ DesktopWindow::~DesktopWindow() {
   if (texture_) SDL_DestroyTexture(texture_);
   if (sdlRenderer_) SDL_DestroyRenderer(sdlRenderer_);
   if (window_) SDL_DestroyWindow(window_);
+  // A window destroyed from outside answers its own destruction with an
+  // error: taken here, not by the handler SDL restores when it stops.
+  if (x11_) x11_->Sync();
   if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 

@@ -84,6 +84,11 @@ X11ErrorWatch::~X11ErrorWatch() {
   s.window = 0;
 }
 
+void X11ErrorWatch::Sync() {
+  if (!display_ || DisplayLost()) return;
+  XSync(static_cast<Display*>(display_), False);
+}
+
 bool X11ErrorWatch::WindowDestroyed() const {
   auto& s = State();
   std::lock_guard lock(s.mutex);

@@ -31,6 +31,10 @@ class X11ErrorWatch {
   bool WindowDestroyed() const;
   // The connection to the display is lost.
   bool DisplayLost() const;
+  // Waits until the server has answered every request sent so far, so that
+  // their errors reach these handlers (SDL puts Xlib's exiting one back
+  // before it closes the display). Does nothing once the display is lost.
+  void Sync();
   // Errors noted since the last call that were neither of the above, one a
   // line; empty when there were none.
   std::string TakeOtherErrors();
