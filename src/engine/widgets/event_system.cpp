@@ -20,13 +20,20 @@ namespace {
 // Graphics that can take a hit at `p`, in drawing order.
 void CollectHits(SceneObject* obj, Vector2 p, bool clippedOut, std::vector<Graphic*>& out) {
   if (obj->IsDestroyed() || !obj->ActiveSelf()) return;
-  for (auto* g : obj->GetComponents<CanvasGroup>()) {
+  // The components are walked in place: this runs for every object each
+  // frame the pointer stands inside the window, and a hit test starts no
+  // handler that could change them.
+  const auto& components = obj->Components();
+  for (const auto& c : components) {
+    auto* g = dynamic_cast<const CanvasGroup*>(c.get());
+    if (!g || c->IsDestroyed()) continue;
     if (!g->blocksRaycasts) return;
     if (g->ignoreParentGroups) break;
   }
   if (!clippedOut) {
-    for (auto* g : obj->GetComponents<Graphic>()) {
-      if (g->raycastTarget && g->Enabled() && g->HitTest(p)) out.push_back(g);
+    for (const auto& c : components) {
+      auto* g = dynamic_cast<Graphic*>(c.get());
+      if (g && !c->IsDestroyed() && g->raycastTarget && g->Enabled() && g->HitTest(p)) out.push_back(g);
     }
   }
   if (ClipsChildren(obj)) {
@@ -34,8 +41,7 @@ void CollectHits(SceneObject* obj, Vector2 p, bool clippedOut, std::vector<Graph
     if (rt && !rt->CanvasRect().Contains(p)) clippedOut = true;
   }
   if (clippedOut) return;  // nothing under a clip that excludes the point can be hit
-  auto children = obj->Children();
-  for (auto& child : children) CollectHits(child.get(), p, clippedOut, out);
+  for (const auto& child : obj->Children()) CollectHits(child.get(), p, clippedOut, out);
 }
 
 SceneObject* Lock(const std::weak_ptr<SceneObject>& w) {
