@@ -21,20 +21,25 @@ void FrameLoop::SetClock(std::shared_ptr<Clock> clock) {
 }
 
 void FrameLoop::RunPhase(FramePhase phase) {
-  // Copy: a hook may add or remove hooks.
-  std::vector<std::function<void()>> fns;
+  // The phase's hooks as they stand now: a hook may add or remove hooks, and
+  // one removed during the phase still runs in it.
+  if (phaseHooks_.size() <= phaseDepth_) phaseHooks_.emplace_back();
+  auto& fns = phaseHooks_[phaseDepth_];
   for (auto& h : hooks_) {
     if (h.phase == phase) fns.push_back(h.fn);
   }
+  ++phaseDepth_;
   for (auto& fn : fns) {
     try {
-      fn();
+      (*fn)();
     } catch (const std::exception& ex) {
       Console::Exception(ex.what());
     } catch (...) {
       Console::Exception("unknown exception in the frame loop");
     }
   }
+  --phaseDepth_;
+  fns.clear();
 }
 
 void FrameLoop::RunFrame() {
@@ -122,7 +127,7 @@ void FrameLoop::Post(std::function<void()> message) { messages_.push_back(std::m
 
 int FrameLoop::AddHook(FramePhase phase, std::function<void()> hook) {
   int id = nextHookId_++;
-  hooks_.push_back({id, phase, std::move(hook)});
+  hooks_.push_back({id, phase, std::make_shared<const std::function<void()>>(std::move(hook))});
   return id;
 }
 

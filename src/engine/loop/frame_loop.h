@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -93,7 +94,7 @@ class FrameLoop {
   struct Hook {
     int id;
     FramePhase phase;
-    std::function<void()> fn;
+    std::shared_ptr<const std::function<void()>> fn;
   };
 
   std::shared_ptr<Clock> clock_;
@@ -108,6 +109,10 @@ class FrameLoop {
   bool started_ = false;
   std::vector<std::function<void()>> messages_;
   std::vector<Hook> hooks_;
+  // The hooks a running phase calls, one list per nesting depth (a hook may
+  // run frames itself); kept so that a frame allocates nothing for them.
+  std::deque<std::vector<std::shared_ptr<const std::function<void()>>>> phaseHooks_;
+  size_t phaseDepth_ = 0;
   int nextHookId_ = 1;
   RoutineScheduler routines_;
 };

@@ -17,25 +17,45 @@ namespace engine {
 
 namespace {
 
-// Graphics that can take a hit at `p`, in drawing order.
-void CollectHits(SceneObject* obj, Vector2 p, bool clippedOut, std::vector<Graphic*>& out) {
+// Graphics that can take a hit at `p`, in drawing order. `parentScroll` is
+// the scroll view on the parent (whose viewport clips). This runs for every
+// object each frame the pointer stands inside the window, so each object's
+// components are looked at once, in place: a failed dynamic_cast is the
+// dearest part of a hit test. A hit test starts no handler that could change
+// them.
+void CollectHits(SceneObject* obj, Vector2 p, bool clippedOut, const ScrollRect* parentScroll, std::vector<Graphic*>& out) {
   if (obj->IsDestroyed() || !obj->ActiveSelf()) return;
-  for (auto* g : obj->GetComponents<CanvasGroup>()) {
-    if (!g->blocksRaycasts) return;
-    if (g->ignoreParentGroups) break;
-  }
-  if (!clippedOut) {
-    for (auto* g : obj->GetComponents<Graphic>()) {
-      if (g->raycastTarget && g->Enabled() && g->HitTest(p)) out.push_back(g);
+  const size_t before = out.size();
+  const RectTransform* rt = nullptr;
+  const RectMask2D* mask = nullptr;
+  const ScrollRect* scroll = nullptr;
+  bool groupsDone = false;  // a group that ignores the ones above ends the look at groups
+  for (const auto& c : obj->Components()) {
+    Component* comp = c.get();
+    if (comp->IsDestroyed()) continue;
+    if (auto* g = dynamic_cast<Graphic*>(comp)) {
+      if (!clippedOut && g->raycastTarget && g->Enabled() && g->HitTest(p)) out.push_back(g);
+    } else if (auto* t = dynamic_cast<const RectTransform*>(comp)) {
+      if (!rt) rt = t;
+    } else if (auto* group = dynamic_cast<const CanvasGroup*>(comp)) {
+      if (groupsDone) continue;
+      if (!group->blocksRaycasts) {
+        out.resize(before);  // nothing here or below takes the pointer
+        return;
+      }
+      if (group->ignoreParentGroups) groupsDone = true;
+    } else if (auto* m = dynamic_cast<const RectMask2D*>(comp)) {
+      if (!mask) mask = m;
+    } else if (auto* sr = dynamic_cast<const ScrollRect*>(comp)) {
+      if (!scroll) scroll = sr;
     }
   }
-  if (ClipsChildren(obj)) {
-    auto* rt = obj->GetComponent<RectTransform>();
-    if (rt && !rt->CanvasRect().Contains(p)) clippedOut = true;
-  }
+  // What ClipsChildren says, from what was found above.
+  const bool clips = (mask && mask->Enabled()) ||
+                     (rt && ((scroll && scroll->viewport == rt) || (parentScroll && parentScroll->viewport == rt)));
+  if (clips && rt && !rt->CanvasRect().Contains(p)) clippedOut = true;
   if (clippedOut) return;  // nothing under a clip that excludes the point can be hit
-  auto children = obj->Children();
-  for (auto& child : children) CollectHits(child.get(), p, clippedOut, out);
+  for (const auto& child : obj->Children()) CollectHits(child.get(), p, clippedOut, scroll, out);
 }
 
 SceneObject* Lock(const std::weak_ptr<SceneObject>& w) {
@@ -69,7 +89,11 @@ void EventSystem::Reset() {
 
 std::vector<Graphic*> EventSystem::RaycastAll(Vector2 position) const {
   std::vector<Graphic*> hits;
-  for (Canvas* canvas : Canvas::ActiveCanvases()) CollectHits(canvas->GetSceneObject(), position, false, hits);
+  for (Canvas* canvas : Canvas::ActiveCanvases()) {
+    SceneObject* root = canvas->GetSceneObject();
+    const ScrollRect* parentScroll = root->Parent() ? root->Parent()->GetComponent<ScrollRect>() : nullptr;
+    CollectHits(root, position, false, parentScroll, hits);
+  }
   std::reverse(hits.begin(), hits.end());
   return hits;
 }

@@ -43,6 +43,7 @@ std::unique_ptr<DesktopWindow> DesktopWindow::TryOpen(const std::string& title, 
     return nullptr;
   }
   w->x11_ = std::make_unique<X11ErrorWatch>(w->window_);
+  w->inputCheck_ = std::make_unique<X11InputCheck>(w->window_);
   const char* driver = SDL_GetCurrentVideoDriver();
   w->driver_ = driver ? driver : "?";
   return w;
@@ -83,7 +84,20 @@ void DesktopWindow::PollInput() {
   SDL_GetWindowSize(window_, &w, &h);
   SDL_Event e;
   bool moved = false;
-  while (SDL_PollEvent(&e)) {
+  // SDL reads the display only when something may have come, after a frame
+  // that talked to the server (its replies can bring events along), and at
+  // least every kFullPollInterval ms for what SDL does on its own schedule
+  // (keeping the screen saver off). Else only what SDL queued already is
+  // taken.
+  const uint64_t now = SDL_GetTicks64();
+  const bool pump = !inputCheck_ || !inputCheck_->Active() || talkedToServer_ || now - lastFullPoll_ >= kFullPollInterval ||
+                    inputCheck_->MayHaveInput();
+  talkedToServer_ = false;
+  if (pump) {
+    SDL_PumpEvents();
+    lastFullPoll_ = now;
+  }
+  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
     // An uncovered or resized window shows its frame again.
     if (e.type == SDL_WINDOWEVENT) showAgain_ = true;
     // A lost texture is made again and filled with a whole frame.
@@ -124,6 +138,7 @@ void DesktopWindow::Present() {
   SDL_RenderClear(sdlRenderer_);
   SDL_RenderCopy(sdlRenderer_, texture_, nullptr, nullptr);
   SDL_RenderPresent(sdlRenderer_);
+  talkedToServer_ = true;
 }
 
 }  // namespace engine

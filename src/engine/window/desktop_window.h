@@ -6,12 +6,14 @@
 // way the system closes an app (status 1), between frames.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
 #include "engine/window/sdl_input.h"
 #include "engine/window/window.h"
 #include "engine/window/x11_errors.h"
+#include "engine/window/x11_input_check.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -44,6 +46,10 @@ class DesktopWindow : public Window {
   int frameHeight_ = 0;
   SdlInput input_;
   std::unique_ptr<X11ErrorWatch> x11_;
+  std::unique_ptr<X11InputCheck> inputCheck_;
+  static constexpr uint64_t kFullPollInterval = 250;  // ms
+  uint64_t lastFullPoll_ = 0;
+  bool talkedToServer_ = true;  // the last frame made requests: SDL reads the display
   bool gone_ = false;  // the window or its display is gone: nothing more is asked of SDL
   std::string driver_;
   bool videoStarted_ = false;
