@@ -16,7 +16,7 @@ std::unique_ptr<DesktopWindow> DesktopWindow::TryOpen(const std::string& title, 
   const char* x11 = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   if ((!x11 || !*x11) && (!wayland || !*wayland)) {
-    why = "no display ($DISPLAY is not set)";
+    why = "no display: $DISPLAY is not set";
     return nullptr;
   }
   // The click that gives an unfocused window the focus also uses what it
