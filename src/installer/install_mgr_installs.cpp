@@ -61,6 +61,9 @@ void InstallMgr::InstallInternal(int32_t id) {
   // once.
   if (!IsPackageFileName(info->second.apkName)) {
     LogMgr::Error("package " + std::to_string(id) + " has no package file name; not installed");
+    // Nothing was handed to the host, so no result belongs to this package:
+    // a stray one must not mark it installed.
+    curInstallingScene.reset();
     if (auto state = stateDic.find(id); state != stateDic.end()) state->second.stateType = StateType::InstallError;
     RefreshRow(id);
     return;

@@ -73,7 +73,7 @@ TEST_F(FileNamesTest, ANameOfTheAppsOwnFilesIsNeitherDownloadedNorInstalledNorDe
   EXPECT_TRUE(ServerRequests().empty());
 
   // Queued for installation anyway, none is handed to the host; a stray
-  // result for the last one taken deletes nothing.
+  // result for the last one taken deletes nothing and marks nothing installed.
   mgr.Install(1);
   mgr.Install(3);
   Frames(3);
@@ -82,6 +82,7 @@ TEST_F(FileNamesTest, ANameOfTheAppsOwnFilesIsNeitherDownloadedNorInstalledNorDe
   EXPECT_TRUE(HostCalls("installApk").empty());
   mgr.OnInstallDone("true");
   engine::FrameLoop::Main().RunFor(3);
+  EXPECT_EQ(mgr.stateDic.at(3).stateType, StateType::InstallError);
   ASSERT_TRUE(engine::fs::FileExists(dataDir + "/installer.apk"));
   EXPECT_EQ(engine::fs::ReadAllText(dataDir + "/installer.apk"), ownBuild);
   ASSERT_TRUE(engine::fs::FileExists(dataDir + "/analytics.jsonl"));
