@@ -141,6 +141,22 @@ TEST_F(DesktopWindowTest, TabSelectsShowsTheRingAndEnterUsesTheSelection) {
   EXPECT_EQ(HostCalls("turnToMainApp").size(), 1u) << Log();
 }
 
+TEST_F(DesktopWindowTest, EscapeClosesTheMessagePanelInFront) {
+  // The first screen's message panel covers the list: a click on "Download
+  // all" at (160, 132) reaches the list only once Escape has closed it.
+  unsigned long w = Start("wait-for BtnClose 20\nwait 1\nscreenshot first.png\nwait 600\n");
+  ASSERT_TRUE(WaitFor([&] { return engine::fs::FileExists(root + "/first.png"); }, 40s)) << Log();
+  ASSERT_EQ(x->Xdotool("windowmove " + std::to_string(w) + " 0 0"), 0);
+  ASSERT_EQ(x->Xdotool("windowfocus --sync " + std::to_string(w)), 0);
+  ASSERT_EQ(x->Xdotool("mousemove --window " + std::to_string(w) + " 160 132 click 1"), 0);
+  std::this_thread::sleep_for(1s);
+  EXPECT_TRUE(HostCalls("installApk").empty()) << "the click went through the panel";
+  ASSERT_EQ(x->Xdotool("key Escape"), 0);
+  std::this_thread::sleep_for(500ms);
+  ASSERT_EQ(x->Xdotool("mousemove --window " + std::to_string(w) + " 160 132 click 1"), 0);
+  EXPECT_TRUE(WaitFor([&] { return HostCalls("installApk").size() == 3; }, 40s)) << Log();
+}
+
 struct WayOut {
   const char* name;
   std::function<void(XvfbServer&, DisplayProcess&, unsigned long)> act;
