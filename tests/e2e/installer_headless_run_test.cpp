@@ -6,7 +6,10 @@
 #include <sys/wait.h>
 
 #include <array>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <thread>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -15,6 +18,7 @@
 #include "sim/content/content_server.h"
 #include "support/command_run.h"
 #include "support/engine_test.h"
+#include "support/xvfb_server.h"
 
 namespace {
 
@@ -93,6 +97,27 @@ TEST_F(HeadlessRunTest, ANewerBuildOnTheServerHoldsTheInstallerBack) {
   EXPECT_NE(log.find("remote version code:99.0"), std::string::npos) << log;
   EXPECT_NE(log.find("getting update content"), std::string::npos) << log;
   EXPECT_EQ(Read("device/host.log").find("getSceneList"), std::string::npos);
+}
+
+TEST_F(HeadlessRunTest, AnInterruptEndsTheRunWithItsStatusAndLeavesTheStoredFilesWhole) {
+  using namespace std::chrono_literals;
+  PublishVersion(SKYLOFT_VERSION);
+  // No frame limit: the run goes on until it is stopped.
+  skyloft::testing::DisplayProcess app("",
+                                       "exec " + skyloft::testing::InstallerCommand() + " run --headless --device " +
+                                           dir + "/device --server " + server->BaseUrl() + " --data " + dir + "/data",
+                                       dir + "/app.out");
+  const std::string stored = dir + "/data/User/SceneDic.data";
+  const auto end = std::chrono::steady_clock::now() + 40s;
+  while (!engine::fs::FileExists(stored) && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(engine::fs::FileExists(stored)) << Read("app.out");
+  const std::string before = engine::fs::ReadAllText(stored);
+  app.Signal(SIGINT);
+  EXPECT_EQ(app.Wait(30s), 130) << Read("app.out");
+  EXPECT_EQ(engine::fs::ReadAllText(stored), before);
+  // The next run starts from what was stored.
+  Result r = RunApp();
+  EXPECT_EQ(r.status, 0) << r.output;
 }
 
 TEST_F(HeadlessRunTest, AMalformedDeviceFileIsAClearError) {
