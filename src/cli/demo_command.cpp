@@ -51,8 +51,9 @@ screenshot 02-update-download.png
 wait-for ImgInstall 120
 wait 0.3
 screenshot 03-update-installing.png
-# the device installs the new build and restarts the app
-wait 3
+# the device installs the new build and ends this app well before the wait
+# is over; the demo then starts the new one
+wait 60
 )";
 
 // The main flow: dismiss the guidance, download all, pause and continue one,

@@ -72,6 +72,10 @@ TEST_F(DemoHeadlessTest, WithUpdateTheOlderAppUpdatesItselfAndStartsAgain) {
   EXPECT_NE(r.output.find("the device installed version " SKYLOFT_VERSION "; starting the app again"),
             std::string::npos)
       << r.output;
+  // The older app runs until the device ends it: its script never runs out
+  // and hands the run over first.
+  EXPECT_EQ(r.output.find("update.script is played"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("ended by the system, status 143"), std::string::npos) << r.output;
   for (const char* shot : {"01-update-notes.png", "02-update-download.png", "03-update-installing.png",
                            "16-all-installed.png"}) {
     EXPECT_TRUE(Shot(shot)) << shot;
