@@ -177,6 +177,9 @@ TEST_P(DesktopWindowWayOutTest, EndsWithItsStatus) {
   // The end is the app's own: Xlib's default handler, which prints this and
   // calls exit() from inside the failed call, never gets an error.
   EXPECT_EQ(Log().find("X Error of failed request"), std::string::npos) << Log();
+  // Without a sound card the app says so in one line of its own; alsa-lib's
+  // own diagnostics stay out of the output.
+  EXPECT_EQ(Log().find("ALSA lib "), std::string::npos) << Log();
   EXPECT_EQ(Logged("(the app quit)"), way.saves) << Log();
   EXPECT_EQ(Logged("] quit"), way.saves) << Log();
 }

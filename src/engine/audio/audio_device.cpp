@@ -1,5 +1,7 @@
 #include "engine/audio/audio_device.h"
 
+#include "engine/audio/alsa_messages.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -21,6 +23,7 @@ void AudioDevice::Use(std::unique_ptr<AudioDevice> device) {
 }
 
 std::unique_ptr<SdlAudioDevice> SdlAudioDevice::TryOpen(std::string& why) {
+  QuietAlsaMessages quiet;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     why = std::string("no audio: ") + SDL_GetError();
     return nullptr;
