@@ -125,6 +125,12 @@ struct UIRenderer::Impl {
     int lines = 0;
   };
   std::unordered_map<const TextBase*, CachedLayout> layouts;
+  std::string keyScratch;  // the key of the label being looked up
+
+  template <class T>
+  static void AppendBytes(std::string& s, const T& v) {
+    s.append(reinterpret_cast<const char*>(&v), sizeof v);
+  }
 
   struct CachedSurface {
     std::weak_ptr<const Texture> texture;
@@ -597,7 +603,12 @@ struct UIRenderer::Impl {
     if (group) cairo_push_group(cr);
     cairo_set_source_rgba(cr, c.r, c.g, c.b, group ? c.a : c.a * alpha);
     cairo_move_to(cr, t.x, t.y);
-    pango_cairo_update_layout(cr, t.layout->layout);
+    // Updating a layout from the drawing context marks the shared text
+    // context changed, each time, and every layout then shapes its text
+    // again. The layouts were laid out in that context as set for this
+    // frame's placement, so this is needed only where the drawing context
+    // transforms differently.
+    if (!TextContextMatches(cr)) pango_cairo_update_layout(cr, t.layout->layout);
     pango_cairo_show_layout(cr, t.layout->layout);
     if (group) {
       cairo_pop_group_to_source(cr);
@@ -606,19 +617,33 @@ struct UIRenderer::Impl {
     cairo_restore(cr);
   }
 
+  // Whether the text context was set for the transformation `cr` draws
+  // with (its translation aside, which does not move the layout).
+  bool TextContextMatches(cairo_t* cr) const {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    const PangoMatrix* p = pango_context_get_matrix(pango);
+    if (!p) return m.xx == 1 && m.yx == 0 && m.xy == 0 && m.yy == 1;
+    return p->xx == m.xx && p->yx == m.yx && p->xy == m.xy && p->yy == m.yy;
+  }
+
   CachedLayout& LayoutFor(const TextBase& text, const DestRect& d, bool bounded, bool wrap, int column) {
     // The frame's scale moves the hinted metrics.
-    std::string key = std::to_string(frameScale);
-    key += '\0';
-    key += text.text;
-    key += '\0';
-    key += text.font->families;
-    key += '\0';
+    // The key holds the values' bytes (formatting them as text each frame
+    // cost more than the rest of finding the layout).
+    std::string& key = keyScratch;
+    key.clear();
+    auto addString = [&](const std::string& v) {
+      AppendBytes(key, v.size());
+      key += v;
+    };
+    AppendBytes(key, frameScale);
+    addString(text.text);
+    addString(text.font->families);
     for (double v : {static_cast<double>(text.fontSize), static_cast<double>(text.fontStyle), static_cast<double>(column),
                      static_cast<double>(wrap), static_cast<double>(text.ellipsis), static_cast<double>(text.ParsesMarkup()),
                      static_cast<double>(text.lineSpacing), bounded ? d.w : -1.0, wrap && text.ellipsis ? d.h : -1.0}) {
-      key += std::to_string(v);
-      key += ',';
+      AppendBytes(key, v);
     }
     CachedLayout& c = layouts[&text];
     auto alive = text.AliveToken();
@@ -626,7 +651,7 @@ struct UIRenderer::Impl {
     if (c.layout) g_object_unref(c.layout);
     c = CachedLayout{};
     c.alive = alive;
-    c.key = std::move(key);
+    c.key = key;
     PangoLayout* layout = pango_layout_new(pango);
     PangoFontDescription* desc = MakeFontDescription(*text.font, text.fontSize, text.fontStyle);
     pango_layout_set_font_description(layout, desc);
