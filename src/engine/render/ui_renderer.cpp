@@ -14,6 +14,7 @@
 #include "engine/render/damage_tracker.h"
 #include "engine/render/focus_ring.h"
 #include "engine/render/pango_fonts.h"
+#include "engine/render/scaled_sprites.h"
 #include "engine/render/text_markup.h"
 #include "engine/scene/rect_transform.h"
 #include "engine/scene/scene_object.h"
@@ -140,6 +141,8 @@ struct UIRenderer::Impl {
   // Tinted copies of sprites (icons tinted by their widget), by texture and
   // colour; emptied when it grows past a few dozen (fades make many).
   std::map<std::pair<const Texture*, uint32_t>, CachedSurface> tinted;
+  // Sprite areas scaled to the sizes they are drawn at.
+  ScaledSprites scaled;
   PangoContext* pango = nullptr;
   cairo_surface_t* frame = nullptr;  // kept for repeated frames of one size
   double frameScale = 1;             // pixels per canvas unit of the frame being drawn
@@ -199,6 +202,7 @@ struct UIRenderer::Impl {
   // Textures and labels that are gone free their surfaces and layouts now
   // and then.
   void Prune() {
+    scaled.EndFrame();
     if (++frameCount % 120 != 0) return;
     PruneLayouts();
     for (auto it = surfaces.begin(); it != surfaces.end();) {
@@ -514,10 +518,12 @@ struct UIRenderer::Impl {
     cairo_clip(cr);
   }
 
-  // Draws the sprite area (sx, sy, sw, sh) of `surface` into `d`.
-  static void Blit(cairo_t* cr, cairo_surface_t* surface, double sx, double sy, double sw, double sh, const DestRect& d,
-                   double alpha) {
+  // Draws the sprite area (sx, sy, sw, sh) of `surface` into `d`: from its
+  // kept scaled copy where there can be one, else scaled as it is drawn.
+  void Blit(cairo_t* cr, cairo_surface_t* surface, double sx, double sy, double sw, double sh, const DestRect& d,
+            double alpha) {
     if (sw <= 0 || sh <= 0 || d.w <= 0 || d.h <= 0) return;
+    if (scaled.Draw(cr, surface, sx, sy, sw, sh, d.x, d.y, d.w, d.h, alpha)) return;
     cairo_save(cr);
     cairo_rectangle(cr, d.x, d.y, d.w, d.h);
     cairo_clip(cr);

@@ -1,0 +1,239 @@
+// Sprites are drawn from kept copies scaled to their size: the copies must
+// look like scaling the sprite as it is drawn, and a renderer that has kept
+// copies over many frames must draw what a fresh one draws.
+#include "engine/render/scaled_sprites.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/render/ui_renderer.h"
+#include "engine/widgets/rect_mask.h"
+#include "support/engine_test.h"
+#include "widgets/ui_builder.h"
+
+namespace skyloft::testing {
+namespace {
+
+using namespace engine;
+
+// A 40 x 40 premultiplied picture with hard and soft edges and every alpha.
+cairo_surface_t* Picture() {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 40, 40);
+  unsigned char* data = cairo_image_surface_get_data(s);
+  int stride = cairo_image_surface_get_stride(s);
+  for (int y = 0; y < 40; ++y) {
+    for (int x = 0; x < 40; ++x) {
+      int d = (x - 20) * (x - 20) + (y - 20) * (y - 20);
+      uint32_t a = d < 17 * 17 && d > 11 * 11 ? 255 : static_cast<uint32_t>((x * 7 + y * 13) % 256);
+      uint32_t r = a * 0x3D / 255, g = a * (x * 6) / 255, b = a * 0xFC / 255;
+      reinterpret_cast<uint32_t*>(data + y * stride)[x] = (a << 24) | (r << 16) | (g << 8) | b;
+    }
+  }
+  cairo_surface_mark_dirty(s);
+  return s;
+}
+
+cairo_surface_t* Filled(int w, int h) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  cairo_t* cr = cairo_create(s);
+  cairo_set_source_rgb(cr, 0.1, 0.15, 0.2);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  return s;
+}
+
+// The largest difference of one channel between two surfaces of one size.
+int LargestDifference(cairo_surface_t* a, cairo_surface_t* b) {
+  cairo_surface_flush(a);
+  cairo_surface_flush(b);
+  int h = cairo_image_surface_get_height(a), stride = cairo_image_surface_get_stride(a);
+  const unsigned char* pa = cairo_image_surface_get_data(a);
+  const unsigned char* pb = cairo_image_surface_get_data(b);
+  int largest = 0;
+  for (int i = 0; i < h * stride; ++i) largest = std::max(largest, std::abs(pa[i] - pb[i]));
+  return largest;
+}
+
+TEST(ScaledSpritesTest, KeptCopiesLookLikeScalingTheSpriteWhereItIsDrawn) {
+  struct Case {
+    const char* name;
+    double scale, x, y, w, h;     // frame scale; destination in user space
+    double sx, sy, sw, sh;        // area of the picture
+    double alpha;
+  };
+  const Case cases[] = {
+      {"shrunk on whole pixels", 1, 30, 40, 28, 28, 0, 0, 40, 40, 1},
+      {"shrunk half a pixel down", 1, 30, 40.5, 28, 28, 0, 0, 40, 40, 1},
+      {"shrunk a quarter pixel across, faded", 1, 30.25, 40, 20, 17, 0, 0, 40, 40, 0.6},
+      {"grown in a scaled frame", 1.5, 20, 30, 60, 50, 0, 0, 40, 40, 1},
+      {"a slice of the picture, scaled frame", 0.75, 12, 16, 30, 9, 5, 10, 30, 9, 0.8},
+      {"its own size off the pixel grid", 1, 10.5, 10.5, 40, 40, 0, 0, 40, 40, 1},
+  };
+  cairo_surface_t* picture = Picture();
+  for (const Case& c : cases) {
+    cairo_surface_t* kept = Filled(200, 200);
+    cairo_surface_t* direct = Filled(200, 200);
+    ScaledSprites copies;
+    cairo_t* cr = cairo_create(kept);
+    cairo_scale(cr, c.scale, c.scale);
+    ASSERT_TRUE(copies.Draw(cr, picture, c.sx, c.sy, c.sw, c.sh, c.x, c.y, c.w, c.h, c.alpha)) << c.name;
+    cairo_destroy(cr);
+    // Scaling as it is drawn, clipped to the destination.
+    cr = cairo_create(direct);
+    cairo_scale(cr, c.scale, c.scale);
+    cairo_rectangle(cr, c.x, c.y, c.w, c.h);
+    cairo_clip(cr);
+    cairo_translate(cr, c.x, c.y);
+    cairo_scale(cr, c.w / c.sw, c.h / c.sh);
+    cairo_surface_t* area = cairo_surface_create_for_rectangle(picture, c.sx, c.sy, c.sw, c.sh);
+    cairo_set_source_surface(cr, area, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    cairo_paint_with_alpha(cr, c.alpha);
+    cairo_destroy(cr);
+    cairo_surface_destroy(area);
+    // Drawing places its samples from the corner of each region drawn (in
+    // fixed point), the copy from its own corner: a channel may differ by
+    // that rounding, a misplaced or misscaled copy by far more.
+    EXPECT_LE(LargestDifference(kept, direct), 2) << c.name;
+    cairo_surface_destroy(kept);
+    cairo_surface_destroy(direct);
+  }
+  cairo_surface_destroy(picture);
+}
+
+TEST(ScaledSpritesTest, PlainCopiesAndTurnedFramesAreLeftToTheCaller) {
+  cairo_surface_t* picture = Picture();
+  cairo_surface_t* target = Filled(100, 100);
+  ScaledSprites copies;
+  cairo_t* cr = cairo_create(target);
+  EXPECT_FALSE(copies.Draw(cr, picture, 0, 0, 40, 40, 10, 10, 40, 40, 1));  // a copy at its own size
+  cairo_rotate(cr, 0.3);
+  EXPECT_FALSE(copies.Draw(cr, picture, 0, 0, 40, 40, 10, 10, 20, 20, 1));
+  cairo_identity_matrix(cr);
+  cairo_scale(cr, -1, 1);
+  EXPECT_FALSE(copies.Draw(cr, picture, 0, 0, 40, 40, -60, 10, 20, 20, 1));
+  cairo_destroy(cr);
+  EXPECT_EQ(copies.Count(), 0u);
+  cairo_surface_destroy(target);
+  cairo_surface_destroy(picture);
+}
+
+TEST(ScaledSpritesTest, CopiesOfGoneOrUnusedSpritesAreLetGo) {
+  cairo_surface_t* target = Filled(100, 100);
+  ScaledSprites copies;
+  cairo_surface_t* gone = Picture();
+  cairo_surface_t* unused = Picture();
+  cairo_surface_t* used = Picture();
+  cairo_t* cr = cairo_create(target);
+  for (auto* s : {gone, unused, used}) ASSERT_TRUE(copies.Draw(cr, s, 0, 0, 40, 40, 0, 0, 20, 20, 1));
+  // The same area at the same size and phase elsewhere is the same copy.
+  ASSERT_TRUE(copies.Draw(cr, used, 0, 0, 40, 40, 50, 30, 20, 20, 1));
+  EXPECT_EQ(copies.Count(), 3u);
+  cairo_surface_destroy(gone);
+  for (int frame = 0; frame < 120; ++frame) copies.EndFrame();
+  EXPECT_EQ(copies.Count(), 2u);  // its sprite is gone
+  for (int frame = 0; frame < 240; ++frame) {
+    ASSERT_TRUE(copies.Draw(cr, used, 0, 0, 40, 40, 0, 0, 20, 20, 1));
+    copies.EndFrame();
+  }
+  EXPECT_EQ(copies.Count(), 1u);  // not drawn for a while
+  cairo_destroy(cr);
+  cairo_surface_destroy(unused);
+  cairo_surface_destroy(used);
+  cairo_surface_destroy(target);
+}
+
+std::shared_ptr<Texture> RingTexture(uint8_t red) {
+  auto t = std::make_shared<Texture>();
+  t->width = t->height = 48;
+  t->pixels.resize(48 * 48 * 4);
+  for (int y = 0; y < 48; ++y) {
+    for (int x = 0; x < 48; ++x) {
+      int d = (x - 24) * (x - 24) + (y - 24) * (y - 24);
+      uint8_t* p = &t->pixels[(y * 48 + x) * 4];
+      p[0] = red;
+      p[1] = static_cast<uint8_t>(x * 5);
+      p[2] = 255;
+      p[3] = d < 20 * 20 && d > 14 * 14 ? 255 : (d < 14 * 14 ? 100 : 0);
+    }
+  }
+  return t;
+}
+
+std::string FirstDifference(const Texture& a, const Texture& b) {
+  if (a.width != b.width || a.height != b.height) return "sizes differ";
+  for (int y = 0; y < a.height; ++y) {
+    for (int x = 0; x < a.width; ++x) {
+      if (a.PixelAt(x, y) != b.PixelAt(x, y)) {
+        char buf[96];
+        std::snprintf(buf, sizeof buf, "(%d, %d): %08X kept, %08X fresh", x, y, a.PixelAt(x, y), b.PixelAt(x, y));
+        return buf;
+      }
+    }
+  }
+  return {};
+}
+
+class ScaledSpriteFramesTest : public EngineTest {};
+
+// One renderer draws a scrolling list of icons frame after frame, at
+// several frame sizes, while sprites are swapped, tinted and sliced; each
+// frame must be what a fresh renderer draws.
+TEST_F(ScaledSpriteFramesTest, FramesFromKeptCopiesMatchAFreshRenderer) {
+  auto* canvas = MakeCanvas();
+  MakeImage(canvas, "Backdrop", 0, 0, 1280, 720, *Color::FromHex("#161B22"));
+  auto* list = MakeRect(canvas, "List", 40.5f, 60.25f, 600, 400);
+  list->AddComponent<RectMask2D>();
+  auto* contentObj = SceneObject::Create("Content", list);
+  auto* content = contentObj->AddComponent<RectTransform>();
+  content->anchorMin = content->anchorMax = content->pivot = {0, 1};
+  content->sizeDelta = {600, 10 * 44};
+  auto ring = Sprite::Create(RingTexture(255), "ring");
+  auto framed = Sprite::Create(RingTexture(40), "framed");
+  framed->borderLeft = framed->borderRight = framed->borderTop = framed->borderBottom = 10;
+  std::vector<Image*> icons;
+  for (int i = 0; i < 10; ++i) {
+    auto* icon = MakeImage(contentObj, "Icon-" + std::to_string(i), 20 + i * 3.25f, 10 * 44 - (i + 1) * 44.0f, 32, 32,
+                           i % 2 ? *Color::FromHex("#3DA9FC") : Color::White());
+    icon->sprite = ring;
+    icons.push_back(icon);
+    auto* panel = MakeImage(contentObj, "Panel-" + std::to_string(i), 100, 10 * 44 - (i + 1) * 44.0f, 150 + i * 7.5f, 40);
+    panel->sprite = framed;
+    panel->type = Image::Type::Sliced;
+  }
+  UIRenderer kept;
+  const struct {
+    const char* name;
+    float scroll;
+    std::function<void()> change;
+  } steps[] = {
+      {"first frame", 0, [] {}},
+      {"scrolled a whole pixel", 1, [] {}},
+      {"scrolled part of a pixel", 7.25f, [] {}},
+      {"scrolled back", 0, [] {}},
+      {"the ring's texture is replaced", 0, [&] { ring->texture = RingTexture(90); }},
+      {"an icon is tinted", 3.5f, [&] { icons[2]->color = Color(0.5f, 1, 0.25f); }},
+      {"an icon is resized", 3.5f, [&] { icons[3]->GetSceneObject()->GetComponent<RectTransform>()->sizeDelta = {24, 30}; }},
+      {"scrolled back again", 0, [] {}},
+  };
+  for (const auto& step : steps) {
+    step.change();
+    content->anchoredPosition.y = step.scroll;
+    for (auto [w, h] : {std::pair{1280, 720}, std::pair{1920, 1080}, std::pair{1366, 768}}) {
+      Texture frame = kept.RenderScene(w, h);
+      UIRenderer fresh;
+      EXPECT_EQ(FirstDifference(frame, fresh.RenderScene(w, h)), "") << step.name << " at " << w << "x" << h;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace skyloft::testing
