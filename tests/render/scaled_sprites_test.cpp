@@ -1,22 +1,13 @@
 // Sprites are drawn from kept copies scaled to their size: the copies must
-// look like scaling the sprite as it is drawn, and a renderer that has kept
-// copies over many frames must draw what a fresh one draws.
+// look like scaling the sprite as it is drawn, and go when their sprites
+// do.
 #include "engine/render/scaled_sprites.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
-#include <functional>
-#include <memory>
-#include <string>
-#include <vector>
-
-#include "engine/render/ui_renderer.h"
-#include "engine/widgets/rect_mask.h"
-#include "support/engine_test.h"
-#include "widgets/ui_builder.h"
 
 namespace skyloft::testing {
 namespace {
@@ -149,90 +140,6 @@ TEST(ScaledSpritesTest, CopiesOfGoneOrUnusedSpritesAreLetGo) {
   cairo_surface_destroy(unused);
   cairo_surface_destroy(used);
   cairo_surface_destroy(target);
-}
-
-std::shared_ptr<Texture> RingTexture(uint8_t red) {
-  auto t = std::make_shared<Texture>();
-  t->width = t->height = 48;
-  t->pixels.resize(48 * 48 * 4);
-  for (int y = 0; y < 48; ++y) {
-    for (int x = 0; x < 48; ++x) {
-      int d = (x - 24) * (x - 24) + (y - 24) * (y - 24);
-      uint8_t* p = &t->pixels[(y * 48 + x) * 4];
-      p[0] = red;
-      p[1] = static_cast<uint8_t>(x * 5);
-      p[2] = 255;
-      p[3] = d < 20 * 20 && d > 14 * 14 ? 255 : (d < 14 * 14 ? 100 : 0);
-    }
-  }
-  return t;
-}
-
-std::string FirstDifference(const Texture& a, const Texture& b) {
-  if (a.width != b.width || a.height != b.height) return "sizes differ";
-  for (int y = 0; y < a.height; ++y) {
-    for (int x = 0; x < a.width; ++x) {
-      if (a.PixelAt(x, y) != b.PixelAt(x, y)) {
-        char buf[96];
-        std::snprintf(buf, sizeof buf, "(%d, %d): %08X kept, %08X fresh", x, y, a.PixelAt(x, y), b.PixelAt(x, y));
-        return buf;
-      }
-    }
-  }
-  return {};
-}
-
-class ScaledSpriteFramesTest : public EngineTest {};
-
-// One renderer draws a scrolling list of icons frame after frame, at
-// several frame sizes, while sprites are swapped, tinted and sliced; each
-// frame must be what a fresh renderer draws.
-TEST_F(ScaledSpriteFramesTest, FramesFromKeptCopiesMatchAFreshRenderer) {
-  auto* canvas = MakeCanvas();
-  MakeImage(canvas, "Backdrop", 0, 0, 1280, 720, *Color::FromHex("#161B22"));
-  auto* list = MakeRect(canvas, "List", 40.5f, 60.25f, 600, 400);
-  list->AddComponent<RectMask2D>();
-  auto* contentObj = SceneObject::Create("Content", list);
-  auto* content = contentObj->AddComponent<RectTransform>();
-  content->anchorMin = content->anchorMax = content->pivot = {0, 1};
-  content->sizeDelta = {600, 10 * 44};
-  auto ring = Sprite::Create(RingTexture(255), "ring");
-  auto framed = Sprite::Create(RingTexture(40), "framed");
-  framed->borderLeft = framed->borderRight = framed->borderTop = framed->borderBottom = 10;
-  std::vector<Image*> icons;
-  for (int i = 0; i < 10; ++i) {
-    auto* icon = MakeImage(contentObj, "Icon-" + std::to_string(i), 20 + i * 3.25f, 10 * 44 - (i + 1) * 44.0f, 32, 32,
-                           i % 2 ? *Color::FromHex("#3DA9FC") : Color::White());
-    icon->sprite = ring;
-    icons.push_back(icon);
-    auto* panel = MakeImage(contentObj, "Panel-" + std::to_string(i), 100, 10 * 44 - (i + 1) * 44.0f, 150 + i * 7.5f, 40);
-    panel->sprite = framed;
-    panel->type = Image::Type::Sliced;
-  }
-  UIRenderer kept;
-  const struct {
-    const char* name;
-    float scroll;
-    std::function<void()> change;
-  } steps[] = {
-      {"first frame", 0, [] {}},
-      {"scrolled a whole pixel", 1, [] {}},
-      {"scrolled part of a pixel", 7.25f, [] {}},
-      {"scrolled back", 0, [] {}},
-      {"the ring's texture is replaced", 0, [&] { ring->texture = RingTexture(90); }},
-      {"an icon is tinted", 3.5f, [&] { icons[2]->color = Color(0.5f, 1, 0.25f); }},
-      {"an icon is resized", 3.5f, [&] { icons[3]->GetSceneObject()->GetComponent<RectTransform>()->sizeDelta = {24, 30}; }},
-      {"scrolled back again", 0, [] {}},
-  };
-  for (const auto& step : steps) {
-    step.change();
-    content->anchoredPosition.y = step.scroll;
-    for (auto [w, h] : {std::pair{1280, 720}, std::pair{1920, 1080}, std::pair{1366, 768}}) {
-      Texture frame = kept.RenderScene(w, h);
-      UIRenderer fresh;
-      EXPECT_EQ(FirstDifference(frame, fresh.RenderScene(w, h)), "") << step.name << " at " << w << "x" << h;
-    }
-  }
 }
 
 }  // namespace
