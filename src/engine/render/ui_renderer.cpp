@@ -55,8 +55,9 @@ cairo_surface_t* MakeSurface(const Texture& t, const Color* tint) {
 }
 
 // Opaque rows (most of a frame) only swap red and blue: four pixels at a
-// time in vector registers. False (and nothing written) when the row has a
-// pixel that is not opaque.
+// time in vector registers, in one pass that also checks the alpha. False
+// when the row has a pixel that is not opaque (what was written is then to
+// be written again).
 bool ConvertOpaqueRow(const uint32_t* row, uint8_t* dst, size_t width) {
   // Words are stored red first, as on the little-endian machines this runs on.
   static_assert(std::endian::native == std::endian::little);
@@ -69,23 +70,18 @@ bool ConvertOpaqueRow(const uint32_t* row, uint8_t* dst, size_t width) {
     Words p;
     std::memcpy(&p, row + x, sizeof p);
     all &= p;
-  }
-  uint32_t tail = 0xffffffffu;
-  for (size_t i = x; i < width; ++i) tail &= row[i];
-  for (size_t i = 0; i < kLanes; ++i) tail &= all[i];
-  if ((tail >> 24) != 0xff) return false;
-  for (x = 0; x + kLanes <= width; x += kLanes) {
-    Words p;
-    std::memcpy(&p, row + x, sizeof p);
     Words rgba = (p & 0xff00ff00u) | ((p >> 16) & 0xffu) | ((p & 0xffu) << 16);
     std::memcpy(dst + x * 4, &rgba, sizeof rgba);
   }
+  uint32_t opaque = 0xffffffffu;
   for (; x < width; ++x) {
     uint32_t p = row[x];
+    opaque &= p;
     uint32_t rgba = (p & 0xff00ff00u) | ((p >> 16) & 0xffu) | ((p & 0xffu) << 16);
     std::memcpy(dst + x * 4, &rgba, 4);
   }
-  return true;
+  for (size_t i = 0; i < kLanes; ++i) opaque &= all[i];
+  return (opaque >> 24) == 0xff;
 }
 
 bool IsWhite(const Color& c) { return c.r >= 0.999f && c.g >= 0.999f && c.b >= 0.999f; }
