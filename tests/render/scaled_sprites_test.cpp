@@ -142,5 +142,21 @@ TEST(ScaledSpritesTest, CopiesOfGoneOrUnusedSpritesAreLetGo) {
   cairo_surface_destroy(target);
 }
 
+TEST(ScaledSpritesTest, KeptCopiesStayWithinTheirBudget) {
+  cairo_surface_t* picture = Picture();
+  cairo_surface_t* target = Filled(400, 400);
+  ScaledSprites copies;
+  cairo_t* cr = cairo_create(target);
+  // Sizes from 100 x 100 up: each a new copy, together far past the budget.
+  for (int i = 0; i < 400; ++i) {
+    ASSERT_TRUE(copies.Draw(cr, picture, 0, 0, 40, 40, 0, 0, 100 + i, 100, 1));
+    ASSERT_LE(copies.Pixels(), ScaledSprites::kBudgetPixels) << i;
+  }
+  EXPECT_GT(copies.Count(), 0u);
+  cairo_destroy(cr);
+  cairo_surface_destroy(target);
+  cairo_surface_destroy(picture);
+}
+
 }  // namespace
 }  // namespace skyloft::testing

@@ -27,8 +27,8 @@ class ScaledSprites {
   // Larger copies are not made (a backdrop is drawn once and then only
   // where something over it changes).
   static constexpr int kMaxPixels = 512 * 512;
-  // Kept copies together hold at most this many pixels.
-  static constexpr size_t kBudgetPixels = 4u << 20;
+  // Kept copies together hold at most this many pixels (8 MB).
+  static constexpr size_t kBudgetPixels = 2u << 20;
 
   ScaledSprites() = default;
   ~ScaledSprites();
@@ -38,8 +38,9 @@ class ScaledSprites {
   // Draws the area (sx, sy, sw, sh) of `source` scaled into the user-space
   // rectangle (x, y, w, h) of `cr`, clipped to it, at `alpha`, and returns
   // true; or returns false, drawing nothing, when `cr` maps user space to
-  // the device by more than an unflipped scale and translation, or the copy
-  // would be too large (the caller scales directly then).
+  // the device by more than an unflipped scale and translation, when the
+  // copy would be too large, or when the area lands on whole pixels at its
+  // own size (the caller draws it directly then).
   bool Draw(cairo_t* cr, cairo_surface_t* source, double sx, double sy, double sw, double sh, double x, double y,
             double w, double h, double alpha);
 
@@ -48,6 +49,7 @@ class ScaledSprites {
   void EndFrame();
   void Clear();
   size_t Count() const { return copies_.size(); }
+  size_t Pixels() const { return pixels_; }
 
  private:
   struct Key {
