@@ -58,6 +58,7 @@ TEST(ScaledSpritesTest, KeptCopiesLookLikeScalingTheSpriteWhereItIsDrawn) {
     double scale, x, y, w, h;     // frame scale; destination in user space
     double sx, sy, sw, sh;        // area of the picture
     double alpha;
+    double clipX = 0, clipY = 0, clipW = 400, clipH = 400;  // device pixels redrawn
   };
   const Case cases[] = {
       {"shrunk on whole pixels", 1, 30, 40, 28, 28, 0, 0, 40, 40, 1},
@@ -66,18 +67,24 @@ TEST(ScaledSpritesTest, KeptCopiesLookLikeScalingTheSpriteWhereItIsDrawn) {
       {"grown in a scaled frame", 1.5, 20, 30, 60, 50, 0, 0, 40, 40, 1},
       {"a slice of the picture, scaled frame", 0.75, 12, 16, 30, 9, 5, 10, 30, 9, 0.8},
       {"its own size off the pixel grid", 1, 10.5, 10.5, 40, 40, 0, 0, 40, 40, 1},
+      {"grown over several tiles", 1, 10.5, 20.25, 380, 300, 0, 0, 40, 40, 1},
+      {"several tiles, a box inside them redrawn", 1, 10.5, 20.25, 380, 300, 0, 0, 40, 40, 0.9, 250, 240, 30, 41},
   };
   cairo_surface_t* picture = Picture();
   for (const Case& c : cases) {
-    cairo_surface_t* kept = Filled(200, 200);
-    cairo_surface_t* direct = Filled(200, 200);
+    cairo_surface_t* kept = Filled(400, 400);
+    cairo_surface_t* direct = Filled(400, 400);
     ScaledSprites copies;
     cairo_t* cr = cairo_create(kept);
+    cairo_rectangle(cr, c.clipX, c.clipY, c.clipW, c.clipH);
+    cairo_clip(cr);
     cairo_scale(cr, c.scale, c.scale);
     ASSERT_TRUE(copies.Draw(cr, picture, c.sx, c.sy, c.sw, c.sh, c.x, c.y, c.w, c.h, c.alpha)) << c.name;
     cairo_destroy(cr);
     // Scaling as it is drawn, clipped to the destination.
     cr = cairo_create(direct);
+    cairo_rectangle(cr, c.clipX, c.clipY, c.clipW, c.clipH);
+    cairo_clip(cr);
     cairo_scale(cr, c.scale, c.scale);
     cairo_rectangle(cr, c.x, c.y, c.w, c.h);
     cairo_clip(cr);
@@ -91,9 +98,10 @@ TEST(ScaledSpritesTest, KeptCopiesLookLikeScalingTheSpriteWhereItIsDrawn) {
     cairo_destroy(cr);
     cairo_surface_destroy(area);
     // Drawing places its samples from the corner of each region drawn (in
-    // fixed point), the copy from its own corner: a channel may differ by
-    // that rounding, a misplaced or misscaled copy by far more.
-    EXPECT_LE(LargestDifference(kept, direct), 2) << c.name;
+    // fixed point), the copy from each tile's corner: a channel may differ
+    // by that rounding (more where a picture grown many times has steep
+    // steps between its pixels), a misplaced or misscaled copy by far more.
+    EXPECT_LE(LargestDifference(kept, direct), c.w / c.sw > 4 ? 4 : 2) << c.name;
     cairo_surface_destroy(kept);
     cairo_surface_destroy(direct);
   }
