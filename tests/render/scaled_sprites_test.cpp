@@ -160,7 +160,19 @@ TEST(ScaledSpritesTest, KeptCopiesStayWithinTheirBudget) {
     ASSERT_TRUE(copies.Draw(cr, picture, 0, 0, 40, 40, 0, 0, 100 + i, 100, 1));
     ASSERT_LE(copies.Pixels(), ScaledSprites::kBudgetPixels) << i;
   }
-  EXPECT_GT(copies.Count(), 0u);
+  // Full in this frame: a new size is made for its draw only.
+  size_t full = copies.Pixels();
+  ASSERT_TRUE(copies.Draw(cr, picture, 0, 0, 40, 40, 0, 0, 50, 50, 1));
+  EXPECT_EQ(copies.Pixels(), full);
+  // In the next frame room is made from tiles the last one drew (each
+  // larger than the new one).
+  copies.EndFrame();
+  ASSERT_TRUE(copies.Draw(cr, picture, 0, 0, 40, 40, 0, 0, 50, 50, 1));
+  EXPECT_LT(copies.Pixels(), full);
+  size_t pixels = copies.Pixels(), count = copies.Count();
+  ASSERT_TRUE(copies.Draw(cr, picture, 0, 0, 40, 40, 0, 0, 50, 50, 1));
+  EXPECT_EQ(copies.Pixels(), pixels);  // kept
+  EXPECT_EQ(copies.Count(), count);
   cairo_destroy(cr);
   cairo_surface_destroy(target);
   cairo_surface_destroy(picture);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace engine {
 
@@ -49,37 +50,50 @@ void ScaledSprites::EndFrame() {
   for (auto it = tiles_.begin(); it != tiles_.end();) {
     bool stale = frame_ - it->second.lastFrame > kKeepFrames;
     bool orphaned = cairo_surface_get_reference_count(it->first.source) <= 1;
-    if (stale || orphaned) {
-      pixels_ -= it->second.pixels;
-      cairo_surface_destroy(it->second.surface);
-      cairo_surface_destroy(it->first.source);
-      it = tiles_.erase(it);
-    } else {
-      ++it;
-    }
+    auto next = std::next(it);
+    if (stale || orphaned) Forget(it);
+    it = next;
   }
 }
 
-cairo_surface_t* ScaledSprites::TileFor(const Key& key, int width, int height, bool keep) {
-  if (keep) {
-    auto it = tiles_.find(key);
-    if (it != tiles_.end()) {
-      it->second.lastFrame = frame_;
-      return it->second.surface;
-    }
+void ScaledSprites::Forget(std::map<Key, Tile>::iterator it) {
+  pixels_ -= it->second.pixels;
+  cairo_surface_destroy(it->second.surface);
+  cairo_surface_destroy(it->first.source);
+  tiles_.erase(it);
+}
+
+cairo_surface_t* ScaledSprites::TileFor(const Key& key, int width, int height, bool& kept) {
+  auto it = tiles_.find(key);
+  if (it != tiles_.end()) {
+    it->second.lastFrame = frame_;
+    kept = true;
+    return it->second.surface;
   }
   // The tile shows the copy from its own corner on.
   double x = static_cast<double>(key.phaseX) / kPhases - static_cast<double>(key.column) * kTile;
   double y = static_cast<double>(key.phaseY) / kPhases - static_cast<double>(key.row) * kTile;
   cairo_surface_t* surface =
       ScaleSpriteArea(key.source, key.sx, key.sy, key.sw, key.sh, width, height, x, y, key.w, key.h);
-  if (!keep) return surface;
   size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
-  if (pixels_ + pixels > kBudgetPixels) Clear();
+  if (pixels_ + pixels > kBudgetPixels) {
+    // Room is made from tiles not drawn in this frame; when what this
+    // frame draws does not fit, the rest is made for each draw.
+    for (auto old = tiles_.begin(); old != tiles_.end() && pixels_ + pixels > kBudgetPixels;) {
+      auto next = std::next(old);
+      if (old->second.lastFrame != frame_) Forget(old);
+      old = next;
+    }
+    if (pixels_ + pixels > kBudgetPixels) {
+      kept = false;
+      return surface;
+    }
+  }
   // The source is held while its tiles are kept, so its address names it.
   cairo_surface_reference(key.source);
   pixels_ += pixels;
   tiles_.emplace(key, Tile{surface, pixels, frame_});
+  kept = true;
   return surface;
 }
 
@@ -100,7 +114,6 @@ bool ScaledSprites::Draw(cairo_t* cr, cairo_surface_t* source, double sx, double
   // An area drawn at its own size on whole pixels is a plain copy already.
   if (key.w == sw && key.h == sh && key.phaseX == 0 && key.phaseY == 0) return false;
   int width = static_cast<int>(copyW), height = static_cast<int>(copyH);
-  bool keep = static_cast<double>(width) * height <= kBudgetPixels / 2;
 
   cairo_save(cr);
   cairo_rectangle(cr, x, y, w, h);
@@ -118,10 +131,11 @@ bool ScaledSprites::Draw(cairo_t* cr, cairo_surface_t* source, double sx, double
       key.column = column;
       key.row = row;
       int tileW = std::min(kTile, width - column * kTile), tileH = std::min(kTile, height - row * kTile);
-      cairo_surface_t* tile = TileFor(key, tileW, tileH, keep);
+      bool kept = false;
+      cairo_surface_t* tile = TileFor(key, tileW, tileH, kept);
       cairo_set_source_surface(cr, tile, pixelX + column * kTile, pixelY + row * kTile);
       cairo_paint_with_alpha(cr, alpha);
-      if (!keep) cairo_surface_destroy(tile);
+      if (!kept) cairo_surface_destroy(tile);
     }
   }
   cairo_restore(cr);

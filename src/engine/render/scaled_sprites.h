@@ -28,8 +28,9 @@ class ScaledSprites {
   static constexpr int kPhases = 64;
   // The side of a tile of a copy, in pixels.
   static constexpr int kTile = 256;
-  // Kept tiles together hold at most this many pixels (16 MB); a copy
-  // larger than half of it is drawn from tiles made for the draw only.
+  // Kept tiles together hold at most this many pixels (16 MB, a backdrop
+  // the size of a 1920 x 1080 frame and more); room is made from tiles not
+  // drawn in the frame, and what does not fit is made for each draw.
   static constexpr size_t kBudgetPixels = 4u << 20;
 
   ScaledSprites() = default;
@@ -68,9 +69,10 @@ class ScaledSprites {
     uint64_t lastFrame = 0;
   };
 
-  // The tile of `key`, of `width` x `height` pixels: kept with `keep`,
-  // else made for the caller to destroy.
-  cairo_surface_t* TileFor(const Key& key, int width, int height, bool keep);
+  // The tile of `key`, of `width` x `height` pixels; `kept` false when it
+  // did not fit and is the caller's to destroy.
+  cairo_surface_t* TileFor(const Key& key, int width, int height, bool& kept);
+  void Forget(std::map<Key, Tile>::iterator it);
 
   std::map<Key, Tile> tiles_;
   size_t pixels_ = 0;
