@@ -217,5 +217,30 @@ TEST_F(DamageRedrawTest, AnUnchangedFrameDrawsNothingAndARequestRedrawsItsArea) 
   EXPECT_EQ(kept.LastDamage()[0], (PixelBox{0, 0, 1280, 720}));
 }
 
+// A small box redrawn inside large scaled sprites (a backdrop grown from a
+// small picture, a faded panel over it) shows what a full redraw shows.
+TEST_F(DamageRedrawTest, ScaledSpritesCutByADamagedBoxMatchFullRedraws) {
+  auto picture = std::make_shared<Texture>();
+  picture->width = 333;
+  picture->height = 187;
+  picture->pixels.resize(333 * 187 * 4);
+  for (int i = 0; i < 333 * 187; ++i) {
+    picture->pixels[i * 4] = static_cast<uint8_t>(i * 7);
+    picture->pixels[i * 4 + 1] = static_cast<uint8_t>(i * 13);
+    picture->pixels[i * 4 + 2] = static_cast<uint8_t>(i / 333);
+    picture->pixels[i * 4 + 3] = 255;
+  }
+  auto* canvas = MakeCanvas();
+  MakeImage(canvas, "Backdrop", 0, 0, 1280, 720)->sprite = Sprite::Create(picture);
+  auto* panel = MakeImage(canvas, "Panel", 100.5f, 50.25f, 900, 600, Color(1, 1, 1, 0.7f));
+  panel->sprite = Sprite::Create(picture);
+  auto* dot = MakeImage(canvas, "Dot", 333.3f, 222.7f, 37, 41, Color(1, 0, 0, 0.5f));
+  DrawAndCompare("first frame");
+  for (int i = 0; i < 6; ++i) {
+    dot->GetSceneObject()->GetComponent<RectTransform>()->anchoredPosition = {100.0f + i * 147.3f, 100.0f + i * 83.1f};
+    DrawAndCompare("the dot moved " + std::to_string(i + 1) + " times");
+  }
+}
+
 }  // namespace
 }  // namespace skyloft::testing

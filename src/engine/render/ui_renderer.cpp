@@ -14,6 +14,7 @@
 #include "engine/render/damage_tracker.h"
 #include "engine/render/focus_ring.h"
 #include "engine/render/pango_fonts.h"
+#include "engine/render/scaled_sprites.h"
 #include "engine/render/text_markup.h"
 #include "engine/scene/rect_transform.h"
 #include "engine/scene/scene_object.h"
@@ -54,8 +55,9 @@ cairo_surface_t* MakeSurface(const Texture& t, const Color* tint) {
 }
 
 // Opaque rows (most of a frame) only swap red and blue: four pixels at a
-// time in vector registers. False (and nothing written) when the row has a
-// pixel that is not opaque.
+// time in vector registers, in one pass that also checks the alpha. False
+// when the row has a pixel that is not opaque (what was written is then to
+// be written again).
 bool ConvertOpaqueRow(const uint32_t* row, uint8_t* dst, size_t width) {
   // Words are stored red first, as on the little-endian machines this runs on.
   static_assert(std::endian::native == std::endian::little);
@@ -68,23 +70,18 @@ bool ConvertOpaqueRow(const uint32_t* row, uint8_t* dst, size_t width) {
     Words p;
     std::memcpy(&p, row + x, sizeof p);
     all &= p;
-  }
-  uint32_t tail = 0xffffffffu;
-  for (size_t i = x; i < width; ++i) tail &= row[i];
-  for (size_t i = 0; i < kLanes; ++i) tail &= all[i];
-  if ((tail >> 24) != 0xff) return false;
-  for (x = 0; x + kLanes <= width; x += kLanes) {
-    Words p;
-    std::memcpy(&p, row + x, sizeof p);
     Words rgba = (p & 0xff00ff00u) | ((p >> 16) & 0xffu) | ((p & 0xffu) << 16);
     std::memcpy(dst + x * 4, &rgba, sizeof rgba);
   }
+  uint32_t opaque = 0xffffffffu;
   for (; x < width; ++x) {
     uint32_t p = row[x];
+    opaque &= p;
     uint32_t rgba = (p & 0xff00ff00u) | ((p >> 16) & 0xffu) | ((p & 0xffu) << 16);
     std::memcpy(dst + x * 4, &rgba, 4);
   }
-  return true;
+  for (size_t i = 0; i < kLanes; ++i) opaque &= all[i];
+  return (opaque >> 24) == 0xff;
 }
 
 bool IsWhite(const Color& c) { return c.r >= 0.999f && c.g >= 0.999f && c.b >= 0.999f; }
@@ -125,6 +122,12 @@ struct UIRenderer::Impl {
     int lines = 0;
   };
   std::unordered_map<const TextBase*, CachedLayout> layouts;
+  std::string keyScratch;  // the key of the label being looked up
+
+  template <class T>
+  static void AppendBytes(std::string& s, const T& v) {
+    s.append(reinterpret_cast<const char*>(&v), sizeof v);
+  }
 
   struct CachedSurface {
     std::weak_ptr<const Texture> texture;
@@ -134,6 +137,8 @@ struct UIRenderer::Impl {
   // Tinted copies of sprites (icons tinted by their widget), by texture and
   // colour; emptied when it grows past a few dozen (fades make many).
   std::map<std::pair<const Texture*, uint32_t>, CachedSurface> tinted;
+  // Sprite areas scaled to the sizes they are drawn at.
+  ScaledSprites scaled;
   PangoContext* pango = nullptr;
   cairo_surface_t* frame = nullptr;  // kept for repeated frames of one size
   double frameScale = 1;             // pixels per canvas unit of the frame being drawn
@@ -193,6 +198,7 @@ struct UIRenderer::Impl {
   // Textures and labels that are gone free their surfaces and layouts now
   // and then.
   void Prune() {
+    scaled.EndFrame();
     if (++frameCount % 120 != 0) return;
     PruneLayouts();
     for (auto it = surfaces.begin(); it != surfaces.end();) {
@@ -508,10 +514,12 @@ struct UIRenderer::Impl {
     cairo_clip(cr);
   }
 
-  // Draws the sprite area (sx, sy, sw, sh) of `surface` into `d`.
-  static void Blit(cairo_t* cr, cairo_surface_t* surface, double sx, double sy, double sw, double sh, const DestRect& d,
-                   double alpha) {
+  // Draws the sprite area (sx, sy, sw, sh) of `surface` into `d`: from its
+  // kept scaled copy where there can be one, else scaled as it is drawn.
+  void Blit(cairo_t* cr, cairo_surface_t* surface, double sx, double sy, double sw, double sh, const DestRect& d,
+            double alpha) {
     if (sw <= 0 || sh <= 0 || d.w <= 0 || d.h <= 0) return;
+    if (scaled.Draw(cr, surface, sx, sy, sw, sh, d.x, d.y, d.w, d.h, alpha)) return;
     cairo_save(cr);
     cairo_rectangle(cr, d.x, d.y, d.w, d.h);
     cairo_clip(cr);
@@ -597,7 +605,12 @@ struct UIRenderer::Impl {
     if (group) cairo_push_group(cr);
     cairo_set_source_rgba(cr, c.r, c.g, c.b, group ? c.a : c.a * alpha);
     cairo_move_to(cr, t.x, t.y);
-    pango_cairo_update_layout(cr, t.layout->layout);
+    // Updating a layout from the drawing context marks the shared text
+    // context changed, each time, and every layout then shapes its text
+    // again. The layouts were laid out in that context as set for this
+    // frame's placement, so this is needed only where the drawing context
+    // transforms differently.
+    if (!TextContextMatches(cr)) pango_cairo_update_layout(cr, t.layout->layout);
     pango_cairo_show_layout(cr, t.layout->layout);
     if (group) {
       cairo_pop_group_to_source(cr);
@@ -606,19 +619,33 @@ struct UIRenderer::Impl {
     cairo_restore(cr);
   }
 
+  // Whether the text context was set for the transformation `cr` draws
+  // with (its translation aside, which does not move the layout).
+  bool TextContextMatches(cairo_t* cr) const {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    const PangoMatrix* p = pango_context_get_matrix(pango);
+    if (!p) return m.xx == 1 && m.yx == 0 && m.xy == 0 && m.yy == 1;
+    return p->xx == m.xx && p->yx == m.yx && p->xy == m.xy && p->yy == m.yy;
+  }
+
   CachedLayout& LayoutFor(const TextBase& text, const DestRect& d, bool bounded, bool wrap, int column) {
     // The frame's scale moves the hinted metrics.
-    std::string key = std::to_string(frameScale);
-    key += '\0';
-    key += text.text;
-    key += '\0';
-    key += text.font->families;
-    key += '\0';
+    // The key holds the values' bytes (formatting them as text each frame
+    // cost more than the rest of finding the layout).
+    std::string& key = keyScratch;
+    key.clear();
+    auto addString = [&](const std::string& v) {
+      AppendBytes(key, v.size());
+      key += v;
+    };
+    AppendBytes(key, frameScale);
+    addString(text.text);
+    addString(text.font->families);
     for (double v : {static_cast<double>(text.fontSize), static_cast<double>(text.fontStyle), static_cast<double>(column),
                      static_cast<double>(wrap), static_cast<double>(text.ellipsis), static_cast<double>(text.ParsesMarkup()),
                      static_cast<double>(text.lineSpacing), bounded ? d.w : -1.0, wrap && text.ellipsis ? d.h : -1.0}) {
-      key += std::to_string(v);
-      key += ',';
+      AppendBytes(key, v);
     }
     CachedLayout& c = layouts[&text];
     auto alive = text.AliveToken();
@@ -626,7 +653,7 @@ struct UIRenderer::Impl {
     if (c.layout) g_object_unref(c.layout);
     c = CachedLayout{};
     c.alive = alive;
-    c.key = std::move(key);
+    c.key = key;
     PangoLayout* layout = pango_layout_new(pango);
     PangoFontDescription* desc = MakeFontDescription(*text.font, text.fontSize, text.fontStyle);
     pango_layout_set_font_description(layout, desc);
