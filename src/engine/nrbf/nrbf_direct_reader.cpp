@@ -59,11 +59,12 @@ struct Target {
   void* target = nullptr;
 };
 
-// Kept small: a stream has an id for every text.
+// Kept small (8 bytes): a stream has an id for every text.
 struct Slot {
   Want want = Want::Nothing;
-  uint32_t a = 0;  // awaited: its index in the targets; a text read: its offset
-  uint32_t b = 0;  // a text read: its length
+  // Awaited: its index in the targets; a text read: the offset of its
+  // length prefix in the stream.
+  uint32_t a = 0;
 };
 
 struct RawValue {
@@ -117,6 +118,14 @@ class DirectReader {
     return v;
   }
   std::string_view String() {
+    // Most texts are shorter than 128 bytes: a one-byte length.
+    if (pos_ < n_ && p_[pos_] < 0x80) {
+      const size_t length = p_[pos_++];
+      Need(length);
+      std::string_view s(reinterpret_cast<const char*>(p_ + pos_), length);
+      pos_ += length;
+      return s;
+    }
     uint32_t length = 0;
     for (int shift = 0;; shift += 7) {
       if (shift > 28) throw GiveUp{};
@@ -129,6 +138,16 @@ class DirectReader {
     std::string_view s(reinterpret_cast<const char*>(p_ + pos_), length);
     pos_ += length;
     return s;
+  }
+  // The text read before whose length prefix is at `at`.
+  std::string_view TextAt(uint32_t at) const {
+    uint32_t length = 0;
+    for (int shift = 0;; shift += 7) {
+      const uint8_t b = p_[at++];
+      length |= static_cast<uint32_t>(b & 0x7f) << shift;
+      if (!(b & 0x80)) break;
+    }
+    return {reinterpret_cast<const char*>(p_ + at), length};
   }
   RawValue Raw(PrimitiveType type) {
     const size_t size = PrimitiveWidth(type);
@@ -152,13 +171,14 @@ class DirectReader {
   size_t SlotIndex(int32_t id) {
     if (id <= 0 || static_cast<size_t>(id) >= n_ + 16) throw GiveUp{};
     size_t i = static_cast<size_t>(id);
-    if (i >= slots_.size()) slots_.resize(std::max(i + 1, slots_.size() * 2));
+    if (i >= slots_.size()) [[unlikely]] MoreSlots(i);
     return i;
   }
+  [[gnu::noinline]] void MoreSlots(size_t i) { slots_.resize(std::max(i + 1, slots_.size() * 2)); }
   void Await(int32_t id, Want want, const ValueType* type, void* target) {
     Slot& s = slots_[SlotIndex(id)];
     if (s.want != Want::Nothing) throw GiveUp{};
-    s = {want, static_cast<uint32_t>(targets_.size()), 0};
+    s = {want, static_cast<uint32_t>(targets_.size())};
     targets_.push_back({type, target});
     ++awaited_;
   }
@@ -192,12 +212,11 @@ class DirectReader {
   // under its id gets it too.
   std::string_view TextRecord() {
     int32_t id = I32();
+    const uint32_t at = static_cast<uint32_t>(pos_);
     std::string_view text = String();
     if (id <= 0) throw GiveUp{};
     Awaiting was = Begin(id, Want::String);
-    Slot& s = slots_[static_cast<size_t>(id)];
-    s.a = static_cast<uint32_t>(text.data() - reinterpret_cast<const char*>(p_));
-    s.b = static_cast<uint32_t>(text.size());
+    slots_[static_cast<size_t>(id)].a = at;
     if (was.want == Want::Text) {
       SetText(*was.to.type, was.to.target, text);
     } else if (was.want != Want::Nothing && was.want != Want::Ignored) {
@@ -406,7 +425,7 @@ class DirectReader {
         int32_t id = I32();
         const Slot& s = slots_[SlotIndex(id)];
         if (s.want == Want::String) {
-          SetText(t, p, std::string_view(reinterpret_cast<const char*>(p_) + s.a, s.b));
+          SetText(t, p, TextAt(s.a));
         } else {
           Await(id, Want::Text, &t, p);
         }
@@ -457,6 +476,7 @@ class DirectReader {
     std::shared_ptr<void> value = valueType.make();
     // Values awaiting their records are filled in place: no pair may move.
     dictType_.dictReserve(dict, dictType_.dictSize(dict) + static_cast<size_t>(length));
+    if (valueIsRecord) targets_.reserve(targets_.size() + static_cast<size_t>(length));
     for (int32_t n = 0; n < length; ++n) {
       uint8_t type = ValueRecordType();
       int32_t id = 0;

@@ -2,12 +2,30 @@
 
 namespace engine::nrbf {
 
+namespace {
+// How far ahead of the written bytes the room is filled.
+constexpr size_t kFillStep = 64 * 1024;
+}  // namespace
+
+void StreamWriter::SetAside(size_t total) {
+  const size_t used = static_cast<size_t>(cur_ - out_.data());
+  out_.reserve(total);
+  cur_ = out_.data() + used;
+  end_ = out_.data() + out_.size();
+}
+
 void StreamWriter::Grow(size_t bytes) {
   const size_t used = static_cast<size_t>(cur_ - out_.data());
-  size_t room = out_.size() * 2;
-  if (room < used + bytes) room = used + bytes;
-  if (room < 4096) room = 4096;
-  out_.resize(room);
+  const size_t need = used + bytes;
+  if (need > out_.capacity()) {
+    size_t room = out_.capacity() * 2;
+    if (room < need) room = need;
+    if (room < 4096) room = 4096;
+    out_.reserve(room);
+  }
+  size_t filled = used + (bytes > kFillStep ? bytes : kFillStep);
+  if (filled > out_.capacity()) filled = out_.capacity();
+  out_.resize(filled);
   cur_ = out_.data() + used;
   end_ = out_.data() + out_.size();
 }

@@ -23,9 +23,12 @@ class StreamWriter {
  public:
   StreamIds ids;
 
-  // Room for this many bytes without growing.
+  // Room for this many more bytes: the memory is set aside at once but
+  // filled (and so touched) only a step ahead of what is written, so an
+  // estimate larger than the stream costs no pages.
   void Reserve(size_t bytes) {
-    if (static_cast<size_t>(end_ - cur_) < bytes) Grow(bytes);
+    const size_t used = static_cast<size_t>(cur_ - out_.data());
+    if (out_.capacity() - used < bytes) SetAside(used + bytes);
   }
   std::vector<uint8_t> Take() {
     out_.resize(static_cast<size_t>(cur_ - out_.data()));
@@ -35,11 +38,11 @@ class StreamWriter {
 
   // Bytes go straight into a buffer grown ahead of them.
   void U8(uint8_t v) {
-    Reserve(1);
+    Room(1);
     *cur_++ = v;
   }
   void Bytes(const void* p, size_t n) {
-    Reserve(n);
+    Room(n);
     std::memcpy(cur_, p, n);
     cur_ += n;
   }
@@ -89,9 +92,17 @@ class StreamWriter {
   }
 
  private:
+  // Room for n bytes at cur_.
+  void Room(size_t n) {
+    if (static_cast<size_t>(end_ - cur_) < n) Grow(n);
+  }
   void Grow(size_t bytes);
+  // Capacity for `total` bytes in all, keeping what is written.
+  void SetAside(size_t total);
 
-  std::vector<uint8_t> out_;  // its size is the room; cur_ marks the end of what is written
+  // Its size is the room filled so far (within its capacity); cur_ marks the
+  // end of what is written.
+  std::vector<uint8_t> out_;
   uint8_t* cur_ = nullptr;
   uint8_t* end_ = nullptr;
   // Few libraries per stream: a list is quicker than a map.
