@@ -25,6 +25,7 @@ struct GiveUp {};
 struct Member {
   BinaryType type;
   PrimitiveType primitive;
+  uint8_t width = 0;  // a primitive's width in bytes (0: not read this way)
 };
 
 // One class layout of the stream, known by the id of its first object.
@@ -149,12 +150,29 @@ class DirectReader {
     }
     return {reinterpret_cast<const char*>(p_ + at), length};
   }
-  RawValue Raw(PrimitiveType type) {
-    const size_t size = PrimitiveWidth(type);
-    if (size == 0) throw GiveUp{};  // characters, decimals: the general way
+  RawValue Raw(PrimitiveType type) { return Raw(type, PrimitiveWidth(type)); }
+  RawValue Raw(const Member& member) { return Raw(member.primitive, member.width); }
+  RawValue Raw(PrimitiveType type, size_t size) {
     Need(size);
     uint64_t bits = 0;
-    std::memcpy(&bits, p_ + pos_, size);  // little-endian, as stored
+    // Little-endian, as stored; each width copied as a whole.
+    switch (size) {
+      case 1: bits = p_[pos_]; break;
+      case 2: {
+        uint16_t v;
+        std::memcpy(&v, p_ + pos_, 2);
+        bits = v;
+        break;
+      }
+      case 4: {
+        uint32_t v;
+        std::memcpy(&v, p_ + pos_, 4);
+        bits = v;
+        break;
+      }
+      case 8: std::memcpy(&bits, p_ + pos_, 8); break;
+      default: throw GiveUp{};  // characters, decimals: the general way
+    }
     pos_ += size;
     return {type, bits};
   }
@@ -215,6 +233,11 @@ class DirectReader {
     const uint32_t at = static_cast<uint32_t>(pos_);
     std::string_view text = String();
     if (id <= 0) throw GiveUp{};
+    Slot& s = slots_[SlotIndex(id)];
+    if (s.want == Want::Nothing) {  // the common case: a text nobody awaits
+      s = {Want::String, at};
+      return text;
+    }
     Awaiting was = Begin(id, Want::String);
     slots_[static_cast<size_t>(id)].a = at;
     if (was.want == Want::Text) {
@@ -266,7 +289,10 @@ class DirectReader {
     for (Member& member : m.members) {
       switch (member.type) {
         case BinaryType::Primitive:
-        case BinaryType::PrimitiveArray: member.primitive = PrimitiveCode(); break;
+        case BinaryType::PrimitiveArray:
+          member.primitive = PrimitiveCode();
+          member.width = static_cast<uint8_t>(PrimitiveWidth(member.primitive));
+          break;
         case BinaryType::SystemClass: String(); break;
         case BinaryType::Class:
           String();
@@ -319,7 +345,7 @@ class DirectReader {
   // A member whose value nobody reads; what it refers to must still appear.
   void SkipValue(const Member& member) {
     if (member.type == BinaryType::Primitive) {
-      Raw(member.primitive);
+      Raw(member);
       return;
     }
     uint8_t type = ValueRecordType();
@@ -397,14 +423,14 @@ class DirectReader {
     Begin(id);
     if (meta.members.size() != 1 || meta.names[0] != "value__" || meta.members[0].type != BinaryType::Primitive)
       throw GiveUp{};
-    SetEnum(t, p, Raw(meta.members[0].primitive));
+    SetEnum(t, p, Raw(meta.members[0]));
   }
 
   // A number, enum or text member into *p of the plain type t.
   void ReadPlain(const Member& member, const ValueType& t, void* p) {
     const bool isEnum = t.kind == Kind::Enum;
     if (member.type == BinaryType::Primitive) {
-      RawValue v = Raw(member.primitive);
+      RawValue v = Raw(member);
       isEnum ? SetEnum(t, p, v) : SetPlain(t, p, v);
       return;
     }
@@ -468,6 +494,7 @@ class DirectReader {
     const ValueType& keyType = dictType_.Key();
     const ValueType& valueType = dictType_.Element();
     bool valueIsRecord = valueType.kind == Kind::Record;
+    const bool emplaceDefault = valueIsRecord && dictType_.dictEmplaceDefaultAt;
     // One key and one value, reset to their defaults for each pair and moved
     // into the map.
     std::shared_ptr<void> blankKey = keyType.make();
@@ -488,7 +515,9 @@ class DirectReader {
       }
       if (meta.keyMember < 0 || meta.valueMember < 0) throw GiveUp{};
       keyType.copy(key.get(), blankKey.get());
-      valueType.copy(value.get(), blankValue.get());
+      // A record is filled later, in its place in the map: it goes in as a
+      // default value made there.
+      if (!emplaceDefault) valueType.copy(value.get(), blankValue.get());
       int32_t valueRef = 0;
       for (size_t i = 0; i < meta.members.size(); ++i) {
         const Member& member = meta.members[i];
@@ -509,7 +538,8 @@ class DirectReader {
           }
         }
       }
-      void* at = dictType_.dictInsertMoveAt(dict, key.get(), value.get());
+      void* at = emplaceDefault ? dictType_.dictEmplaceDefaultAt(dict, key.get())
+                                : dictType_.dictInsertMoveAt(dict, key.get(), value.get());
       if (!at) throw GiveUp{};  // a repeated key: the general way says so
       if (valueRef) Await(valueRef, Want::Record, &valueType, at);
     }
