@@ -30,16 +30,7 @@ void StreamWriter::Grow(size_t bytes) {
   end_ = out_.data() + out_.size();
 }
 
-void StreamWriter::String(std::string_view s) {
-  if (s.size() > 0x7fffffffu) throw FormatError("cannot store: a text is too long");
-  uint32_t n = static_cast<uint32_t>(s.size());
-  while (n >= 0x80) {
-    U8(static_cast<uint8_t>(n | 0x80));
-    n >>= 7;
-  }
-  U8(static_cast<uint8_t>(n));
-  Bytes(s.data(), s.size());
-}
+void StreamWriter::TooLong() { throw FormatError("cannot store: a text is too long"); }
 
 void StreamWriter::Header() {
   U8(kHeader);

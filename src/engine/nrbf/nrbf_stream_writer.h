@@ -52,7 +52,11 @@ class StreamWriter {
   }
   void I32(int32_t v) { Raw(v); }
   // A text with its 7-bit length prefix.
-  void String(std::string_view s);
+  void String(std::string_view s) {
+    if (s.size() > 0x7fffffffu) TooLong();
+    Room(5 + s.size());
+    PutString(s);
+  }
 
   // The header: root id 1, header id -1, format version 1.0.
   void Header();
@@ -64,11 +68,14 @@ class StreamWriter {
   void Null() { U8(kObjectNull); }
   // A new text under a new id, as a member or element.
   int32_t Text(std::string_view text) {
+    if (text.size() > 0x7fffffffu) TooLong();
     const int32_t id = ids.Take();
     ids.TextWritten(id);
-    U8(kBinaryObjectString);
-    I32(id);
-    String(text);
+    Room(1 + 4 + 5 + text.size());
+    *cur_++ = kBinaryObjectString;
+    std::memcpy(cur_, &id, 4);
+    cur_ += 4;
+    PutString(text);
     return id;
   }
   // A member referring back to the text written under `id`.
@@ -92,6 +99,19 @@ class StreamWriter {
   }
 
  private:
+  // Writes a text (checked not too long) and its length prefix into room
+  // made before (at most 5 bytes of prefix).
+  void PutString(std::string_view s) {
+    uint32_t n = static_cast<uint32_t>(s.size());
+    while (n >= 0x80) {
+      *cur_++ = static_cast<uint8_t>(n | 0x80);
+      n >>= 7;
+    }
+    *cur_++ = static_cast<uint8_t>(n);
+    std::memcpy(cur_, s.data(), s.size());
+    cur_ += s.size();
+  }
+  [[noreturn]] static void TooLong();
   // Room for n bytes at cur_.
   void Room(size_t n) {
     if (static_cast<size_t>(end_ - cur_) < n) Grow(n);
