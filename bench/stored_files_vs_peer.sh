@@ -47,6 +47,14 @@ if [ ! -f "$peer_dir/Bench.exe" ] || [ "$src/Bench.cs" -nt "$peer_dir/Bench.exe"
   fi
 fi
 
+# Both sides write their files in the temporary folder, on the same file
+# system. Each starts once the disk has written back what the other left
+# dirty: otherwise the side that runs second waits, in its own timing, for the
+# first one's write-back (the peer's files are overwritten twenty-odd times a
+# run). Neither side flushes within its timing.
+tmp_dir="${TMPDIR:-/tmp}"
+settle() { sync -f "$tmp_dir" 2>/dev/null || sync; }
+
 median() { python3 -c 'import sys, statistics; print("%.3f" % statistics.median(float(x) for x in sys.argv[1:]))' "$@"; }
 
 for pair in $kinds; do
@@ -55,8 +63,10 @@ for pair in $kinds; do
   peer_runs=()
   ours_runs=()
   for ((r = 0; r < rounds; ++r)); do
+    settle
     peer_line="$(cd "$peer_dir" && mono Bench.exe "$entries" "$reps" "$kind")"
     peer_runs+=("$(echo "$peer_line" | sed -E 's/.*: ([0-9.]+) ms per round trip.*/\1/')")
+    settle
     ours_json="$("$build/bench/bench_stored_files" --benchmark_filter="$bench/$entries\$" \
       --benchmark_min_time=1 --benchmark_format=json 2>/dev/null)"
     ours_runs+=("$(python3 -c '

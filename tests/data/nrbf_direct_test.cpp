@@ -109,6 +109,25 @@ TEST(NrbfDirectTest, WritesTheBytesOfTheGraphAndReadsThemBack) {
                     std::map<skyloft::MsgOpenType, skyloft::StateInfo>{{skyloft::MsgOpenType::Guidence, {}}});
 }
 
+// A stream far longer than the room first made for it (long texts in every
+// record): every byte survives the buffer's growth, read back the general way.
+TEST(NrbfDirectTest, StreamsLongerThanTheirFirstRoomKeepEveryByte) {
+  StoredScenes many;
+  for (int32_t id = 0; id < 3000; ++id)
+    many.emplace(id, Scene(id, std::string(100 + id % 200, static_cast<char>('a' + id % 26)),
+                           "https://cdn.example.com/" + std::string(id % 150, 'p')));
+  const auto& type = engine::reflect::TypeOf<StoredScenes>();
+  std::vector<uint8_t> bytes = BinarySerializer::Serialize(many);
+  ASSERT_GT(bytes.size(), 3000u * 300);
+  StoredScenes general;
+  auto read = engine::nrbf::Read(bytes);
+  BinarySerializer::TakeFromGraph(read.graph, type, &general);
+  EXPECT_EQ(general, many);
+  auto direct = BinarySerializer::Deserialize<StoredScenes>(bytes);
+  ASSERT_TRUE(direct);
+  EXPECT_EQ(*direct, many);
+}
+
 template <typename T>
 void ExpectReadAsTheGraphReads(const char* name) {
   SCOPED_TRACE(name);
@@ -158,6 +177,22 @@ TEST(NrbfDirectTest, WhatTheShortWayDoesNotTakeIsReadTheGeneralWay) {
   auto general = BinarySerializer::Deserialize<Scenes>(bytes);
   ASSERT_TRUE(general);
   EXPECT_EQ(general->at(2), two.at(1));
+
+  // A text referred back to from a later record, as another writer may
+  // share equal texts: the short way takes it, long or short.
+  for (size_t length : {size_t{5}, size_t{200}, size_t{20000}}) {
+    Scenes named{{1, Scene(1, std::string(length, 'n'))}, {2, Scene(2, "other")}};
+    engine::nrbf::Graph again = BinarySerializer::ToGraph(type, &named);
+    engine::nrbf::Object& first = *Pair(again, 0).values[1].object;
+    engine::nrbf::Object& second = *Pair(again, 1).values[1].object;
+    second.values[2] = first.values[2];  // name
+    second.values[3] = first.values[2];  // apkName
+    Scenes back;
+    ASSERT_TRUE(engine::nrbf::ReadDirect(engine::nrbf::Write(again), type, &back)) << length;
+    EXPECT_EQ(back.at(2).name, named.at(1).name) << length;
+    EXPECT_EQ(back.at(2).apkName, named.at(1).name) << length;
+    EXPECT_EQ(back.at(1), named.at(1)) << length;
+  }
 
   // A repeated key is the general way's error.
   engine::nrbf::Graph repeated = BinarySerializer::ToGraph(type, &two);

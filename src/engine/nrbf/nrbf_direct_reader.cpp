@@ -25,6 +25,7 @@ struct GiveUp {};
 struct Member {
   BinaryType type;
   PrimitiveType primitive;
+  uint8_t width = 0;  // a primitive's width in bytes (0: not read this way)
 };
 
 // One class layout of the stream, known by the id of its first object.
@@ -59,11 +60,12 @@ struct Target {
   void* target = nullptr;
 };
 
-// Kept small: a stream has an id for every text.
+// Kept small (8 bytes): a stream has an id for every text.
 struct Slot {
   Want want = Want::Nothing;
-  uint32_t a = 0;  // awaited: its index in the targets; a text read: its offset
-  uint32_t b = 0;  // a text read: its length
+  // Awaited: its index in the targets; a text read: the offset of its
+  // length prefix in the stream.
+  uint32_t a = 0;
 };
 
 struct RawValue {
@@ -117,6 +119,14 @@ class DirectReader {
     return v;
   }
   std::string_view String() {
+    // Most texts are shorter than 128 bytes: a one-byte length.
+    if (pos_ < n_ && p_[pos_] < 0x80) {
+      const size_t length = p_[pos_++];
+      Need(length);
+      std::string_view s(reinterpret_cast<const char*>(p_ + pos_), length);
+      pos_ += length;
+      return s;
+    }
     uint32_t length = 0;
     for (int shift = 0;; shift += 7) {
       if (shift > 28) throw GiveUp{};
@@ -130,12 +140,39 @@ class DirectReader {
     pos_ += length;
     return s;
   }
-  RawValue Raw(PrimitiveType type) {
-    const size_t size = PrimitiveWidth(type);
-    if (size == 0) throw GiveUp{};  // characters, decimals: the general way
+  // The text read before whose length prefix is at `at`.
+  std::string_view TextAt(uint32_t at) const {
+    uint32_t length = 0;
+    for (int shift = 0;; shift += 7) {
+      const uint8_t b = p_[at++];
+      length |= static_cast<uint32_t>(b & 0x7f) << shift;
+      if (!(b & 0x80)) break;
+    }
+    return {reinterpret_cast<const char*>(p_ + at), length};
+  }
+  RawValue Raw(PrimitiveType type) { return Raw(type, PrimitiveWidth(type)); }
+  RawValue Raw(const Member& member) { return Raw(member.primitive, member.width); }
+  RawValue Raw(PrimitiveType type, size_t size) {
     Need(size);
     uint64_t bits = 0;
-    std::memcpy(&bits, p_ + pos_, size);  // little-endian, as stored
+    // Little-endian, as stored; each width copied as a whole.
+    switch (size) {
+      case 1: bits = p_[pos_]; break;
+      case 2: {
+        uint16_t v;
+        std::memcpy(&v, p_ + pos_, 2);
+        bits = v;
+        break;
+      }
+      case 4: {
+        uint32_t v;
+        std::memcpy(&v, p_ + pos_, 4);
+        bits = v;
+        break;
+      }
+      case 8: std::memcpy(&bits, p_ + pos_, 8); break;
+      default: throw GiveUp{};  // characters, decimals: the general way
+    }
     pos_ += size;
     return {type, bits};
   }
@@ -152,13 +189,14 @@ class DirectReader {
   size_t SlotIndex(int32_t id) {
     if (id <= 0 || static_cast<size_t>(id) >= n_ + 16) throw GiveUp{};
     size_t i = static_cast<size_t>(id);
-    if (i >= slots_.size()) slots_.resize(std::max(i + 1, slots_.size() * 2));
+    if (i >= slots_.size()) [[unlikely]] MoreSlots(i);
     return i;
   }
+  [[gnu::noinline]] void MoreSlots(size_t i) { slots_.resize(std::max(i + 1, slots_.size() * 2)); }
   void Await(int32_t id, Want want, const ValueType* type, void* target) {
     Slot& s = slots_[SlotIndex(id)];
     if (s.want != Want::Nothing) throw GiveUp{};
-    s = {want, static_cast<uint32_t>(targets_.size()), 0};
+    s = {want, static_cast<uint32_t>(targets_.size())};
     targets_.push_back({type, target});
     ++awaited_;
   }
@@ -192,12 +230,16 @@ class DirectReader {
   // under its id gets it too.
   std::string_view TextRecord() {
     int32_t id = I32();
+    const uint32_t at = static_cast<uint32_t>(pos_);
     std::string_view text = String();
     if (id <= 0) throw GiveUp{};
+    Slot& s = slots_[SlotIndex(id)];
+    if (s.want == Want::Nothing) {  // the common case: a text nobody awaits
+      s = {Want::String, at};
+      return text;
+    }
     Awaiting was = Begin(id, Want::String);
-    Slot& s = slots_[static_cast<size_t>(id)];
-    s.a = static_cast<uint32_t>(text.data() - reinterpret_cast<const char*>(p_));
-    s.b = static_cast<uint32_t>(text.size());
+    slots_[static_cast<size_t>(id)].a = at;
     if (was.want == Want::Text) {
       SetText(*was.to.type, was.to.target, text);
     } else if (was.want != Want::Nothing && was.want != Want::Ignored) {
@@ -247,7 +289,10 @@ class DirectReader {
     for (Member& member : m.members) {
       switch (member.type) {
         case BinaryType::Primitive:
-        case BinaryType::PrimitiveArray: member.primitive = PrimitiveCode(); break;
+        case BinaryType::PrimitiveArray:
+          member.primitive = PrimitiveCode();
+          member.width = static_cast<uint8_t>(PrimitiveWidth(member.primitive));
+          break;
         case BinaryType::SystemClass: String(); break;
         case BinaryType::Class:
           String();
@@ -300,7 +345,7 @@ class DirectReader {
   // A member whose value nobody reads; what it refers to must still appear.
   void SkipValue(const Member& member) {
     if (member.type == BinaryType::Primitive) {
-      Raw(member.primitive);
+      Raw(member);
       return;
     }
     uint8_t type = ValueRecordType();
@@ -378,14 +423,14 @@ class DirectReader {
     Begin(id);
     if (meta.members.size() != 1 || meta.names[0] != "value__" || meta.members[0].type != BinaryType::Primitive)
       throw GiveUp{};
-    SetEnum(t, p, Raw(meta.members[0].primitive));
+    SetEnum(t, p, Raw(meta.members[0]));
   }
 
   // A number, enum or text member into *p of the plain type t.
   void ReadPlain(const Member& member, const ValueType& t, void* p) {
     const bool isEnum = t.kind == Kind::Enum;
     if (member.type == BinaryType::Primitive) {
-      RawValue v = Raw(member.primitive);
+      RawValue v = Raw(member);
       isEnum ? SetEnum(t, p, v) : SetPlain(t, p, v);
       return;
     }
@@ -406,7 +451,7 @@ class DirectReader {
         int32_t id = I32();
         const Slot& s = slots_[SlotIndex(id)];
         if (s.want == Want::String) {
-          SetText(t, p, std::string_view(reinterpret_cast<const char*>(p_) + s.a, s.b));
+          SetText(t, p, TextAt(s.a));
         } else {
           Await(id, Want::Text, &t, p);
         }
@@ -449,6 +494,7 @@ class DirectReader {
     const ValueType& keyType = dictType_.Key();
     const ValueType& valueType = dictType_.Element();
     bool valueIsRecord = valueType.kind == Kind::Record;
+    const bool emplaceDefault = valueIsRecord && dictType_.dictEmplaceDefaultAt;
     // One key and one value, reset to their defaults for each pair and moved
     // into the map.
     std::shared_ptr<void> blankKey = keyType.make();
@@ -457,6 +503,7 @@ class DirectReader {
     std::shared_ptr<void> value = valueType.make();
     // Values awaiting their records are filled in place: no pair may move.
     dictType_.dictReserve(dict, dictType_.dictSize(dict) + static_cast<size_t>(length));
+    if (valueIsRecord) targets_.reserve(targets_.size() + static_cast<size_t>(length));
     for (int32_t n = 0; n < length; ++n) {
       uint8_t type = ValueRecordType();
       int32_t id = 0;
@@ -468,7 +515,9 @@ class DirectReader {
       }
       if (meta.keyMember < 0 || meta.valueMember < 0) throw GiveUp{};
       keyType.copy(key.get(), blankKey.get());
-      valueType.copy(value.get(), blankValue.get());
+      // A record is filled later, in its place in the map: it goes in as a
+      // default value made there.
+      if (!emplaceDefault) valueType.copy(value.get(), blankValue.get());
       int32_t valueRef = 0;
       for (size_t i = 0; i < meta.members.size(); ++i) {
         const Member& member = meta.members[i];
@@ -489,7 +538,8 @@ class DirectReader {
           }
         }
       }
-      void* at = dictType_.dictInsertMoveAt(dict, key.get(), value.get());
+      void* at = emplaceDefault ? dictType_.dictEmplaceDefaultAt(dict, key.get())
+                                : dictType_.dictInsertMoveAt(dict, key.get(), value.get());
       if (!at) throw GiveUp{};  // a repeated key: the general way says so
       if (valueRef) Await(valueRef, Want::Record, &valueType, at);
     }

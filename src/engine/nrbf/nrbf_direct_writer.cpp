@@ -1,5 +1,6 @@
 #include "engine/nrbf/nrbf_direct_writer.h"
 
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -78,6 +79,13 @@ class DirectWriter {
   }
 
  private:
+  // The text at p (t is a text type), or null when it is missing.
+  static const std::string* TextOf(const ValueType& t, const void* p) {
+    if (!t.optional) return static_cast<const std::string*>(p);
+    const auto& text = *static_cast<const std::optional<std::string>*>(p);
+    return text ? &*text : nullptr;
+  }
+
   // A plain value as a member declared with its own type: numbers as their
   // bits, enums as their value type written in place, texts as a string
   // record, a reference to the one empty text, or null.
@@ -100,7 +108,7 @@ class DirectWriter {
         return;
       }
       case Kind::Text: {
-        const std::string* text = t.TextPtr(p);
+        const std::string* text = TextOf(t, p);
         if (!text) {
           out_.Null();
         } else if (text->empty() && emptyText_) {

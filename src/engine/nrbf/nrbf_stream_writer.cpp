@@ -2,26 +2,35 @@
 
 namespace engine::nrbf {
 
-void StreamWriter::Grow(size_t bytes) {
+namespace {
+// How far ahead of the written bytes the room is filled.
+constexpr size_t kFillStep = 64 * 1024;
+}  // namespace
+
+void StreamWriter::SetAside(size_t total) {
   const size_t used = static_cast<size_t>(cur_ - out_.data());
-  size_t room = out_.size() * 2;
-  if (room < used + bytes) room = used + bytes;
-  if (room < 4096) room = 4096;
-  out_.resize(room);
+  out_.reserve(total);
   cur_ = out_.data() + used;
   end_ = out_.data() + out_.size();
 }
 
-void StreamWriter::String(std::string_view s) {
-  if (s.size() > 0x7fffffffu) throw FormatError("cannot store: a text is too long");
-  uint32_t n = static_cast<uint32_t>(s.size());
-  while (n >= 0x80) {
-    U8(static_cast<uint8_t>(n | 0x80));
-    n >>= 7;
+void StreamWriter::Grow(size_t bytes) {
+  const size_t used = static_cast<size_t>(cur_ - out_.data());
+  const size_t need = used + bytes;
+  if (need > out_.capacity()) {
+    size_t room = out_.capacity() * 2;
+    if (room < need) room = need;
+    if (room < 4096) room = 4096;
+    out_.reserve(room);
   }
-  U8(static_cast<uint8_t>(n));
-  Bytes(s.data(), s.size());
+  size_t filled = used + (bytes > kFillStep ? bytes : kFillStep);
+  if (filled > out_.capacity()) filled = out_.capacity();
+  out_.resize(filled);
+  cur_ = out_.data() + used;
+  end_ = out_.data() + out_.size();
 }
+
+void StreamWriter::TooLong() { throw FormatError("cannot store: a text is too long"); }
 
 void StreamWriter::Header() {
   U8(kHeader);

@@ -23,9 +23,12 @@ class StreamWriter {
  public:
   StreamIds ids;
 
-  // Room for this many bytes without growing.
+  // Room for this many more bytes: the memory is set aside at once but
+  // filled (and so touched) only a step ahead of what is written, so an
+  // estimate larger than the stream costs no pages.
   void Reserve(size_t bytes) {
-    if (static_cast<size_t>(end_ - cur_) < bytes) Grow(bytes);
+    const size_t used = static_cast<size_t>(cur_ - out_.data());
+    if (out_.capacity() - used < bytes) SetAside(used + bytes);
   }
   std::vector<uint8_t> Take() {
     out_.resize(static_cast<size_t>(cur_ - out_.data()));
@@ -35,11 +38,11 @@ class StreamWriter {
 
   // Bytes go straight into a buffer grown ahead of them.
   void U8(uint8_t v) {
-    Reserve(1);
+    Room(1);
     *cur_++ = v;
   }
   void Bytes(const void* p, size_t n) {
-    Reserve(n);
+    Room(n);
     std::memcpy(cur_, p, n);
     cur_ += n;
   }
@@ -49,7 +52,11 @@ class StreamWriter {
   }
   void I32(int32_t v) { Raw(v); }
   // A text with its 7-bit length prefix.
-  void String(std::string_view s);
+  void String(std::string_view s) {
+    if (s.size() > 0x7fffffffu) TooLong();
+    Room(5 + s.size());
+    PutString(s);
+  }
 
   // The header: root id 1, header id -1, format version 1.0.
   void Header();
@@ -61,11 +68,14 @@ class StreamWriter {
   void Null() { U8(kObjectNull); }
   // A new text under a new id, as a member or element.
   int32_t Text(std::string_view text) {
+    if (text.size() > 0x7fffffffu) TooLong();
     const int32_t id = ids.Take();
     ids.TextWritten(id);
-    U8(kBinaryObjectString);
-    I32(id);
-    String(text);
+    Room(1 + 4 + 5 + text.size());
+    *cur_++ = kBinaryObjectString;
+    std::memcpy(cur_, &id, 4);
+    cur_ += 4;
+    PutString(text);
     return id;
   }
   // A member referring back to the text written under `id`.
@@ -89,9 +99,30 @@ class StreamWriter {
   }
 
  private:
+  // Writes a text (checked not too long) and its length prefix into room
+  // made before (at most 5 bytes of prefix).
+  void PutString(std::string_view s) {
+    uint32_t n = static_cast<uint32_t>(s.size());
+    while (n >= 0x80) {
+      *cur_++ = static_cast<uint8_t>(n | 0x80);
+      n >>= 7;
+    }
+    *cur_++ = static_cast<uint8_t>(n);
+    std::memcpy(cur_, s.data(), s.size());
+    cur_ += s.size();
+  }
+  [[noreturn]] static void TooLong();
+  // Room for n bytes at cur_.
+  void Room(size_t n) {
+    if (static_cast<size_t>(end_ - cur_) < n) Grow(n);
+  }
   void Grow(size_t bytes);
+  // Capacity for `total` bytes in all, keeping what is written.
+  void SetAside(size_t total);
 
-  std::vector<uint8_t> out_;  // its size is the room; cur_ marks the end of what is written
+  // Its size is the room filled so far (within its capacity); cur_ marks the
+  // end of what is written.
+  std::vector<uint8_t> out_;
   uint8_t* cur_ = nullptr;
   uint8_t* end_ = nullptr;
   // Few libraries per stream: a list is quicker than a map.

@@ -91,6 +91,10 @@ struct ValueType {
   // values keep their address while pairs are added (node-based maps), or
   // while no more pairs are added than dictReserve made room for.
   void* (*dictInsertMoveAt)(void*, void* key, void* value) = nullptr;
+  // The same with a default value made in place: the address of the new
+  // value, or null when the key is already present. Set where
+  // dictInsertMoveAt is, for values that can be made by default.
+  void* (*dictEmplaceDefaultAt)(void*, void* key) = nullptr;
 
   // Other: conversion to and from JSON.
   nlohmann::json (*toJson)(const void*) = nullptr;

@@ -175,6 +175,12 @@ ValueType Build() {
             static_cast<T*>(p)->emplace(std::move(*static_cast<K*>(k)), std::move(*static_cast<V*>(val)));
         return added ? &it->second : nullptr;
       };
+      if constexpr (std::is_default_constructible_v<V>) {
+        v.dictEmplaceDefaultAt = [](void* p, void* k) -> void* {
+          auto [it, added] = static_cast<T*>(p)->emplace(std::move(*static_cast<K*>(k)), V{});
+          return added ? &it->second : nullptr;
+        };
+      }
     }
     return v;
   } else if constexpr (DeclaredRecord<T>) {
