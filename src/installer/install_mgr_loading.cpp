@@ -78,60 +78,69 @@ void InstallMgr::InitData() {
   std::optional<std::string> catalogue =
       JavaMsgHandler::Instance()->CallJava<std::optional<std::string>>("getSceneList");
   listJson = std::move(catalogue).value_or("");
-  GetInstalledScenes();
   // The packages under way (queued, downloading or paused, being installed)
   // keep their state and progress through the load, so their rows go on
   // showing it and no request queues them a second time.
   const std::map<int32_t, StateInfo> underWay = UnderWayStates();
 
-  localSceneDic = LoadStored<StoredSceneMap>(kSceneFile);
-  localStateDic = LoadStored<StoredStateMap>(kStateFile);
+  std::optional<StoredSceneMap> storedScenes = LoadStored<StoredSceneMap>(kSceneFile);
+  std::optional<StoredStateMap> storedStates = LoadStored<StoredStateMap>(kStateFile);
   // A stored map whose partner is missing is discarded too.
-  if (!localSceneDic || !localStateDic) {
-    localSceneDic = StoredSceneMap{};
-    localStateDic = StoredStateMap{};
+  if (!storedScenes || !storedStates) {
+    storedScenes = StoredSceneMap{};
+    storedStates = StoredStateMap{};
   }
+
+  // The catalogue's records in text order, moved straight out of the
+  // document into sceneDic below.
+  std::optional<InstallerData> data;
+  if (!listJson.empty()) {
+    // A known record of kind 0 (of an earlier load of this run, or stored)
+    // is not replaced: the reader keeps no texts of it. Kind 1 replaces
+    // every record, so all of its are read whole. The ids alone, four bytes
+    // apart, are searched much faster than the records.
+    std::vector<int32_t> knownIds;
+    knownIds.reserve(sceneDic.size() + storedScenes->size());
+    for (const auto& [id, info] : sceneDic) knownIds.push_back(id);
+    if (!storedScenes->empty()) {
+      for (const auto& [id, info] : *storedScenes) knownIds.push_back(id);
+      std::sort(knownIds.begin(), knownIds.end());
+    }
+    auto known = [&knownIds](int32_t id) { return std::binary_search(knownIds.begin(), knownIds.end(), id); };
+    data = ReadCatalogue(listJson, known);
+  }
+  // The text is read; holding it on would double the memory of a large
+  // catalogue. The installed packages are asked for only now, so their list
+  // does not add to the text and the reader's index.
+  std::string().swap(listJson);
+  GetInstalledScenes();
+
+  localSceneDic = std::move(storedScenes);
+  localStateDic = std::move(storedStates);
   // Records known from earlier loads of this run stay as they are; of stored
   // entries with the same id the first one counts.
   {
     std::vector<std::pair<int32_t, InfoForInstaller>> stored(localSceneDic->begin(), localSceneDic->end());
     sceneDic.MergeNew(stored);
-    std::vector<std::pair<int32_t, StateInfo>> storedStates(localStateDic->begin(), localStateDic->end());
-    stateDic.MergeNew(storedStates);
+    std::vector<std::pair<int32_t, StateInfo>> storedStateList(localStateDic->begin(), localStateDic->end());
+    stateDic.MergeNew(storedStateList);
   }
 
   sceneListMainApp.clear();
-  // The catalogue's records in text order, moved straight out of the
-  // document into sceneDic below.
-  std::optional<InstallerData> data;
   InstallerData::Records* records = nullptr;
-  bool haveRecords = false;
-  if (!listJson.empty()) {
-    // A known record of kind 0 is not replaced: the reader keeps no texts
-    // of it. Kind 1 replaces every record, so all of its are read whole.
-    // The ids alone, four bytes apart, are searched much faster than the
-    // records.
-    std::vector<int32_t> knownIds;
-    knownIds.reserve(sceneDic.size());
-    for (const auto& [id, info] : sceneDic) knownIds.push_back(id);
-    auto known = [&knownIds](int32_t id) { return std::binary_search(knownIds.begin(), knownIds.end(), id); };
-    if ((data = ReadCatalogue(listJson, known))) {
-      auto replacing = data->installDic.find(1);
-      auto adding = data->installDic.find(0);
-      if (replacing != data->installDic.end() && !replacing->second.empty()) {
-        // Kind 1 replaces every record known so far.
-        sceneDic.clear();
-        stateDic.clear();
-        records = &replacing->second;
-      } else if (adding != data->installDic.end() && !adding->second.empty()) {
-        records = &adding->second;
-      }
-      haveRecords = records != nullptr;
+  if (data) {
+    auto replacing = data->installDic.find(1);
+    auto adding = data->installDic.find(0);
+    if (replacing != data->installDic.end() && !replacing->second.empty()) {
+      // Kind 1 replaces every record known so far.
+      sceneDic.clear();
+      stateDic.clear();
+      records = &replacing->second;
+    } else if (adding != data->installDic.end() && !adding->second.empty()) {
+      records = &adding->second;
     }
   }
-  // The text is read; holding it on would double the memory of a large
-  // catalogue.
-  std::string().swap(listJson);
+  const bool haveRecords = records != nullptr;
   // A device that does not answer has told nothing: the guidance about the
   // main app's list would be wrong then (the install panel says it is gone).
   deviceReachable_ = engine::android::Player::DeviceReachable();
