@@ -148,9 +148,20 @@ void InstallMgr::InitData() {
 
   // The first record of an id wins; a known record is not replaced. A record
   // that is new gets a fresh state.
+  auto isInstalled = [this](const InfoForInstaller& info) {
+    return info.type == 0 && info.packageName && localScenes.contains(*info.packageName);
+  };
   std::vector<int32_t> added;
+  // Whether each record read is installed, asked in the order of the text:
+  // the order its texts were read in and lie in memory. Asked in id order
+  // instead, each text of a large catalogue would be a cache miss of its own.
+  std::vector<uint8_t> installedRead;
+  std::vector<uint32_t> addedFrom;  // the place among those read of each record added
   if (records) {
-    added = sceneDic.MergeNew(records->begin(), records->end(), [](const auto& entry) { return entry.second.id; });
+    std::vector<std::pair<int32_t, InfoForInstaller>> read = records->TakeItems();
+    installedRead.reserve(read.size());
+    for (const auto& entry : read) installedRead.push_back(isInstalled(entry.second));
+    added = sceneDic.MergeNew(read, [](const auto& entry) { return entry.second.id; }, &addedFrom);
   }
   data.reset();
 
@@ -158,14 +169,28 @@ void InstallMgr::InitData() {
   // packages not installed first, then the installed ones, each group in
   // ascending id: the order of sceneDic.
   auto fresh = added.begin();
+  // settle is called for each record in turn. The package name of a record
+  // some places ahead is fetched into the cache meanwhile: a large
+  // catalogue's names lie far apart in memory, in the order of the text.
+  constexpr size_t kAhead = 16;
+  size_t settled = 0;
   auto settle = [&](int32_t id, const InfoForInstaller& info, StateInfo& state) {
+    if (settled + kAhead < sceneDic.size()) {
+      const InfoForInstaller& ahead = (sceneDic.begin() + static_cast<std::ptrdiff_t>(settled + kAhead))->second;
+      if (ahead.packageName) __builtin_prefetch(ahead.packageName->data());
+    }
+    ++settled;
+    bool installed;
     if (fresh != added.end() && *fresh == id) {
       state = StateInfo();
+      installed = installedRead[addedFrom[static_cast<size_t>(fresh - added.begin())]];
       ++fresh;
+    } else {
+      installed = isInstalled(info);
     }
     if (auto kept = underWay.find(id); kept != underWay.end()) {
       state = kept->second;
-    } else if (info.type == 0 && info.packageName && localScenes.contains(*info.packageName)) {
+    } else if (installed) {
       state.stateType = StateType::InstallDone;
     } else {
       state = StateInfo();
