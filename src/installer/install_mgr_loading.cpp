@@ -49,6 +49,38 @@ std::optional<InstallerData> ReadCatalogue(std::string& text, const InstallerDat
   }
 }
 
+// A set of package ids, asked once for each record of a catalogue. Ids are
+// mostly dense: then one bit per id in their range answers at once (the
+// bits of 100,000 ids fit the first-level cache); otherwise a search of the
+// sorted ids does.
+class KnownIds {
+ public:
+  KnownIds() = default;
+  explicit KnownIds(std::vector<int32_t> ids) : sorted_(std::move(ids)) {
+    std::sort(sorted_.begin(), sorted_.end());
+    if (sorted_.empty()) return;
+    low_ = sorted_.front();
+    const uint64_t range = static_cast<uint64_t>(int64_t(sorted_.back()) - low_) + 1;
+    if (range > 64 * sorted_.size() + 4096) return;
+    bits_.assign((range + 63) / 64, 0);
+    for (int32_t id : sorted_) {
+      const uint64_t at = static_cast<uint64_t>(int64_t(id) - low_);
+      bits_[at / 64] |= uint64_t(1) << (at % 64);
+    }
+  }
+  bool Contains(int32_t id) const {
+    if (bits_.empty()) return std::binary_search(sorted_.begin(), sorted_.end(), id);
+    if (id < low_) return false;
+    const uint64_t at = static_cast<uint64_t>(int64_t(id) - low_);
+    return at / 64 < bits_.size() && (bits_[at / 64] >> (at % 64) & 1);
+  }
+
+ private:
+  std::vector<int32_t> sorted_;
+  int32_t low_ = 0;
+  std::vector<uint64_t> bits_;
+};
+
 }  // namespace
 
 void InstallMgr::Init() {
@@ -94,20 +126,19 @@ void InstallMgr::InitData() {
   // The catalogue's records in text order, moved straight out of the
   // document into sceneDic below.
   std::optional<InstallerData> data;
+  // The ids known before this load: of earlier loads of this run, or stored.
+  KnownIds knownIds;
+  {
+    std::vector<int32_t> ids;
+    ids.reserve(sceneDic.size() + storedScenes->size());
+    for (const auto& [id, info] : sceneDic) ids.push_back(id);
+    for (const auto& [id, info] : *storedScenes) ids.push_back(id);
+    knownIds = KnownIds(std::move(ids));
+  }
   if (!listJson.empty()) {
-    // A known record of kind 0 (of an earlier load of this run, or stored)
-    // is not replaced: the reader keeps no texts of it. Kind 1 replaces
-    // every record, so all of its are read whole. The ids alone, four bytes
-    // apart, are searched much faster than the records.
-    std::vector<int32_t> knownIds;
-    knownIds.reserve(sceneDic.size() + storedScenes->size());
-    for (const auto& [id, info] : sceneDic) knownIds.push_back(id);
-    if (!storedScenes->empty()) {
-      for (const auto& [id, info] : *storedScenes) knownIds.push_back(id);
-      std::sort(knownIds.begin(), knownIds.end());
-    }
-    auto known = [&knownIds](int32_t id) { return std::binary_search(knownIds.begin(), knownIds.end(), id); };
-    data = ReadCatalogue(listJson, known);
+    // A known record of kind 0 is not replaced: the reader keeps no texts
+    // of it. Kind 1 replaces every record, so all of its are read whole.
+    data = ReadCatalogue(listJson, [&knownIds](int32_t id) { return knownIds.Contains(id); });
   }
   // The text is read; holding it on would double the memory of a large
   // catalogue. The installed packages are asked for only now, so their list
@@ -128,6 +159,7 @@ void InstallMgr::InitData() {
 
   sceneListMainApp.clear();
   InstallerData::Records* records = nullptr;
+  bool replacingAll = false;
   if (data) {
     auto replacing = data->installDic.find(1);
     auto adding = data->installDic.find(0);
@@ -136,6 +168,7 @@ void InstallMgr::InitData() {
       sceneDic.clear();
       stateDic.clear();
       records = &replacing->second;
+      replacingAll = true;
     } else if (adding != data->installDic.end() && !adding->second.empty()) {
       records = &adding->second;
     }
@@ -159,9 +192,16 @@ void InstallMgr::InitData() {
   std::vector<uint32_t> addedFrom;  // the place among those read of each record added
   if (records) {
     std::vector<std::pair<int32_t, InfoForInstaller>> read = records->TakeItems();
-    installedRead.reserve(read.size());
-    for (const auto& entry : read) installedRead.push_back(isInstalled(entry.second));
-    added = sceneDic.MergeNew(read, [](const auto& entry) { return entry.second.id; }, &addedFrom);
+    // Most often (a reload of kind 0) every record is known already: then
+    // none is added and the map stays as it is.
+    const bool allKnown = !replacingAll && std::all_of(read.begin(), read.end(), [&knownIds](const auto& entry) {
+      return knownIds.Contains(entry.second.id);
+    });
+    if (!allKnown) {
+      installedRead.reserve(read.size());
+      for (const auto& entry : read) installedRead.push_back(isInstalled(entry.second));
+      added = sceneDic.MergeNew(read, [](const auto& entry) { return entry.second.id; }, &addedFrom);
+    }
   }
   data.reset();
 

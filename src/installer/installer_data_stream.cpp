@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -220,12 +221,36 @@ void ReadKind(od::value records, const InstallerData::KnownId& known, InstallerD
   }
 }
 
+// The parser of the last load, kept for the next one while its buffers are
+// those of a catalogue of moderate size: a reload then finds them mapped
+// and in the cache. A larger one is given back to the system at once.
+constexpr size_t kKeptParserBytes = size_t(32) << 20;
+
+class ParserLease {
+ public:
+  ParserLease() : parser_(std::move(Kept())) {
+    if (!parser_) parser_ = std::make_unique<od::parser>();
+  }
+  ~ParserLease() {
+    if (parser_->capacity() <= kKeptParserBytes) Kept() = std::move(parser_);
+  }
+  od::parser& operator*() { return *parser_; }
+
+ private:
+  static std::unique_ptr<od::parser>& Kept() {
+    thread_local std::unique_ptr<od::parser> kept;
+    return kept;
+  }
+  std::unique_ptr<od::parser> parser_;
+};
+
 }  // namespace
 
 bool Read(const char* text, size_t size, size_t allocated, const InstallerData::KnownId& known,
           std::optional<InstallerData>& out) {
   try {
-    od::parser parser;
+    ParserLease lease;
+    od::parser& parser = *lease;
     od::document doc;
     if (parser.iterate(text, size, allocated).get(doc) != simdjson::SUCCESS) return false;
     if (Take(doc.type()) != od::json_type::object) return false;
