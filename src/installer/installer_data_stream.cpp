@@ -149,13 +149,15 @@ void ReadRecord(od::object record, const InstallerData::KnownId& known, InfoForI
   char* base = reinterpret_cast<char*>(&info);
   std::string_view texts[kMaxFields];
   bool noted[kMaxFields] = {};
-  std::optional<int32_t> lastId;
+  // The last "id" member, when it is a whole number within 32 bits.
+  bool hasId = false;
+  int32_t lastId = 0;
   for (auto entry : record) {
     od::field member = Take(std::move(entry));
     const std::string_view name = NameOf(member);
     od::value value = member.value();
     const bool isId = name == "id";
-    if (isId) lastId.reset();
+    if (isId) hasId = false;
     const int index = FieldIndex(fields, name);
     if (index < 0) {  // unknown members are skipped, once checked
       ToJson(value, depth + 1);
@@ -174,7 +176,10 @@ void ReadRecord(od::object record, const InstallerData::KnownId& known, InfoForI
       if (n.is_int64()) {
         const int64_t v = n.get_int64();
         const bool in32 = v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max();
-        if (isId && in32) lastId = static_cast<int32_t>(v);
+        if (isId && in32) {
+          hasId = true;
+          lastId = static_cast<int32_t>(v);
+        }
         if (field.kind == Kind::Int32 && in32) {
           *reinterpret_cast<int32_t*>(base + field.offset) = static_cast<int32_t>(v);
           continue;
@@ -188,7 +193,7 @@ void ReadRecord(od::object record, const InstallerData::KnownId& known, InfoForI
     noted[index] = false;
     engine::reflect::SetFieldFromJson(type, &info, name, json);
   }
-  if (known && lastId && known(*lastId)) return;
+  if (known && hasId && known(lastId)) return;
   for (size_t i = 0; i < fields.size(); ++i) {
     if (noted[i]) reinterpret_cast<std::optional<std::string>*>(base + fields[i].offset)->emplace(texts[i]);
   }
