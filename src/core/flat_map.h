@@ -147,7 +147,14 @@ class FlatMap {
       }
     }
     order = {};
-    // The permutation applied cycle by cycle: each pair is moved once.
+    // The permutation applied cycle by cycle: each pair is moved once. The
+    // pair a few steps ahead on the cycle is fetched into the cache
+    // meanwhile, as the places jump about a large vector.
+    constexpr int kAhead = 8;
+    auto prefetch = [&added](size_t at) {
+      const char* p = reinterpret_cast<const char*>(&added[at]);
+      for (size_t line = 0; line < sizeof(value_type); line += 64) __builtin_prefetch(p + line);
+    };
     std::vector<bool> placed(count);
     for (size_t start = 0; start < count; ++start) {
       if (placed[start]) continue;
@@ -155,7 +162,16 @@ class FlatMap {
       if (from[start] == start) continue;
       value_type first = std::move(added[start]);
       size_t to = start;
+      size_t ahead = from[start];
+      for (int i = 0; i < kAhead && ahead != start; ++i) {
+        prefetch(ahead);
+        ahead = from[ahead];
+      }
       while (from[to] != start) {
+        if (ahead != start) {
+          prefetch(ahead);
+          ahead = from[ahead];
+        }
         added[to] = std::move(added[from[to]]);
         to = from[to];
         placed[to] = true;
