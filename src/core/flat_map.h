@@ -109,11 +109,87 @@ class FlatMap {
     added.clear();
     return keys;
   }
+  // As above, keyed by keyOf(pair) instead of the pair's own key, which the
+  // pairs added take. An empty map takes the pairs themselves, put in key
+  // order where they are in `added`: no second copy of them is made.
+  // `sources`, when given, receives the place in `added` of each pair added,
+  // in the order of the keys returned.
+  template <typename KeyOf>
+  std::vector<K> MergeNew(std::vector<value_type>& added, KeyOf keyOf, std::vector<uint32_t>* sources = nullptr) {
+    if (!items_.empty()) {
+      std::vector<K> keys = MergeNew(added.begin(), added.end(), keyOf, sources);
+      added.clear();
+      return keys;
+    }
+    const size_t count = added.size();
+    std::vector<std::pair<K, uint32_t>> order;
+    order.reserve(count);
+    for (size_t i = 0; i < count; ++i) order.emplace_back(keyOf(added[i]), static_cast<uint32_t>(i));
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // from[j]: the place in `added` of the pair that goes to place j. The
+    // first pair of each key is kept; the others go after them and are cut.
+    std::vector<K> keys;
+    keys.reserve(count);
+    std::vector<uint32_t> from;
+    from.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+      if (i > 0 && !(order[i - 1].first < order[i].first)) continue;
+      keys.push_back(order[i].first);
+      from.push_back(order[i].second);
+    }
+    const size_t kept = from.size();
+    if (sources) *sources = from;
+    if (kept < count) {
+      std::vector<bool> isKept(count);
+      for (uint32_t at : from) isKept[at] = true;
+      for (size_t i = 0; i < count; ++i) {
+        if (!isKept[i]) from.push_back(static_cast<uint32_t>(i));
+      }
+    }
+    order = {};
+    // The permutation applied cycle by cycle: each pair is moved once. The
+    // pair a few steps ahead on the cycle is fetched into the cache
+    // meanwhile, as the places jump about a large vector.
+    constexpr int kAhead = 8;
+    auto prefetch = [&added](size_t at) {
+      const char* p = reinterpret_cast<const char*>(&added[at]);
+      for (size_t line = 0; line < sizeof(value_type); line += 64) __builtin_prefetch(p + line);
+    };
+    std::vector<bool> placed(count);
+    for (size_t start = 0; start < count; ++start) {
+      if (placed[start]) continue;
+      placed[start] = true;
+      if (from[start] == start) continue;
+      value_type first = std::move(added[start]);
+      size_t to = start;
+      size_t ahead = from[start];
+      for (int i = 0; i < kAhead && ahead != start; ++i) {
+        prefetch(ahead);
+        ahead = from[ahead];
+      }
+      while (from[to] != start) {
+        if (ahead != start) {
+          prefetch(ahead);
+          ahead = from[ahead];
+        }
+        added[to] = std::move(added[from[to]]);
+        to = from[to];
+        placed[to] = true;
+      }
+      added[to] = std::move(first);
+    }
+    added.erase(added.begin() + static_cast<std::ptrdiff_t>(kept), added.end());
+    for (size_t i = 0; i < kept; ++i) added[i].first = keys[i];
+    items_ = std::move(added);
+    added = {};
+    return keys;
+  }
   // As above for the pairs in [first, last) (random access) of any other
   // container, keyed by keyOf(pair); the value added is moved out of
-  // pair.second.
+  // pair.second. `sources`, when given, receives the place in [first, last)
+  // of each pair added, in the order of the keys returned.
   template <typename It, typename KeyOf>
-  std::vector<K> MergeNew(It first, It last, KeyOf keyOf) {
+  std::vector<K> MergeNew(It first, It last, KeyOf keyOf, std::vector<uint32_t>* sources = nullptr) {
     std::vector<K> keys;
     const size_t count = static_cast<size_t>(last - first);
     // The places of the pairs sorted by key, not the pairs themselves: a
@@ -132,6 +208,7 @@ class FlatMap {
       while (old != items_.end() && old->first < key) ++old;
       if (old == items_.end() || key < old->first) fresh.push_back(static_cast<uint32_t>(i));
     }
+    if (sources) sources->clear();
     // Most often (a reload) every key is known: then the map stays as it is.
     if (!fresh.empty()) {
       std::vector<value_type> out;
@@ -142,6 +219,7 @@ class FlatMap {
         const K& key = order[at].first;
         while (from != items_.end() && from->first < key) out.push_back(std::move(*from++));
         keys.push_back(key);
+        if (sources) sources->push_back(order[at].second);
         out.emplace_back(key, std::move(first[order[at].second].second));
       }
       while (from != items_.end()) out.push_back(std::move(*from++));

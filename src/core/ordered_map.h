@@ -43,6 +43,13 @@ class OrderedMap {
     if (SlotsFor(n) > slots_.size()) Rehash(SlotsFor(n));
   }
 
+  // Empties the map, handing over its pairs in order.
+  std::vector<value_type> TakeItems() {
+    std::vector<value_type> items = std::move(items_);
+    clear();
+    return items;
+  }
+
   iterator find(const K& key) {
     const size_t slot = Slot(key);
     return slots_.empty() || slots_[slot] == kEmpty ? end() : begin() + slots_[slot];

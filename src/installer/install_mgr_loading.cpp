@@ -49,6 +49,38 @@ std::optional<InstallerData> ReadCatalogue(std::string& text, const InstallerDat
   }
 }
 
+// A set of package ids, asked once for each record of a catalogue. Ids are
+// mostly dense: then one bit per id in their range answers at once (the
+// bits of 100,000 ids fit the first-level cache); otherwise a search of the
+// sorted ids does.
+class KnownIds {
+ public:
+  KnownIds() = default;
+  explicit KnownIds(std::vector<int32_t> ids) : sorted_(std::move(ids)) {
+    std::sort(sorted_.begin(), sorted_.end());
+    if (sorted_.empty()) return;
+    low_ = sorted_.front();
+    const uint64_t range = static_cast<uint64_t>(int64_t(sorted_.back()) - low_) + 1;
+    if (range > 64 * sorted_.size() + 4096) return;
+    bits_.assign((range + 63) / 64, 0);
+    for (int32_t id : sorted_) {
+      const uint64_t at = static_cast<uint64_t>(int64_t(id) - low_);
+      bits_[at / 64] |= uint64_t(1) << (at % 64);
+    }
+  }
+  bool Contains(int32_t id) const {
+    if (bits_.empty()) return std::binary_search(sorted_.begin(), sorted_.end(), id);
+    if (id < low_) return false;
+    const uint64_t at = static_cast<uint64_t>(int64_t(id) - low_);
+    return at / 64 < bits_.size() && (bits_[at / 64] >> (at % 64) & 1);
+  }
+
+ private:
+  std::vector<int32_t> sorted_;
+  int32_t low_ = 0;
+  std::vector<uint64_t> bits_;
+};
+
 }  // namespace
 
 void InstallMgr::Init() {
@@ -78,60 +110,70 @@ void InstallMgr::InitData() {
   std::optional<std::string> catalogue =
       JavaMsgHandler::Instance()->CallJava<std::optional<std::string>>("getSceneList");
   listJson = std::move(catalogue).value_or("");
-  GetInstalledScenes();
   // The packages under way (queued, downloading or paused, being installed)
   // keep their state and progress through the load, so their rows go on
   // showing it and no request queues them a second time.
   const std::map<int32_t, StateInfo> underWay = UnderWayStates();
 
-  localSceneDic = LoadStored<StoredSceneMap>(kSceneFile);
-  localStateDic = LoadStored<StoredStateMap>(kStateFile);
+  std::optional<StoredSceneMap> storedScenes = LoadStored<StoredSceneMap>(kSceneFile);
+  std::optional<StoredStateMap> storedStates = LoadStored<StoredStateMap>(kStateFile);
   // A stored map whose partner is missing is discarded too.
-  if (!localSceneDic || !localStateDic) {
-    localSceneDic = StoredSceneMap{};
-    localStateDic = StoredStateMap{};
+  if (!storedScenes || !storedStates) {
+    storedScenes = StoredSceneMap{};
+    storedStates = StoredStateMap{};
   }
+
+  // The catalogue's records in text order, moved straight out of the
+  // document into sceneDic below.
+  std::optional<InstallerData> data;
+  // The ids known before this load: of earlier loads of this run, or stored.
+  KnownIds knownIds;
+  {
+    std::vector<int32_t> ids;
+    ids.reserve(sceneDic.size() + storedScenes->size());
+    for (const auto& [id, info] : sceneDic) ids.push_back(id);
+    for (const auto& [id, info] : *storedScenes) ids.push_back(id);
+    knownIds = KnownIds(std::move(ids));
+  }
+  if (!listJson.empty()) {
+    // A known record of kind 0 is not replaced: the reader keeps no texts
+    // of it. Kind 1 replaces every record, so all of its are read whole.
+    data = ReadCatalogue(listJson, [&knownIds](int32_t id) { return knownIds.Contains(id); });
+  }
+  // The text is read; holding it on would double the memory of a large
+  // catalogue. The installed packages are asked for only now, so their list
+  // does not add to the text and the reader's index.
+  std::string().swap(listJson);
+  GetInstalledScenes();
+
+  localSceneDic = std::move(storedScenes);
+  localStateDic = std::move(storedStates);
   // Records known from earlier loads of this run stay as they are; of stored
   // entries with the same id the first one counts.
   {
     std::vector<std::pair<int32_t, InfoForInstaller>> stored(localSceneDic->begin(), localSceneDic->end());
     sceneDic.MergeNew(stored);
-    std::vector<std::pair<int32_t, StateInfo>> storedStates(localStateDic->begin(), localStateDic->end());
-    stateDic.MergeNew(storedStates);
+    std::vector<std::pair<int32_t, StateInfo>> storedStateList(localStateDic->begin(), localStateDic->end());
+    stateDic.MergeNew(storedStateList);
   }
 
   sceneListMainApp.clear();
-  // The catalogue's records in text order, moved straight out of the
-  // document into sceneDic below.
-  std::optional<InstallerData> data;
   InstallerData::Records* records = nullptr;
-  bool haveRecords = false;
-  if (!listJson.empty()) {
-    // A known record of kind 0 is not replaced: the reader keeps no texts
-    // of it. Kind 1 replaces every record, so all of its are read whole.
-    // The ids alone, four bytes apart, are searched much faster than the
-    // records.
-    std::vector<int32_t> knownIds;
-    knownIds.reserve(sceneDic.size());
-    for (const auto& [id, info] : sceneDic) knownIds.push_back(id);
-    auto known = [&knownIds](int32_t id) { return std::binary_search(knownIds.begin(), knownIds.end(), id); };
-    if ((data = ReadCatalogue(listJson, known))) {
-      auto replacing = data->installDic.find(1);
-      auto adding = data->installDic.find(0);
-      if (replacing != data->installDic.end() && !replacing->second.empty()) {
-        // Kind 1 replaces every record known so far.
-        sceneDic.clear();
-        stateDic.clear();
-        records = &replacing->second;
-      } else if (adding != data->installDic.end() && !adding->second.empty()) {
-        records = &adding->second;
-      }
-      haveRecords = records != nullptr;
+  bool replacingAll = false;
+  if (data) {
+    auto replacing = data->installDic.find(1);
+    auto adding = data->installDic.find(0);
+    if (replacing != data->installDic.end() && !replacing->second.empty()) {
+      // Kind 1 replaces every record known so far.
+      sceneDic.clear();
+      stateDic.clear();
+      records = &replacing->second;
+      replacingAll = true;
+    } else if (adding != data->installDic.end() && !adding->second.empty()) {
+      records = &adding->second;
     }
   }
-  // The text is read; holding it on would double the memory of a large
-  // catalogue.
-  std::string().swap(listJson);
+  const bool haveRecords = records != nullptr;
   // A device that does not answer has told nothing: the guidance about the
   // main app's list would be wrong then (the install panel says it is gone).
   deviceReachable_ = engine::android::Player::DeviceReachable();
@@ -139,9 +181,27 @@ void InstallMgr::InitData() {
 
   // The first record of an id wins; a known record is not replaced. A record
   // that is new gets a fresh state.
+  auto isInstalled = [this](const InfoForInstaller& info) {
+    return info.type == 0 && info.packageName && localScenes.contains(*info.packageName);
+  };
   std::vector<int32_t> added;
+  // Whether each record read is installed, asked in the order of the text:
+  // the order its texts were read in and lie in memory. Asked in id order
+  // instead, each text of a large catalogue would be a cache miss of its own.
+  std::vector<uint8_t> installedRead;
+  std::vector<uint32_t> addedFrom;  // the place among those read of each record added
   if (records) {
-    added = sceneDic.MergeNew(records->begin(), records->end(), [](const auto& entry) { return entry.second.id; });
+    std::vector<std::pair<int32_t, InfoForInstaller>> read = records->TakeItems();
+    // Most often (a reload of kind 0) every record is known already: then
+    // none is added and the map stays as it is.
+    const bool allKnown = !replacingAll && std::all_of(read.begin(), read.end(), [&knownIds](const auto& entry) {
+      return knownIds.Contains(entry.second.id);
+    });
+    if (!allKnown) {
+      installedRead.reserve(read.size());
+      for (const auto& entry : read) installedRead.push_back(isInstalled(entry.second));
+      added = sceneDic.MergeNew(read, [](const auto& entry) { return entry.second.id; }, &addedFrom);
+    }
   }
   data.reset();
 
@@ -149,14 +209,28 @@ void InstallMgr::InitData() {
   // packages not installed first, then the installed ones, each group in
   // ascending id: the order of sceneDic.
   auto fresh = added.begin();
+  // settle is called for each record in turn. The package name of a record
+  // some places ahead is fetched into the cache meanwhile: a large
+  // catalogue's names lie far apart in memory, in the order of the text.
+  constexpr size_t kAhead = 16;
+  size_t settled = 0;
   auto settle = [&](int32_t id, const InfoForInstaller& info, StateInfo& state) {
+    if (settled + kAhead < sceneDic.size()) {
+      const InfoForInstaller& ahead = (sceneDic.begin() + static_cast<std::ptrdiff_t>(settled + kAhead))->second;
+      if (ahead.packageName) __builtin_prefetch(ahead.packageName->data());
+    }
+    ++settled;
+    bool installed;
     if (fresh != added.end() && *fresh == id) {
       state = StateInfo();
+      installed = installedRead[addedFrom[static_cast<size_t>(fresh - added.begin())]];
       ++fresh;
+    } else {
+      installed = isInstalled(info);
     }
     if (auto kept = underWay.find(id); kept != underWay.end()) {
       state = kept->second;
-    } else if (info.type == 0 && info.packageName && localScenes.contains(*info.packageName)) {
+    } else if (installed) {
       state.stateType = StateType::InstallDone;
     } else {
       state = StateInfo();

@@ -9,6 +9,7 @@
 #include <simdjson.h>
 
 #include "engine/reflect/json_value.h"
+#include "installer/installer_data_stream.h"
 
 namespace skyloft {
 namespace {
@@ -183,17 +184,24 @@ std::optional<InstallerData> ReadDocument(const Element& doc, const InstallerDat
 
 }  // namespace
 
-// The text is parsed with simdjson, whose objects keep the members in text
-// order (repeated names included).
+// A plain catalogue is read in one pass without a document tree; anything
+// else (and every error) is read the thorough way: the whole text parsed
+// with simdjson's DOM, whose objects keep the members in text order
+// (repeated names included), then read member by member.
 std::optional<InstallerData> InstallerData::FromJson(std::string_view text, const KnownId& known) {
-  simdjson::dom::parser parser;
   simdjson::padded_string padded(text);
+  std::optional<InstallerData> data;
+  if (catalogue_stream::Read(padded.data(), padded.size(), padded.size() + simdjson::SIMDJSON_PADDING, known, data))
+    return data;
+  simdjson::dom::parser parser;
   return ReadDocument(Parse(parser, padded.data(), padded.size()), known);
 }
 
 std::optional<InstallerData> InstallerData::FromJsonInPlace(std::string& text, const KnownId& known) {
-  simdjson::dom::parser parser;
   text.reserve(text.size() + simdjson::SIMDJSON_PADDING);
+  std::optional<InstallerData> data;
+  if (catalogue_stream::Read(text.data(), text.size(), text.capacity(), known, data)) return data;
+  simdjson::dom::parser parser;
   return ReadDocument(Parse(parser, text.data(), text.size()), known);
 }
 

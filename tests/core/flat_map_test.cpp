@@ -45,6 +45,56 @@ TEST(FlatMapTest, MergeNewKeepsKnownKeysAndTheFirstOfRepeatedOnes) {
   }
 }
 
+// The merge keyed by a function of each pair: an empty map takes the pairs
+// themselves, reordered where they are; either way each pair added takes
+// the key given, and its place among those given is reported.
+TEST(FlatMapTest, MergeNewByKeyTakesTheGivenKeysAndTellsWhereEachPairCameFrom) {
+  const auto tenfold = [](const std::pair<int, std::string>& p) { return p.first * 10; };
+  struct Case {
+    const char* what;
+    Pairs before;
+    Pairs added;
+    Pairs after;
+    std::vector<int> addedKeys;
+    std::vector<uint32_t> sources;
+  };
+  const std::vector<Case> cases = {
+      {"into an empty map, out of order, repeated keys",
+       {},
+       {{5, "e"}, {1, "a"}, {5, "x"}, {3, "c"}, {1, "y"}},
+       {{10, "a"}, {30, "c"}, {50, "e"}},
+       {10, 30, 50},
+       {1, 3, 0}},
+      {"into an empty map, in order", {}, {{1, "a"}, {2, "b"}}, {{10, "a"}, {20, "b"}}, {10, 20}, {0, 1}},
+      {"into a map with a known key", {{20, "old"}}, {{2, "new"}, {1, "a"}}, {{10, "a"}, {20, "old"}}, {10}, {1}},
+      {"nothing given", {}, {}, {}, {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Map m;
+    m.AssignSorted(c.before);
+    Pairs added = c.added;
+    std::vector<uint32_t> sources = {99};
+    EXPECT_EQ(m.MergeNew(added, tenfold, &sources), c.addedKeys);
+    EXPECT_EQ(Content(m), c.after);
+    EXPECT_EQ(sources, c.sources);
+    EXPECT_TRUE(added.empty());
+  }
+  // A long scrambled run with repeats: the pairs reordered in place give
+  // what moving them into a new map gives.
+  Pairs many;
+  for (int i = 0; i < 2000; ++i) many.emplace_back((i * 7919) % 1500, std::to_string(i));
+  Pairs copy = many;
+  Map inPlace, moved;
+  std::vector<uint32_t> inPlaceSources, movedSources;
+  const auto inPlaceKeys = inPlace.MergeNew(many, tenfold, &inPlaceSources);
+  const auto movedKeys = moved.MergeNew(copy.begin(), copy.end(), tenfold, &movedSources);
+  EXPECT_EQ(inPlaceKeys, movedKeys);
+  EXPECT_EQ(inPlaceSources, movedSources);
+  EXPECT_TRUE(inPlace == moved);
+  EXPECT_EQ(inPlace.size(), 1500u);
+}
+
 TEST(FlatMapTest, SingleInsertsLookupsAndErasesMatchStdMap) {
   Map m;
   std::map<int, std::string> ref;

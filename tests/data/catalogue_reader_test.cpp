@@ -1,14 +1,18 @@
 // Reading the main app's catalogue text.
 #include <gtest/gtest.h>
+#include <simdjson.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "installer/installer_data.h"
+#include "installer/installer_data_stream.h"
 
 namespace {
 
 using skyloft::CatalogueError;
+using skyloft::InfoForInstaller;
 using skyloft::InstallerData;
 
 TEST(CatalogueReaderTest, RecordsInTextOrderWithDefaultsAndUnknownMembersSkipped) {
@@ -164,6 +168,99 @@ TEST(CatalogueReaderTest, ReadingInPlaceMatchesReadingACopy) {
     EXPECT_EQ(inPlaceError, copyError);
     ASSERT_EQ(inPlace.has_value(), copy.has_value());
     if (copy) EXPECT_TRUE(inPlace->installDic == copy->installDic);
+  }
+}
+
+// Reads `text` with the one-pass reader alone; false when it leaves the
+// text to the thorough reader.
+bool ReadInOnePass(const std::string& text, std::optional<InstallerData>& out,
+                   const InstallerData::KnownId& known = {}) {
+  std::string padded = text;
+  padded.reserve(text.size() + simdjson::SIMDJSON_PADDING);
+  return skyloft::catalogue_stream::Read(padded.data(), text.size(), padded.capacity(), known, out);
+}
+
+// The one-pass reader reads what a device publishes, however it is spaced
+// or escaped, and gives what the member rules say.
+TEST(CatalogueReaderTest, PlainCataloguesAreReadInOnePassWithEscapesSpacingAndRepeatedMembers) {
+  struct Case {
+    const char* what;
+    std::string text;
+    InfoForInstaller expected;  // the record of kind 0, key 1
+  };
+  auto record = [](int32_t type, std::optional<std::string> name, std::optional<std::string> url) {
+    InfoForInstaller info;
+    info.type = type;
+    info.id = 1;
+    info.name = std::move(name);
+    info.url = std::move(url);
+    return info;
+  };
+  const std::vector<Case> cases = {
+      {"escapes in names and values",
+       R"({"installDic":{"0":{"1":{"i\u0064":1,"n\u0061me":"a\"b\\c\u00e9\n","url":"\/x"}}}})",
+       record(0, "a\"b\\c\xc3\xa9\n", "/x")},
+      {"spacing everywhere",
+       " {\n \"installDic\" : { \"0\" :\t{ \"1\" : { \"id\" : 1 , \"name\" : \"n\" \r\n, \"type\":2 } } } } \n",
+       record(2, "n", std::nullopt)},
+      {"the last of a repeated member counts, null included",
+       R"({"installDic":{"0":{"1":{"id":1,"name":"a","name":null,"url":null,"url":"u","type":1,"type":3}}}})",
+       record(3, std::nullopt, "u")},
+      {"empty texts stay apart from missing ones", R"({"installDic":{"0":{"1":{"id":1,"name":""}}}})",
+       record(0, "", std::nullopt)},
+      {"unknown members of any shape are skipped",
+       R"({"x":[1,{"y":[true,false,null,-1.5e3,18446744073709551615]}],"installDic":{"0":{"1":{"id":1,"more":{"a":[[],{}]},"name":"n"}}},"z":"\u2603"})",
+       record(0, "n", std::nullopt)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::optional<InstallerData> data;
+    ASSERT_TRUE(ReadInOnePass(c.text, data));
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->installDic.at(0).at(1), c.expected);
+    // The public reader gives the same.
+    auto again = InstallerData::FromJson(c.text);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->installDic.at(0).at(1), c.expected);
+  }
+}
+
+// Whatever the one pass does not check as it reads is left to the thorough
+// reader: a fault anywhere, also in a member that is skipped or a record
+// whose texts are not kept, is the error it always was.
+TEST(CatalogueReaderTest, FaultsAnywhereInTheTextAreTheThoroughReadersErrors) {
+  const auto known = [](int32_t id) { return id == 1; };
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* fragment;
+  };
+  const std::vector<Case> cases = {
+      {"a missing comma in a skipped array", R"({"installDic":{"0":{"1":{"id":1,"extra":[1 2]}}}})", "not JSON"},
+      {"a broken word in a skipped member", R"({"installDic":{"0":{"1":{"id":1,"extra":tru}}}})", "not JSON"},
+      {"null misspelt", R"({"installDic":{"0":{"1":{"id":1,"extra":nul}}}})", "not JSON"},
+      {"a leading zero in a skipped number", R"({"installDic":{"0":{"1":{"id":1,"extra":01}}}})", "not JSON"},
+      {"a bracket closing a brace", R"({"installDic":{"0":{"1":{"id":1,"extra":[1}}}})", "not JSON"},
+      {"a trailing comma", R"({"installDic":{"0":{"1":{"id":1,"url":"x",}}}})", "not JSON"},
+      {"a bad escape in a text not kept", R"({"installDic":{"0":{"1":{"id":1,"name":"\q"}}}})", "not JSON"},
+      {"a bad escape in a skipped name", R"({"other":{"\q":1},"installDic":{}})", "not JSON"},
+      {"text after the document", R"({"installDic":{}} {})", "not JSON"},
+      {"a brace too many", R"({"installDic":{}}})", "not JSON"},
+      {"an unclosed document", R"({"installDic":{"0":{"1":{"id":1})", "not JSON"},
+      {"a number where a record goes", R"({"installDic":{"0":{"1":7}}})", "record \"1\" of kind \"0\" is a JSON number"},
+      {"a wrong type in a known record", R"({"installDic":{"0":{"1":{"id":1,"type":"x"}}}})", "type"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::optional<InstallerData> data;
+    EXPECT_FALSE(ReadInOnePass(c.text, data, known));
+    EXPECT_FALSE(data.has_value());
+    try {
+      InstallerData::FromJson(c.text, known);
+      ADD_FAILURE() << "no error";
+    } catch (const CatalogueError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.fragment), std::string::npos) << e.what();
+    }
   }
 }
 

@@ -3,6 +3,8 @@
 // storage permission; Save.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "installer/game_mgr.h"
 #include "engine/io/file_system.h"
 #include "installer/install_mgr.h"
@@ -79,6 +81,50 @@ TEST_F(LoadingTest, AKnownRecordIsKeptAndTheFirstRecordOfAnIdWins) {
   EXPECT_EQ(NameOf(2), "First");
   // A record without "url" keeps no address of its own.
   EXPECT_FALSE(Mgr().sceneDic.at(2).url.has_value());
+}
+
+// Known ids are told apart from new ones alike whether they lie close
+// together or far apart, negative ones included; a reload that adds nothing
+// still recomputes the states.
+TEST_F(LoadingTest, KnownIdsCloseTogetherOrFarApartAreKeptAndNewOnesAdded) {
+  struct Case {
+    const char* what;
+    std::vector<int32_t> ids;
+  };
+  const std::vector<Case> cases = {
+      {"close together", {3, 1, 2}},
+      {"far apart", {2000000000, -5, 7}},
+      {"the ends of the range", {2147483647, -2147483647 - 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::ResetEngine();
+    std::vector<CatalogueRecord> first, second;
+    for (int32_t id : c.ids) {
+      first.push_back(Rec(id, 0, "Old"));
+      second.push_back(Rec(id, 0, "New"));
+    }
+    OpenDevice({}, CatalogueText({{0, first}}));
+    Mgr().InitData();
+    // Every record known: nothing changes but the states.
+    OpenDevice({{"installed", {"com.environment.p" + std::to_string(c.ids[0])}}}, CatalogueText({{0, second}}));
+    Mgr().InitData();
+    for (int32_t id : c.ids) EXPECT_EQ(NameOf(id), "Old") << id;
+    EXPECT_EQ(StateOf(c.ids[0]), StateType::InstallDone);
+    // One new record among the known ones.
+    second.push_back(Rec(1000, 0, "Added"));
+    SetCatalogue(CatalogueText({{0, second}}));
+    Mgr().InitData();
+    std::vector<int32_t> expected = c.ids;
+    expected.push_back(1000);
+    std::sort(expected.begin(), expected.end());
+    std::vector<int32_t> ids;
+    for (const auto& [id, info] : Mgr().sceneDic) ids.push_back(id);
+    EXPECT_EQ(ids, expected);
+    EXPECT_EQ(NameOf(1000), "Added");
+    for (int32_t id : c.ids) EXPECT_EQ(NameOf(id), "Old") << id;
+    EXPECT_EQ(Mgr().stateDic.size(), expected.size());
+  }
 }
 
 TEST_F(LoadingTest, OnlyInstalledEnvironmentPackagesOfTypeZeroAreInstallDone) {

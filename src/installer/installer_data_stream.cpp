@@ -1,0 +1,302 @@
+#include "installer/installer_data_stream.h"
+
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+#include <simdjson.h>
+
+#include "engine/reflect/json_value.h"
+
+namespace skyloft::catalogue_stream {
+namespace {
+
+namespace od = simdjson::ondemand;
+using Json = nlohmann::ordered_json;
+using engine::reflect::Kind;
+
+// Thrown where the pass leaves the text to the thorough reader.
+struct Unsure {};
+
+// A catalogue nests four levels, a skipped member a few more; anything
+// deeper is left to the thorough reader, which has the depth limit.
+constexpr int kMaxDepth = 32;
+
+template <typename T>
+T Take(simdjson::simdjson_result<T>&& result) {
+  T value;
+  if (std::move(result).get(value) != simdjson::SUCCESS) throw Unsure{};
+  return value;
+}
+
+// A member's name. A name without escapes (every name a catalogue has) is
+// used where it stands in the text.
+std::string_view NameOf(od::field& member) {
+  const char* start = member.key().raw();
+  const char* end = start;
+  // The index of the text vouches for the closing quote.
+  while (*end != '"' && *end != '\\') ++end;
+  if (*end == '"') return {start, static_cast<size_t>(end - start)};
+  return Take(member.unescaped_key());
+}
+
+// A string value: its characters in the text when they hold no escape,
+// unescaped otherwise. The value is left unread, so the iteration skips it.
+std::string_view TextOf(od::value& value) {
+  std::string_view raw = value.raw_json_token();
+  // The token runs up to the next structural character.
+  while (!raw.empty() && (raw.back() == ' ' || raw.back() == '\n' || raw.back() == '\r' || raw.back() == '\t'))
+    raw.remove_suffix(1);
+  if (raw.size() < 2 || raw.front() != '"' || raw.back() != '"') throw Unsure{};
+  const std::string_view inner = raw.substr(1, raw.size() - 2);
+  if (std::memchr(inner.data(), '\\', inner.size()) == nullptr) return inner;
+  return Take(value.get_string());
+}
+
+int32_t DecimalKey(std::string_view text) {
+  int64_t v = 0;
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, v);
+  if (text.empty() || ec != std::errc() || ptr != end || v < std::numeric_limits<int32_t>::min() ||
+      v > std::numeric_limits<int32_t>::max())
+    throw Unsure{};
+  return static_cast<int32_t>(v);
+}
+
+Json NumberJson(od::number n) {
+  switch (n.get_number_type()) {
+    case od::number_type::signed_integer: return Json(n.get_int64());
+    case od::number_type::unsigned_integer: return Json(n.get_uint64());
+    case od::number_type::floating_point_number: return Json(n.get_double());
+  }
+  throw Unsure{};
+}
+
+// A value read whole (and so checked whole), as the field descriptions read
+// it; also how a skipped member is checked.
+Json ToJson(od::value value, int depth) {
+  if (depth > kMaxDepth) throw Unsure{};
+  switch (Take(value.type())) {
+    case od::json_type::array: {
+      Json out = Json::array();
+      for (auto element : Take(value.get_array())) out.push_back(ToJson(Take(std::move(element)), depth + 1));
+      return out;
+    }
+    case od::json_type::object: {
+      Json out = Json::object();
+      for (auto entry : Take(value.get_object())) {
+        od::field member = Take(std::move(entry));
+        std::string name(NameOf(member));
+        out[name] = ToJson(member.value(), depth + 1);
+      }
+      return out;
+    }
+    case od::json_type::number: return NumberJson(Take(value.get_number()));
+    case od::json_type::string: return Json(std::string(Take(value.get_string())));
+    case od::json_type::boolean: return Json(Take(value.get_bool()));
+    case od::json_type::null:
+      if (!Take(value.is_null())) throw Unsure{};
+      return Json(nullptr);
+  }
+  throw Unsure{};
+}
+
+// The record's fields as the pass writes them: by their place in the record.
+struct FastField {
+  std::string_view name;
+  Kind kind;
+  bool optional;
+  size_t offset;
+};
+constexpr size_t kMaxFields = 32;
+
+const std::vector<FastField>& Fields() {
+  static const std::vector<FastField> fields = [] {
+    std::vector<FastField> out;
+    InfoForInstaller probe;
+    const char* base = reinterpret_cast<const char*>(&probe);
+    for (const auto& field : engine::reflect::InfoOf<InfoForInstaller>().fields) {
+      const char* at = static_cast<const char*>(field.Ptr(static_cast<const void*>(&probe)));
+      out.push_back({field.name, field.type->kind, field.type->optional, static_cast<size_t>(at - base)});
+    }
+    return out;
+  }();
+  return fields;
+}
+
+int FieldIndex(const std::vector<FastField>& fields, std::string_view name) {
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (fields[i].name.size() == name.size() && std::memcmp(fields[i].name.data(), name.data(), name.size()) == 0)
+      return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// Fills `info` from the record's members. The last member of a name counts.
+// A record of kind 0 whose last "id" the caller knows keeps no texts (they
+// are still checked): its texts are noted while the members go by and
+// copied at the end, once the id is certain.
+void ReadRecord(od::object record, const InstallerData::KnownId& known, InfoForInstaller& info, int depth) {
+  const auto& fields = Fields();
+  if (fields.size() > kMaxFields) throw Unsure{};
+  const auto& type = engine::reflect::InfoOf<InfoForInstaller>();
+  char* base = reinterpret_cast<char*>(&info);
+  std::string_view texts[kMaxFields];
+  bool noted[kMaxFields] = {};
+  // The last "id" member, when it is a whole number within 32 bits.
+  bool hasId = false;
+  int32_t lastId = 0;
+  for (auto entry : record) {
+    od::field member = Take(std::move(entry));
+    const std::string_view name = NameOf(member);
+    od::value value = member.value();
+    const bool isId = name == "id";
+    if (isId) hasId = false;
+    const int index = FieldIndex(fields, name);
+    if (index < 0) {  // unknown members are skipped, once checked
+      ToJson(value, depth + 1);
+      continue;
+    }
+    const FastField& field = fields[static_cast<size_t>(index)];
+    const od::json_type valueType = Take(value.type());
+    if (valueType == od::json_type::string && field.kind == Kind::Text && field.optional) {
+      texts[index] = TextOf(value);
+      noted[index] = true;
+      continue;
+    }
+    Json json;
+    if (valueType == od::json_type::number) {
+      const od::number n = Take(value.get_number());
+      if (n.is_int64()) {
+        const int64_t v = n.get_int64();
+        const bool in32 = v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max();
+        if (isId && in32) {
+          hasId = true;
+          lastId = static_cast<int32_t>(v);
+        }
+        if (field.kind == Kind::Int32 && in32) {
+          *reinterpret_cast<int32_t*>(base + field.offset) = static_cast<int32_t>(v);
+          continue;
+        }
+      }
+      json = NumberJson(n);
+    } else {
+      json = ToJson(value, depth + 1);
+    }
+    // Everything else goes the general way, replacing a text noted before.
+    noted[index] = false;
+    engine::reflect::SetFieldFromJson(type, &info, name, json);
+  }
+  if (known && hasId && known(lastId)) return;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (noted[i]) reinterpret_cast<std::optional<std::string>*>(base + fields[i].offset)->emplace(texts[i]);
+  }
+}
+
+void ReadKind(od::value records, const InstallerData::KnownId& known, InstallerData::Records& out, int depth) {
+  const od::json_type type = Take(records.type());
+  if (type == od::json_type::null) {
+    if (!Take(records.is_null())) throw Unsure{};
+    return;
+  }
+  if (type != od::json_type::object) throw Unsure{};
+  od::object entries = Take(records.get_object());
+  out.reserve(out.size() + Take(entries.count_fields()));
+  for (auto item : entries) {
+    od::field entry = Take(std::move(item));
+    const int32_t key = DecimalKey(NameOf(entry));
+    od::value value = entry.value();
+    if (Take(value.type()) != od::json_type::object) throw Unsure{};
+    od::object record = Take(value.get_object());
+    // A repeated key keeps the last record at the first one's place.
+    auto [at, added] = out.emplace(key, InfoForInstaller{});
+    if (added) {
+      ReadRecord(record, known, at->second, depth + 1);
+    } else {
+      InfoForInstaller info;
+      ReadRecord(record, known, info, depth + 1);
+      at->second = std::move(info);
+    }
+  }
+}
+
+// The parser of the last load, kept for the next one while its buffers are
+// those of a catalogue of moderate size: a reload then finds them mapped
+// and in the cache. A larger one is given back to the system at once.
+constexpr size_t kKeptParserBytes = size_t(32) << 20;
+
+class ParserLease {
+ public:
+  ParserLease() : parser_(std::move(Kept())) {
+    if (!parser_) parser_ = std::make_unique<od::parser>();
+  }
+  ~ParserLease() {
+    if (parser_->capacity() <= kKeptParserBytes) Kept() = std::move(parser_);
+  }
+  od::parser& operator*() { return *parser_; }
+
+ private:
+  static std::unique_ptr<od::parser>& Kept() {
+    thread_local std::unique_ptr<od::parser> kept;
+    return kept;
+  }
+  std::unique_ptr<od::parser> parser_;
+};
+
+}  // namespace
+
+bool Read(const char* text, size_t size, size_t allocated, const InstallerData::KnownId& known,
+          std::optional<InstallerData>& out) {
+  try {
+    ParserLease lease;
+    od::parser& parser = *lease;
+    od::document doc;
+    if (parser.iterate(text, size, allocated).get(doc) != simdjson::SUCCESS) return false;
+    if (Take(doc.type()) != od::json_type::object) return false;
+    InstallerData data;
+    for (auto entry : Take(doc.get_object())) {
+      od::field member = Take(std::move(entry));
+      const std::string_view name = NameOf(member);
+      od::value value = member.value();
+      if (name != "installDic") {
+        ToJson(value, 2);
+        continue;
+      }
+      // A repeated "installDic" replaces the earlier one.
+      data.installDic.clear();
+      const od::json_type type = Take(value.type());
+      if (type == od::json_type::null) {
+        if (!Take(value.is_null())) return false;
+        continue;
+      }
+      if (type != od::json_type::object) return false;
+      for (auto kindEntry : Take(value.get_object())) {
+        od::field kindMember = Take(std::move(kindEntry));
+        const int32_t kind = DecimalKey(NameOf(kindMember));
+        // A repeated kind replaces the earlier one, keeping its place.
+        InstallerData::Records& records = data.installDic[kind];
+        records.clear();
+        ReadKind(kindMember.value(), kind == 0 ? known : InstallerData::KnownId(), records, 3);
+      }
+    }
+    // Nothing may follow the object: at the end the iterator has no place.
+    const char* rest = nullptr;
+    if (doc.current_location().get(rest) != simdjson::OUT_OF_BOUNDS) return false;
+    out = std::move(data);
+    return true;
+  } catch (const Unsure&) {
+    return false;
+  } catch (const simdjson::simdjson_error&) {
+    return false;
+  } catch (const engine::reflect::JsonValueError&) {
+    return false;
+  }
+}
+
+}  // namespace skyloft::catalogue_stream
