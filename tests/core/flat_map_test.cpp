@@ -113,7 +113,9 @@ TEST(FlatMapTest, SingleInsertsLookupsAndErasesMatchStdMap) {
   EXPECT_TRUE(m == ref);
   for (int key = -1; key < 105; key += 7) {
     EXPECT_EQ(m.contains(key), ref.contains(key)) << key;
-    if (ref.contains(key)) EXPECT_EQ(m.at(key), ref.at(key));
+    if (ref.contains(key)) {
+      EXPECT_EQ(m.at(key), ref.at(key));
+    }
   }
   EXPECT_THROW(m.at(1000), std::out_of_range);
   m[1000] = "added";

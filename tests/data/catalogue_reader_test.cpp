@@ -167,7 +167,9 @@ TEST(CatalogueReaderTest, ReadingInPlaceMatchesReadingACopy) {
     EXPECT_EQ(text, original);
     EXPECT_EQ(inPlaceError, copyError);
     ASSERT_EQ(inPlace.has_value(), copy.has_value());
-    if (copy) EXPECT_TRUE(inPlace->installDic == copy->installDic);
+    if (copy) {
+      EXPECT_TRUE(inPlace->installDic == copy->installDic);
+    }
   }
 }
 
