@@ -28,15 +28,20 @@ void DamageTracker::Index() {
 }
 
 void DamageTracker::Keep(std::vector<DrawnItem>& items) {
+  // A frame that drew the same graphics in the same order (most frames)
+  // keeps the index as it is.
+  bool sameOrder = items.size() == last_.size();
+  for (size_t i = 0; sameOrder && i < items.size(); ++i) sameOrder = items[i].graphic == last_[i].graphic;
   last_.swap(items);
-  Index();
+  if (!sameOrder) Index();
 }
 
 void DamageTracker::Compare(const std::vector<DrawnItem>& items, std::vector<PixelBox>& damage) {
   auto add = [&damage](const PixelBox& b) {
     if (!b.Empty()) damage.push_back(b);
   };
-  std::vector<char> seen(last_.size(), 0);
+  std::vector<char>& seen = seen_;
+  seen.assign(last_.size(), 0);
   // The highest earlier position of the items met so far: an item found at a
   // lower one changed places with an item drawn before it, and where they
   // overlap the order of the two decides the pixels.

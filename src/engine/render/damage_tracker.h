@@ -88,6 +88,7 @@ class DamageTracker {
   void Index();
   std::vector<DrawnItem> last_;
   std::unordered_map<const Graphic*, size_t> index_;
+  std::vector<char> seen_;  // Compare's marks, kept for their memory
 };
 
 }  // namespace engine

@@ -17,8 +17,16 @@ Vector2 AnchorPoint(Vector2 min, Vector2 max, Vector2 pivot) {
 RectTransform* GetRectTransform(const SceneObject* obj) { return obj ? obj->GetComponent<RectTransform>() : nullptr; }
 
 RectTransform* RectTransform::ParentRect() const {
+  // Which rectangle is the parent's changes only with the scene's shape:
+  // this component's object, that object's parent, and the parent's
+  // components.
+  const uint64_t generation = SceneObject::TreeGeneration();
+  if (parent_.valid && parent_.generation == generation) return parent_.rect;
   auto* obj = GetSceneObject();
-  return obj ? GetRectTransform(obj->Parent()) : nullptr;
+  parent_.rect = obj ? GetRectTransform(obj->Parent()) : nullptr;
+  parent_.generation = generation;
+  parent_.valid = true;
+  return parent_.rect;
 }
 
 Rect RectTransform::ParentLocalRect() const {

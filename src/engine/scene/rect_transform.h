@@ -14,6 +14,7 @@
 // root of a canvas) is laid out against an empty rectangle at the origin.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "engine/scene/component.h"
@@ -50,7 +51,9 @@ class RectTransform : public Component {
   void SetLocalScale(Vector2 scale) { localScale = scale; }
   void SetSizeWithCurrentAnchors(bool horizontal, float size);
 
-  // The parent's rectangle, when the parent object carries one.
+  // The parent's rectangle, when the parent object carries one. Kept while
+  // the scene's shape stays the same (layout and drawing ask it of every
+  // level above every graphic, every frame).
   RectTransform* ParentRect() const;
 
   // Canvas coordinates (the space of the root object's parent): a point of
@@ -67,6 +70,18 @@ class RectTransform : public Component {
 
  private:
   Rect ParentLocalRect() const;
+
+  // What ParentRect found, and the scene's tree generation then. A copy
+  // starts without it (it is attached elsewhere).
+  struct ParentCache {
+    RectTransform* rect = nullptr;
+    uint64_t generation = 0;
+    bool valid = false;
+    ParentCache() = default;
+    ParentCache(const ParentCache&) {}
+    ParentCache& operator=(const ParentCache&) { return *this; }
+  };
+  mutable ParentCache parent_;
 };
 
 // The rectangle of an object; none when it has none.

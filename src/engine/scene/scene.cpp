@@ -49,6 +49,7 @@ void Scene::AddRoot(std::shared_ptr<SceneObject> obj, int index) {
   } else {
     roots_.insert(roots_.begin() + index, std::move(obj));
   }
+  SceneObject::TreeChanged();
 }
 
 std::shared_ptr<SceneObject> Scene::RemoveRoot(SceneObject* obj) {
@@ -56,6 +57,7 @@ std::shared_ptr<SceneObject> Scene::RemoveRoot(SceneObject* obj) {
     if (it->get() == obj) {
       auto keep = *it;
       roots_.erase(it);
+      SceneObject::TreeChanged();
       return keep;
     }
   }
@@ -168,6 +170,7 @@ void Scene::Clear() {
   for (auto it = roots.rbegin(); it != roots.rend(); ++it) SceneObject::DestroyImmediate(it->get());
   roots_.clear();
   pendingDestroy_.clear();
+  SceneObject::TreeChanged();
   name_ = "Main";
 }
 

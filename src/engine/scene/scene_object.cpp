@@ -27,6 +27,7 @@ SceneObject* SceneObject::Create(const std::string& name, SceneObject* parent) {
   if (parent) {
     raw->parent_ = parent;
     parent->children_.push_back(std::move(obj));
+    TreeChanged();
   } else {
     Scene::Current().AddRoot(std::move(obj));
   }
@@ -39,6 +40,7 @@ void SceneObject::Destroy(SceneObject* obj) {
   if (!obj || obj->IsDestroyed()) return;
   if (FrameLoop::Main().InFrame()) {
     obj->pendingDestroy_ = true;
+    TreeChanged();
     Scene::Current().pendingDestroy_.push_back(obj->weak_from_this());
   } else {
     DestroyImmediate(obj);
@@ -58,6 +60,7 @@ void SceneObject::DestroyImmediate(SceneObject* obj) {
 void SceneObject::DestroyTree() {
   bool activeHere = ActiveInHierarchy();
   destroyed_ = true;
+  TreeChanged();
   auto children = children_;
   for (auto& child : children) child->DestroyTree();
   auto comps = components_;
@@ -65,6 +68,7 @@ void SceneObject::DestroyTree() {
     if (c->destroyed_) continue;
     if (activeHere && c->awakened_) SafeCall(c.get(), &Component::OnDisable, "OnDisable");
     c->destroyed_ = true;
+    TreeChanged();
     c->StopAllRoutines();
     if (c->awakened_) SafeCall(c.get(), &Component::OnDestroy, "OnDestroy");
     c->alive_.reset();
@@ -79,10 +83,12 @@ void SceneObject::Detach() {
         auto keep = *it;
         sib.erase(it);
         parent_ = nullptr;
+        TreeChanged();
         return;
       }
     }
     parent_ = nullptr;
+    TreeChanged();
   } else {
     Scene::Current().RemoveRoot(this);
   }
@@ -118,6 +124,7 @@ void SceneObject::SetParent(SceneObject* parent, int siblingIndex) {
     } else {
       sib.insert(sib.begin() + siblingIndex, self);
     }
+    TreeChanged();
   } else {
     Scene::Current().AddRoot(self, siblingIndex);
   }
@@ -146,6 +153,7 @@ void SceneObject::SetSiblingIndex(int index) {
   sib.erase(sib.begin() + cur);
   index = std::clamp(index, 0, static_cast<int>(sib.size()));
   sib.insert(sib.begin() + index, self);
+  if (index != cur) TreeChanged();
 }
 
 void SceneObject::SetAsLastSibling() {
@@ -193,6 +201,7 @@ void SceneObject::SetActive(bool active) {
   if (active_ == active) return;
   bool was = ActiveInHierarchy();
   active_ = active;
+  TreeChanged();
   bool now = ActiveInHierarchy();
   if (was != now) OnHierarchyActiveChanged(now);
 }
@@ -239,6 +248,7 @@ Component* SceneObject::AttachWithoutAwake(std::shared_ptr<Component> component)
   if (destroyed_) throw std::logic_error("cannot add a component to destroyed object " + name_);
   component->object_ = this;
   components_.push_back(component);
+  TreeChanged();
   return component.get();
 }
 
@@ -272,11 +282,13 @@ void SceneObject::DestroyComponent(Component* component) {
     if (!keep->destroyed_) {
       if (ActiveInHierarchy() && keep->awakened_) SafeCall(keep.get(), &Component::OnDisable, "OnDisable");
       keep->destroyed_ = true;
+      TreeChanged();
       keep->StopAllRoutines();
       if (keep->awakened_) SafeCall(keep.get(), &Component::OnDestroy, "OnDestroy");
       keep->alive_.reset();
     }
     components_.erase(it);
+    TreeChanged();
     return;
   }
 }

@@ -7,6 +7,7 @@
 // the object reports IsDestroyed() from the call on.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -105,6 +106,13 @@ class SceneObject : public std::enable_shared_from_this<SceneObject> {
   }
   const std::vector<std::shared_ptr<Component>>& Components() const { return components_; }
 
+  // Counts the changes to the shape of the scene: an object made, moved,
+  // reordered, activated, deactivated or destroyed, a component added or
+  // destroyed, a root added or removed. Whatever walks the scene every frame
+  // may keep what it found as long as this stays the same (the settings of
+  // the components, being plain fields, are not counted).
+  static uint64_t TreeGeneration() { return treeGeneration_; }
+
  private:
   friend class Scene;
   explicit SceneObject(std::string name) : name_(std::move(name)) {}
@@ -112,6 +120,7 @@ class SceneObject : public std::enable_shared_from_this<SceneObject> {
   void OnHierarchyActiveChanged(bool nowActive);
   void DestroyTree();
   void Detach();
+  static void TreeChanged() { ++treeGeneration_; }
 
   template <typename T>
   void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
@@ -132,6 +141,7 @@ class SceneObject : public std::enable_shared_from_this<SceneObject> {
   bool persistent_ = false;
   bool destroyed_ = false;
   bool pendingDestroy_ = false;
+  static inline uint64_t treeGeneration_ = 0;
 };
 
 template <typename T>

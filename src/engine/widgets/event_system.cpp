@@ -22,8 +22,9 @@ namespace {
 // object each frame the pointer stands inside the window, so each object's
 // components are looked at once, in place: a failed dynamic_cast is the
 // dearest part of a hit test. A hit test starts no handler that could change
-// them.
-void CollectHits(SceneObject* obj, Vector2 p, bool clippedOut, const ScrollRect* parentScroll, std::vector<Graphic*>& out) {
+// them. With `record`, every setting the test reads goes into it.
+void CollectHits(SceneObject* obj, Vector2 p, bool clippedOut, const ScrollRect* parentScroll, std::vector<Graphic*>& out,
+                 HitInputs* record) {
   if (obj->IsDestroyed() || !obj->ActiveSelf()) return;
   const size_t before = out.size();
   const RectTransform* rt = nullptr;
@@ -34,20 +35,31 @@ void CollectHits(SceneObject* obj, Vector2 p, bool clippedOut, const ScrollRect*
     Component* comp = c.get();
     if (comp->IsDestroyed()) continue;
     if (auto* g = dynamic_cast<Graphic*>(comp)) {
+      if (record) record->Read(*g);
       if (!clippedOut && g->raycastTarget && g->Enabled() && g->HitTest(p)) out.push_back(g);
     } else if (auto* t = dynamic_cast<const RectTransform*>(comp)) {
-      if (!rt) rt = t;
+      if (!rt) {
+        rt = t;
+        if (record) record->Read(*t);
+      }
     } else if (auto* group = dynamic_cast<const CanvasGroup*>(comp)) {
       if (groupsDone) continue;
+      if (record) record->Read(*group);
       if (!group->blocksRaycasts) {
         out.resize(before);  // nothing here or below takes the pointer
         return;
       }
       if (group->ignoreParentGroups) groupsDone = true;
     } else if (auto* m = dynamic_cast<const RectMask2D*>(comp)) {
-      if (!mask) mask = m;
+      if (!mask) {
+        mask = m;
+        if (record) record->Read(*m);
+      }
     } else if (auto* sr = dynamic_cast<const ScrollRect*>(comp)) {
-      if (!scroll) scroll = sr;
+      if (!scroll) {
+        scroll = sr;
+        if (record) record->Read(*sr);
+      }
     }
   }
   // What ClipsChildren says, from what was found above.
@@ -55,7 +67,7 @@ void CollectHits(SceneObject* obj, Vector2 p, bool clippedOut, const ScrollRect*
                      (rt && ((scroll && scroll->viewport == rt) || (parentScroll && parentScroll->viewport == rt)));
   if (clips && rt && !rt->CanvasRect().Contains(p)) clippedOut = true;
   if (clippedOut) return;  // nothing under a clip that excludes the point can be hit
-  for (const auto& child : obj->Children()) CollectHits(child.get(), p, clippedOut, scroll, out);
+  for (const auto& child : obj->Children()) CollectHits(child.get(), p, clippedOut, scroll, out, record);
 }
 
 SceneObject* Lock(const std::weak_ptr<SceneObject>& w) {
@@ -85,17 +97,34 @@ void EventSystem::Reset() {
   hovered_.clear();
   buttonDown_ = false;
   hasPointer_ = false;
+  lastHit_.Forget();
 }
 
 std::vector<Graphic*> EventSystem::RaycastAll(Vector2 position) const {
   std::vector<Graphic*> hits;
-  for (Canvas* canvas : Canvas::ActiveCanvases()) {
-    SceneObject* root = canvas->GetSceneObject();
-    const ScrollRect* parentScroll = root->Parent() ? root->Parent()->GetComponent<ScrollRect>() : nullptr;
-    CollectHits(root, position, false, parentScroll, hits);
-  }
+  CollectAllHits(position, hits, nullptr);
   std::reverse(hits.begin(), hits.end());
   return hits;
+}
+
+void EventSystem::CollectAllHits(Vector2 position, std::vector<Graphic*>& hits, HitInputs* record) const {
+  for (Canvas* canvas : Canvas::ActiveCanvases()) {
+    if (record) record->Read(*canvas);
+    SceneObject* root = canvas->GetSceneObject();
+    const ScrollRect* parentScroll = root->Parent() ? root->Parent()->GetComponent<ScrollRect>() : nullptr;
+    if (record && parentScroll) record->Read(*parentScroll);
+    CollectHits(root, position, false, parentScroll, hits, record);
+  }
+}
+
+Graphic* EventSystem::HitUnderPointer(Vector2 position) {
+  if (lastHit_.Unchanged(position)) return lastHit_.Hit();
+  lastHit_.Begin(position);
+  hitScratch_.clear();
+  CollectAllHits(position, hitScratch_, &lastHit_);
+  Graphic* hit = hitScratch_.empty() ? nullptr : hitScratch_.back();
+  lastHit_.End(hit);
+  return hit;
 }
 
 Graphic* EventSystem::Raycast(Vector2 position) const {
@@ -162,7 +191,7 @@ void EventSystem::PointerMove(Vector2 position) {
   data_.position = position;
   data_.used = false;
   hasPointer_ = true;
-  Graphic* hit = Raycast(position);
+  Graphic* hit = HitUnderPointer(position);
   UpdateHover(hit ? hit->GetSceneObject() : nullptr);
   if (!buttonDown_) return;
   SceneObject* drag = Lock(drag_);
@@ -366,7 +395,7 @@ void EventSystem::PointerLeft() {
 
 void EventSystem::Refresh() {
   if (!hasPointer_) return;
-  Graphic* hit = Raycast(data_.position);
+  Graphic* hit = HitUnderPointer(data_.position);
   UpdateHover(hit ? hit->GetSceneObject() : nullptr);
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/widgets/event_handlers.h"
+#include "engine/widgets/event_system_hit_inputs.h"
 #include "engine/widgets/pointer_event_data.h"
 
 namespace engine {
@@ -60,7 +61,8 @@ class EventSystem {
   // The pointer left the window: everything hovered gets its exit.
   void PointerLeft();
   // Re-reads what is under a pointer that stands still while the content
-  // moves (once per frame, from the window).
+  // moves (once per frame, from the window). The pointer's last hit is kept
+  // while nothing a hit test reads has changed (see HitInputs).
   void Refresh();
 
   // The topmost graphic under a canvas point, or none.
@@ -82,12 +84,19 @@ class EventSystem {
   EventSystem() = default;
   void UpdateHover(SceneObject* hit);
   void Sync();
+  // Graphics that can take a hit at `position`, in drawing order.
+  void CollectAllHits(Vector2 position, std::vector<Graphic*>& hits, HitInputs* record) const;
+  // The topmost graphic under the pointer at `position`: the last one found
+  // when the test would read the same as then.
+  Graphic* HitUnderPointer(Vector2 position);
 
   PointerEventData data_;
   std::weak_ptr<SceneObject> enter_, press_, rawPress_, drag_, selected_, lastClick_;
   std::vector<std::weak_ptr<SceneObject>> hovered_;
   bool buttonDown_ = false;
   bool hasPointer_ = false;
+  HitInputs lastHit_;
+  std::vector<Graphic*> hitScratch_;
 };
 
 // The nearest object from `obj` upwards with an active component that takes

@@ -4,6 +4,7 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
+#include <atomic>
 #include <mutex>
 
 namespace engine {
@@ -18,6 +19,9 @@ struct WatchState {
   bool windowDestroyed = false;
   bool displayLost = false;
   std::string otherErrors;
+  // Set once a handler recorded anything: until then the checks made every
+  // frame read this alone and take no lock.
+  std::atomic<bool> recorded{false};
 };
 
 WatchState& State() {
@@ -32,6 +36,7 @@ int OnXError(Display* display, XErrorEvent* error) {
   if (error->error_code == BadWindow || error->error_code == BadDrawable) {
     if (error->resourceid == s.window) {
       s.windowDestroyed = true;
+      s.recorded.store(true, std::memory_order_release);
       return 0;
     }
   }
@@ -40,6 +45,7 @@ int OnXError(Display* display, XErrorEvent* error) {
   if (s.otherErrors.size() < 4096) {
     s.otherErrors += std::string(text) + " (request " + std::to_string(error->request_code) + "." +
                      std::to_string(error->minor_code) + ", resource " + std::to_string(error->resourceid) + ")\n";
+    s.recorded.store(true, std::memory_order_release);
   }
   return 0;
 }
@@ -47,7 +53,10 @@ int OnXError(Display* display, XErrorEvent* error) {
 int OnXIOError(Display* display) {
   auto& s = State();
   std::lock_guard lock(s.mutex);
-  if (display == s.display) s.displayLost = true;
+  if (display == s.display) {
+    s.displayLost = true;
+    s.recorded.store(true, std::memory_order_release);
+  }
   return 0;
 }
 
@@ -67,6 +76,7 @@ X11ErrorWatch::X11ErrorWatch(SDL_Window* window) {
   s.window = info.info.x11.window;
   s.windowDestroyed = s.displayLost = false;
   s.otherErrors.clear();
+  s.recorded.store(false, std::memory_order_release);
   XSetErrorHandler(OnXError);
   XSetIOErrorHandler(OnXIOError);
   XSetIOErrorExitHandler(s.display, OnXIOErrorExit, nullptr);
@@ -91,18 +101,21 @@ void X11ErrorWatch::Sync() {
 
 bool X11ErrorWatch::WindowDestroyed() const {
   auto& s = State();
+  if (!s.recorded.load(std::memory_order_acquire)) return false;
   std::lock_guard lock(s.mutex);
   return display_ && s.windowDestroyed;
 }
 
 bool X11ErrorWatch::DisplayLost() const {
   auto& s = State();
+  if (!s.recorded.load(std::memory_order_acquire)) return false;
   std::lock_guard lock(s.mutex);
   return display_ && s.displayLost;
 }
 
 std::string X11ErrorWatch::TakeOtherErrors() {
   auto& s = State();
+  if (!s.recorded.load(std::memory_order_acquire)) return {};
   std::lock_guard lock(s.mutex);
   std::string out;
   out.swap(s.otherErrors);

@@ -1,0 +1,77 @@
+// What a hit test read: the tree's generation, the point, and the settings
+// of every component it looked at, as they were. A later hit test at the
+// same point that would read the same settings of the same tree finds the
+// same graphic, so the event system keeps it instead of testing again (a
+// pointer resting on the window is tested every frame).
+//
+// The hit test is a function of exactly what is recorded here: which
+// objects and components there are and in what order (the generation), the
+// rectangles (which also place everything below them), the raycast-target
+// and enabled flags of graphics, the groups' blocksRaycasts and
+// ignoreParentGroups, the masks' enabled flags, the scroll views' viewports
+// and the canvases' sorting orders. A graphic's hit test must depend on no
+// more than its rectangles.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/scene/geometry.h"
+
+namespace engine {
+
+class Canvas;
+class CanvasGroup;
+class Component;
+class Graphic;
+class RectMask2D;
+class RectTransform;
+class ScrollRect;
+
+class HitInputs {
+ public:
+  // Starts a new record of a hit test at `point`.
+  void Begin(Vector2 point);
+  void Read(const RectTransform& rect);
+  void Read(const Graphic& graphic);
+  void Read(const CanvasGroup& group);
+  void Read(const RectMask2D& mask);
+  void Read(const ScrollRect& scroll);
+  void Read(const Canvas& canvas);
+  // Ends the record with what the test found.
+  void End(Graphic* hit);
+  // Forgets the record (nothing is kept until the next Begin/End).
+  void Forget() { complete_ = false; }
+
+  // Whether a hit test at `point` now would read what was recorded: then
+  // Hit() is what it would find.
+  bool Unchanged(Vector2 point) const;
+  Graphic* Hit() const { return hit_; }
+
+ private:
+  // The rectangle's own layout, as bytes (so NaN compares as itself).
+  struct RectValues {
+    float values[12];
+  };
+  struct RectRead {
+    const RectTransform* rect;
+    RectValues values;
+  };
+  enum class Kind : uint8_t { Graphic, Group, Mask, Scroll, Canvas };
+  struct SettingRead {
+    const Component* component;
+    Kind kind;
+    uintptr_t value;
+  };
+  static RectValues ValuesOf(const RectTransform& rect);
+  static uintptr_t ValueOf(const SettingRead& read);
+
+  uint64_t generation_ = 0;
+  Vector2 point_;
+  bool complete_ = false;
+  Graphic* hit_ = nullptr;
+  std::vector<RectRead> rects_;
+  std::vector<SettingRead> settings_;
+};
+
+}  // namespace engine
