@@ -177,8 +177,15 @@ ValueType Build() {
       };
       if constexpr (std::is_default_constructible_v<V>) {
         v.dictEmplaceDefaultAt = [](void* p, void* k) -> void* {
-          auto [it, added] = static_cast<T*>(p)->emplace(std::move(*static_cast<K*>(k)), V{});
-          return added ? &it->second : nullptr;
+          // Made in place where the map can (try_emplace with the key alone),
+          // else moved in from a default value.
+          if constexpr (requires(T& m, K&& key) { m.try_emplace(std::move(key)); }) {
+            auto [it, added] = static_cast<T*>(p)->try_emplace(std::move(*static_cast<K*>(k)));
+            return added ? &it->second : nullptr;
+          } else {
+            auto [it, added] = static_cast<T*>(p)->emplace(std::move(*static_cast<K*>(k)), V{});
+            return added ? &it->second : nullptr;
+          }
         };
       }
     }
