@@ -38,6 +38,9 @@ struct Meta {
   // the field it fills (-1 for none); for a pair, its key and value members.
   const reflect::TypeInfo* mappedFor = nullptr;
   std::vector<int> fieldOf;
+  // For each member, the type of the field it fills (null for none) and
+  // where that field lies in the record.
+  std::vector<std::pair<const reflect::ValueType*, size_t>> fieldAt;
   int keyMember = -2;  // -2: not looked up yet
   int valueMember = -2;
 
@@ -77,8 +80,10 @@ class DirectReader {
  public:
   DirectReader(std::span<const uint8_t> bytes, const ValueType& dictType)
       : p_(bytes.data()), n_(bytes.size()), dictType_(dictType) {
-    // Most records take a dozen bytes or more; the table grows if not.
-    slots_.reserve(n_ / 16 + 16);
+    // Most records take a dozen bytes or more; the table grows if not. Made
+    // at its likely size at once: growing it step by step clears and copies
+    // more.
+    slots_.resize(n_ / 16 + 16);
   }
 
   void Run(void* dict) {
@@ -547,27 +552,47 @@ class DirectReader {
 
   void Record(Meta& meta, const ValueType& type, void* record) {
     const reflect::TypeInfo& info = type.Record();
-    if (meta.mappedFor != &info) {
-      meta.fieldOf.assign(meta.members.size(), -1);
-      for (size_t f = 0; f < info.fields.size(); ++f) {
-        int m = meta.IndexOf(info.fields[f].name);
-        if (m >= 0 && meta.fieldOf[m] < 0) meta.fieldOf[m] = static_cast<int>(f);
-      }
-      meta.mappedFor = &info;
-      if (offsetsFor_ != &info) {
-        offsets_ = FieldOffsets(info);
-        offsetsFor_ = &info;
-      }
-    }
+    if (meta.mappedFor != &info) Map(meta, info);
+    char* base = static_cast<char*>(record);
     for (size_t i = 0; i < meta.members.size(); ++i) {
-      int f = meta.fieldOf[i];
-      if (f < 0) {
+      const auto& [fieldType, offset] = meta.fieldAt[i];
+      if (!fieldType) {
         SkipValue(meta.members[i]);
         continue;
       }
-      const reflect::Field& field = info.fields[static_cast<size_t>(f)];
-      void* at = offsets_.empty() ? field.Ptr(record) : static_cast<char*>(record) + offsets_[static_cast<size_t>(f)];
-      ReadPlain(meta.members[i], *field.type, at);
+      void* at = offset == kNoOffset ? info.fields[static_cast<size_t>(meta.fieldOf[i])].Ptr(record) : base + offset;
+      const Member& member = meta.members[i];
+      // The common case first: a new text for a text field.
+      if (fieldType->kind == Kind::Text && member.type != BinaryType::Primitive && pos_ < n_ &&
+          p_[pos_] == kBinaryObjectString) {
+        ++pos_;
+        SetText(*fieldType, at, TextRecord());
+        continue;
+      }
+      ReadPlain(member, *fieldType, at);
+    }
+  }
+
+  static constexpr size_t kNoOffset = static_cast<size_t>(-1);
+
+  // Matches the layout's members with the record type's fields.
+  [[gnu::noinline]] void Map(Meta& meta, const reflect::TypeInfo& info) {
+    meta.fieldOf.assign(meta.members.size(), -1);
+    for (size_t f = 0; f < info.fields.size(); ++f) {
+      int m = meta.IndexOf(info.fields[f].name);
+      if (m >= 0 && meta.fieldOf[m] < 0) meta.fieldOf[m] = static_cast<int>(f);
+    }
+    meta.mappedFor = &info;
+    if (offsetsFor_ != &info) {
+      offsets_ = FieldOffsets(info);
+      offsetsFor_ = &info;
+    }
+    meta.fieldAt.assign(meta.members.size(), {nullptr, kNoOffset});
+    for (size_t i = 0; i < meta.members.size(); ++i) {
+      const int f = meta.fieldOf[i];
+      if (f < 0) continue;
+      meta.fieldAt[i] = {info.fields[static_cast<size_t>(f)].type,
+                         offsets_.empty() ? kNoOffset : offsets_[static_cast<size_t>(f)]};
     }
   }
 
