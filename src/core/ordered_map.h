@@ -82,6 +82,30 @@ class OrderedMap {
     return {end() - 1, true};
   }
 
+  // Many keys at once, as a load adds them: AppendUnindexed adds the key
+  // with a value made by default in its place, without looking it up or
+  // indexing it; IndexAppended then indexes every pair in one pass (quicker
+  // than one lookup per add, as the pass reaches the index in no particular
+  // order and need not wait for each step). Between the two the map may only
+  // be appended to. IndexAppended returns false, and empties the map, when a
+  // key repeats.
+  V& AppendUnindexed(K&& key) {
+    return items_.emplace_back(std::piecewise_construct, std::forward_as_tuple(std::move(key)), std::tuple<>())
+        .second;
+  }
+  bool IndexAppended() {
+    slots_.assign(SlotsFor(items_.size()), kEmpty);
+    for (size_t i = 0; i < items_.size(); ++i) {
+      const size_t slot = Slot(items_[i].first);
+      if (slots_[slot] != kEmpty) {
+        clear();
+        return false;
+      }
+      slots_[slot] = static_cast<uint32_t>(i);
+    }
+    return true;
+  }
+
   V& operator[](const K& key) {
     auto it = find(key);
     if (it != end()) return it->second;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/nrbf/binary_serializer.h"
@@ -500,6 +501,11 @@ class DirectReader {
     const ValueType& valueType = dictType_.Element();
     bool valueIsRecord = valueType.kind == Kind::Record;
     const bool emplaceDefault = valueIsRecord && dictType_.dictEmplaceDefaultAt;
+    // Into an empty map that can take them so, the pairs go in unchecked and
+    // are indexed (and checked for a repeated key) at the end.
+    const bool append = emplaceDefault && dictType_.dictAppendDefaultAt && dictType_.dictIndexAppended &&
+                        dictType_.dictSize(dict) == 0;
+    AppendsIndexed indexed{append ? &dictType_ : nullptr, dict};
     // One key and one value, reset to their defaults for each pair and moved
     // into the map.
     std::shared_ptr<void> blankKey = keyType.make();
@@ -543,12 +549,28 @@ class DirectReader {
           }
         }
       }
-      void* at = emplaceDefault ? dictType_.dictEmplaceDefaultAt(dict, key.get())
-                                : dictType_.dictInsertMoveAt(dict, key.get(), value.get());
+      void* at = append           ? dictType_.dictAppendDefaultAt(dict, key.get())
+                 : emplaceDefault ? dictType_.dictEmplaceDefaultAt(dict, key.get())
+                                  : dictType_.dictInsertMoveAt(dict, key.get(), value.get());
       if (!at) throw GiveUp{};  // a repeated key: the general way says so
       if (valueRef) Await(valueRef, Want::Record, &valueType, at);
     }
+    if (!indexed.Finish()) throw GiveUp{};  // a repeated key: the general way says so
   }
+
+  // Indexes the pairs appended unchecked once they are all in; when reading
+  // gives up first, empties the map instead, so it is whole either way.
+  struct AppendsIndexed {
+    const ValueType* dictType;
+    void* dict;
+    bool Finish() {
+      const ValueType* t = std::exchange(dictType, nullptr);
+      return !t || t->dictIndexAppended(dict);
+    }
+    ~AppendsIndexed() {
+      if (dictType) dictType->dictClear(dict);
+    }
+  };
 
   void Record(Meta& meta, const ValueType& type, void* record) {
     const reflect::TypeInfo& info = type.Record();

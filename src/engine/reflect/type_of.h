@@ -2,6 +2,7 @@
 // macros that describe records, components and enumerations (see reflect.h).
 #pragma once
 
+#include <concepts>
 #include <map>
 #include <memory>
 #include <optional>
@@ -187,6 +188,15 @@ ValueType Build() {
             return added ? &it->second : nullptr;
           }
         };
+        if constexpr (requires(T& m, K&& key) {
+                        m.AppendUnindexed(std::move(key));
+                        { m.IndexAppended() } -> std::same_as<bool>;
+                      }) {
+          v.dictAppendDefaultAt = [](void* p, void* k) -> void* {
+            return &static_cast<T*>(p)->AppendUnindexed(std::move(*static_cast<K*>(k)));
+          };
+          v.dictIndexAppended = [](void* p) { return static_cast<T*>(p)->IndexAppended(); };
+        }
       }
     }
     return v;
