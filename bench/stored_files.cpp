@@ -87,7 +87,8 @@ void SaveLoad(benchmark::State& state, const Map& value, const char* file) {
     std::vector<uint8_t> out = engine::BinarySerializer::Serialize(value);
     engine::fs::WriteAllBytes(path, out);
     bytes = static_cast<int64_t>(out.size());
-    auto back = engine::BinarySerializer::Deserialize<Map>(engine::fs::ReadAllBytes(path));
+    // Read as the app's store reads it (BinaryDataMgr::LoadData).
+    auto back = engine::BinarySerializer::Deserialize<Map>(engine::fs::ReadFileBytes(path));
     if (!back || back->size() != value.size()) state.SkipWithError("round trip lost entries");
   }
   state.counters["file_bytes"] = static_cast<double>(bytes);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -64,14 +65,46 @@ class OrderedMap {
   // Adds the pair unless the key is present (then nothing changes).
   template <typename KK, typename VV>
   std::pair<iterator, bool> emplace(KK&& key, VV&& value) {
-    if (SlotsFor(items_.size() + 1) > slots_.size()) Rehash(SlotsFor(items_.size() + 1));
-    const size_t slot = Slot(key);
+    const size_t slot = SlotForAdding(key);
     if (slots_[slot] != kEmpty) return {begin() + slots_[slot], false};
     items_.emplace_back(std::forward<KK>(key), std::forward<VV>(value));
     slots_[slot] = static_cast<uint32_t>(items_.size() - 1);
     return {end() - 1, true};
   }
   std::pair<iterator, bool> try_emplace(const K& key, const V& value) { return emplace(key, value); }
+  // Adds the key with a value made by default in its place, unless the key
+  // is present (then nothing changes).
+  std::pair<iterator, bool> try_emplace(K&& key) {
+    const size_t slot = SlotForAdding(key);
+    if (slots_[slot] != kEmpty) return {begin() + slots_[slot], false};
+    items_.emplace_back(std::piecewise_construct, std::forward_as_tuple(std::move(key)), std::tuple<>());
+    slots_[slot] = static_cast<uint32_t>(items_.size() - 1);
+    return {end() - 1, true};
+  }
+
+  // Many keys at once, as a load adds them: AppendUnindexed adds the key
+  // with a value made by default in its place, without looking it up or
+  // indexing it; IndexAppended then indexes every pair in one pass (quicker
+  // than one lookup per add, as the pass reaches the index in no particular
+  // order and need not wait for each step). Between the two the map may only
+  // be appended to. IndexAppended returns false, and empties the map, when a
+  // key repeats.
+  V& AppendUnindexed(K&& key) {
+    return items_.emplace_back(std::piecewise_construct, std::forward_as_tuple(std::move(key)), std::tuple<>())
+        .second;
+  }
+  bool IndexAppended() {
+    slots_.assign(SlotsFor(items_.size()), kEmpty);
+    for (size_t i = 0; i < items_.size(); ++i) {
+      const size_t slot = Slot(items_[i].first);
+      if (slots_[slot] != kEmpty) {
+        clear();
+        return false;
+      }
+      slots_[slot] = static_cast<uint32_t>(i);
+    }
+    return true;
+  }
 
   V& operator[](const K& key) {
     auto it = find(key);
@@ -107,6 +140,14 @@ class OrderedMap {
     size_t slots = 16;
     while (slots < 2 * n) slots *= 2;
     return slots;
+  }
+  // Slot(key) with room in the index for one more key.
+  size_t SlotForAdding(const K& key) {
+    // The index is empty or a power of two of at least 16 slots, so this is
+    // SlotsFor(size + 1) > slots_.size() without the search for the power.
+    if (slots_.empty() || 2 * (items_.size() + 1) > slots_.size()) [[unlikely]]
+      Rehash(SlotsFor(items_.size() + 1));
+    return Slot(key);
   }
   // The slot that holds the key's place, or the empty slot where it would
   // go (linear probing). Needs at least one slot.

@@ -141,14 +141,14 @@ void BinaryDataMgr::SaveBytes(const std::string& fileName, const std::vector<uin
   engine::fs::WriteAllBytesAtomic(path, bytes.data(), bytes.size());
 }
 
-std::optional<std::vector<uint8_t>> BinaryDataMgr::LoadBytes(const std::string& fileName) {
+std::optional<engine::fs::FileBytes> BinaryDataMgr::LoadBytes(const std::string& fileName) {
   const std::string path = PathOf(fileName);
   if (!engine::fs::FileExists(path)) return std::nullopt;
-  return engine::fs::ReadAllBytes(path);
+  return engine::fs::ReadFileBytes(path);
 }
 
 std::optional<engine::nrbf::Graph> BinaryDataMgr::LoadData(const std::string& fileName) {
-  std::optional<std::vector<uint8_t>> bytes = LoadBytes(fileName);
+  std::optional<engine::fs::FileBytes> bytes = LoadBytes(fileName);
   if (!bytes) return std::nullopt;
   return engine::nrbf::Read(*bytes).graph;
 }

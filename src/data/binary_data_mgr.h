@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "core/single_base.h"
+#include "engine/io/file_system.h"
 #include "engine/nrbf/binary_serializer.h"
 #include "engine/nrbf/nrbf_graph.h"
 #include "engine/reflect/reflect.h"
@@ -98,7 +99,7 @@ class BinaryDataMgr : public SingleBase<BinaryDataMgr> {
   // not exist or holds another type.
   template <typename T>
   std::optional<T> LoadData(const std::string& fileName) {
-    std::optional<std::vector<uint8_t>> bytes = LoadBytes(fileName);
+    std::optional<engine::fs::FileBytes> bytes = LoadBytes(fileName);
     if (!bytes) return std::nullopt;
     return engine::BinarySerializer::Deserialize<T>(*bytes);
   }
@@ -109,7 +110,7 @@ class BinaryDataMgr : public SingleBase<BinaryDataMgr> {
   BinaryDataMgr() = default;
   void SaveBytes(const std::string& fileName, const std::vector<uint8_t>& bytes);
   // The stored bytes, or none when the file does not exist.
-  std::optional<std::vector<uint8_t>> LoadBytes(const std::string& fileName);
+  std::optional<engine::fs::FileBytes> LoadBytes(const std::string& fileName);
 };
 
 }  // namespace MyFramework

@@ -201,6 +201,26 @@ TEST(NrbfDirectTest, WhatTheShortWayDoesNotTakeIsReadTheGeneralWay) {
   EXPECT_FALSE(engine::nrbf::ReadDirect(bytes, type, &direct));
   EXPECT_THROW(BinarySerializer::Deserialize<Scenes>(bytes), engine::nrbf::FormatError);
 
+  // The same in the ordered map, which takes the pairs unchecked and checks
+  // the keys once all are in: it is left empty and whole, and a load that
+  // reads into it afterwards finds every key.
+  {
+    const auto& storedType = engine::reflect::TypeOf<StoredScenes>();
+    StoredScenes stored{{1, Scene(1, "one")}, {2, Scene(2, "two")}};
+    engine::nrbf::Graph twice = BinarySerializer::ToGraph(storedType, &stored);
+    Pair(twice, 1).values[0] = Pair(twice, 0).values[0];
+    bytes = engine::nrbf::Write(twice);
+    StoredScenes into;
+    EXPECT_FALSE(engine::nrbf::ReadDirect(bytes, storedType, &into));
+    EXPECT_TRUE(into.empty());
+    EXPECT_THROW(BinarySerializer::Deserialize<StoredScenes>(bytes), engine::nrbf::FormatError);
+    ASSERT_TRUE(engine::nrbf::ReadDirect(BinarySerializer::Serialize(stored), storedType, &into));
+    EXPECT_EQ(into, stored);
+    EXPECT_EQ(into.at(2), stored.at(2));
+    EXPECT_FALSE(into.contains(3));
+    EXPECT_FALSE(into.emplace(1, Scene(9, "again")).second);
+  }
+
   // Another root type is none, not an error.
   bytes = BinarySerializer::Serialize(std::map<int32_t, std::string>{{1, "one"}});
   EXPECT_FALSE(engine::nrbf::ReadDirect(bytes, type, &direct));

@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <stdexcept>
 #include <system_error>
@@ -67,12 +69,15 @@ int64_t FileLength(const std::string& path) {
   return static_cast<int64_t>(n);
 }
 
-std::vector<uint8_t> ReadAllBytes(const std::string& path) {
+namespace {
+
+// Reads the whole file into `out`, which has resize(n) and data(): room for
+// the length the file has now, more if it grows while being read. Returns
+// how many bytes were read; `out` may hold more room than that.
+template <typename Buffer>
+size_t ReadWhole(const std::string& path, Buffer& out) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) Fail("cannot open", path, errno);
-  // Straight into the result: room for the length the file has now, more
-  // if it grows while being read.
-  std::vector<uint8_t> out;
   struct stat st {};
   size_t room = ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<size_t>(st.st_size) + 1 : 1 << 16;
   out.resize(room);
@@ -90,8 +95,42 @@ std::vector<uint8_t> ReadAllBytes(const std::string& path) {
     used += static_cast<size_t>(n);
   }
   ::close(fd);
-  out.resize(used);
+  return used;
+}
+
+// Room that is not cleared when made or grown (what was read is kept).
+class UnclearedRoom {
+ public:
+  void resize(size_t n) {
+    std::unique_ptr<uint8_t[]> more = std::make_unique_for_overwrite<uint8_t[]>(n);
+    if (size_ != 0) std::memcpy(more.get(), data_.get(), std::min(size_, n));
+    data_ = std::move(more);
+    size_ = n;
+  }
+  uint8_t* data() { return data_.get(); }
+  size_t size() const { return size_; }
+  std::unique_ptr<uint8_t[]> Take() { return std::move(data_); }
+
+ private:
+  std::unique_ptr<uint8_t[]> data_;
+  size_t size_ = 0;
+};
+
+}  // namespace
+
+std::vector<uint8_t> ReadAllBytes(const std::string& path) {
+  // Straight into the result.
+  std::vector<uint8_t> out;
+  out.resize(ReadWhole(path, out));
   return out;
+}
+
+FileBytes ReadFileBytes(const std::string& path) {
+  UnclearedRoom room;
+  FileBytes bytes;
+  bytes.size_ = ReadWhole(path, room);
+  bytes.data_ = room.Take();
+  return bytes;
 }
 
 std::string ReadAllText(const std::string& path) {

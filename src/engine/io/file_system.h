@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +25,22 @@ int64_t FileLength(const std::string& path);
 
 std::string ReadAllText(const std::string& path);
 std::vector<uint8_t> ReadAllBytes(const std::string& path);
+// A file's bytes, read into memory that is not cleared first (a vector's
+// would be): for callers that only look at the bytes, such as loaders.
+class FileBytes {
+ public:
+  const uint8_t* data() const { return data_.get(); }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  operator std::span<const uint8_t>() const { return {data_.get(), size_}; }
+
+ private:
+  friend FileBytes ReadFileBytes(const std::string& path);
+  std::unique_ptr<uint8_t[]> data_;
+  size_t size_ = 0;
+};
+// The same as ReadAllBytes (and the same errors), into a FileBytes.
+FileBytes ReadFileBytes(const std::string& path);
 void WriteAllText(const std::string& path, std::string_view text);
 void WriteAllBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 // Writes to a temporary file in the same folder, flushes it to disk and

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/nrbf/binary_serializer.h"
@@ -38,6 +39,9 @@ struct Meta {
   // the field it fills (-1 for none); for a pair, its key and value members.
   const reflect::TypeInfo* mappedFor = nullptr;
   std::vector<int> fieldOf;
+  // For each member, the type of the field it fills (null for none) and
+  // where that field lies in the record.
+  std::vector<std::pair<const reflect::ValueType*, size_t>> fieldAt;
   int keyMember = -2;  // -2: not looked up yet
   int valueMember = -2;
 
@@ -77,8 +81,10 @@ class DirectReader {
  public:
   DirectReader(std::span<const uint8_t> bytes, const ValueType& dictType)
       : p_(bytes.data()), n_(bytes.size()), dictType_(dictType) {
-    // Most records take a dozen bytes or more; the table grows if not.
-    slots_.reserve(n_ / 16 + 16);
+    // Most records take a dozen bytes or more; the table grows if not. Made
+    // at its likely size at once: growing it step by step clears and copies
+    // more.
+    slots_.resize(n_ / 16 + 16);
   }
 
   void Run(void* dict) {
@@ -495,6 +501,11 @@ class DirectReader {
     const ValueType& valueType = dictType_.Element();
     bool valueIsRecord = valueType.kind == Kind::Record;
     const bool emplaceDefault = valueIsRecord && dictType_.dictEmplaceDefaultAt;
+    // Into an empty map that can take them so, the pairs go in unchecked and
+    // are indexed (and checked for a repeated key) at the end.
+    const bool append = emplaceDefault && dictType_.dictAppendDefaultAt && dictType_.dictIndexAppended &&
+                        dictType_.dictSize(dict) == 0;
+    AppendsIndexed indexed{append ? &dictType_ : nullptr, dict};
     // One key and one value, reset to their defaults for each pair and moved
     // into the map.
     std::shared_ptr<void> blankKey = keyType.make();
@@ -538,36 +549,72 @@ class DirectReader {
           }
         }
       }
-      void* at = emplaceDefault ? dictType_.dictEmplaceDefaultAt(dict, key.get())
-                                : dictType_.dictInsertMoveAt(dict, key.get(), value.get());
+      void* at = append           ? dictType_.dictAppendDefaultAt(dict, key.get())
+                 : emplaceDefault ? dictType_.dictEmplaceDefaultAt(dict, key.get())
+                                  : dictType_.dictInsertMoveAt(dict, key.get(), value.get());
       if (!at) throw GiveUp{};  // a repeated key: the general way says so
       if (valueRef) Await(valueRef, Want::Record, &valueType, at);
     }
+    if (!indexed.Finish()) throw GiveUp{};  // a repeated key: the general way says so
   }
+
+  // Indexes the pairs appended unchecked once they are all in; when reading
+  // gives up first, empties the map instead, so it is whole either way.
+  struct AppendsIndexed {
+    const ValueType* dictType;
+    void* dict;
+    bool Finish() {
+      const ValueType* t = std::exchange(dictType, nullptr);
+      return !t || t->dictIndexAppended(dict);
+    }
+    ~AppendsIndexed() {
+      if (dictType) dictType->dictClear(dict);
+    }
+  };
 
   void Record(Meta& meta, const ValueType& type, void* record) {
     const reflect::TypeInfo& info = type.Record();
-    if (meta.mappedFor != &info) {
-      meta.fieldOf.assign(meta.members.size(), -1);
-      for (size_t f = 0; f < info.fields.size(); ++f) {
-        int m = meta.IndexOf(info.fields[f].name);
-        if (m >= 0 && meta.fieldOf[m] < 0) meta.fieldOf[m] = static_cast<int>(f);
-      }
-      meta.mappedFor = &info;
-      if (offsetsFor_ != &info) {
-        offsets_ = FieldOffsets(info);
-        offsetsFor_ = &info;
-      }
-    }
+    if (meta.mappedFor != &info) Map(meta, info);
+    char* base = static_cast<char*>(record);
     for (size_t i = 0; i < meta.members.size(); ++i) {
-      int f = meta.fieldOf[i];
-      if (f < 0) {
+      const auto& [fieldType, offset] = meta.fieldAt[i];
+      if (!fieldType) {
         SkipValue(meta.members[i]);
         continue;
       }
-      const reflect::Field& field = info.fields[static_cast<size_t>(f)];
-      void* at = offsets_.empty() ? field.Ptr(record) : static_cast<char*>(record) + offsets_[static_cast<size_t>(f)];
-      ReadPlain(meta.members[i], *field.type, at);
+      void* at = offset == kNoOffset ? info.fields[static_cast<size_t>(meta.fieldOf[i])].Ptr(record) : base + offset;
+      const Member& member = meta.members[i];
+      // The common case first: a new text for a text field.
+      if (fieldType->kind == Kind::Text && member.type != BinaryType::Primitive && pos_ < n_ &&
+          p_[pos_] == kBinaryObjectString) {
+        ++pos_;
+        SetText(*fieldType, at, TextRecord());
+        continue;
+      }
+      ReadPlain(member, *fieldType, at);
+    }
+  }
+
+  static constexpr size_t kNoOffset = static_cast<size_t>(-1);
+
+  // Matches the layout's members with the record type's fields.
+  [[gnu::noinline]] void Map(Meta& meta, const reflect::TypeInfo& info) {
+    meta.fieldOf.assign(meta.members.size(), -1);
+    for (size_t f = 0; f < info.fields.size(); ++f) {
+      int m = meta.IndexOf(info.fields[f].name);
+      if (m >= 0 && meta.fieldOf[m] < 0) meta.fieldOf[m] = static_cast<int>(f);
+    }
+    meta.mappedFor = &info;
+    if (offsetsFor_ != &info) {
+      offsets_ = FieldOffsets(info);
+      offsetsFor_ = &info;
+    }
+    meta.fieldAt.assign(meta.members.size(), {nullptr, kNoOffset});
+    for (size_t i = 0; i < meta.members.size(); ++i) {
+      const int f = meta.fieldOf[i];
+      if (f < 0) continue;
+      meta.fieldAt[i] = {info.fields[static_cast<size_t>(f)].type,
+                         offsets_.empty() ? kNoOffset : offsets_[static_cast<size_t>(f)]};
     }
   }
 

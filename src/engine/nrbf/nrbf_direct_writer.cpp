@@ -88,7 +88,8 @@ class DirectWriter {
 
   // A plain value as a member declared with its own type: numbers as their
   // bits, enums as their value type written in place, texts as a string
-  // record, a reference to the one empty text, or null.
+  // record, a reference to the one empty text, or null. Kept small: it runs
+  // for every member; enums and errors are out of line.
   void Member(const ValueType& t, const void* p) {
     switch (t.kind) {
       case Kind::Bool: out_.U8(*static_cast<const bool*>(p) ? 1 : 0); return;
@@ -96,37 +97,58 @@ class DirectWriter {
       case Kind::Float: out_.Bytes(p, 4); return;
       case Kind::Int64:
       case Kind::Double: out_.Bytes(p, 8); return;
-      case Kind::Enum: {
-        const int32_t id = -out_.ids.Take();
-        if (int32_t first = FirstOf(t)) {
-          out_.ClassWithId(id, first);
-        } else {
-          layouts_.emplace_back(&t, id);
-          out_.ClassRecord(LayoutOf(t), id);
-        }
-        out_.I32(static_cast<int32_t>(t.getEnum(p)));
-        return;
-      }
-      case Kind::Text: {
-        const std::string* text = TextOf(t, p);
-        if (!text) {
-          out_.Null();
-        } else if (text->empty() && emptyText_) {
-          out_.TextAgain(emptyText_);
-        } else {
-          const int32_t id = out_.Text(*text);
-          if (text->empty()) emptyText_ = id;
-        }
-        return;
-      }
-      default: throw FormatError("cannot store a value of type " + t.shortName + " this way");
+      case Kind::Enum: EnumMember(t, p); return;
+      case Kind::Text: TextMember(TextOf(t, p)); return;
+      default: NotPlain(t);
     }
   }
+
+  void TextMember(const std::string* text) {
+    if (!text) {
+      out_.Null();
+    } else if (text->empty() && emptyText_) {
+      out_.TextAgain(emptyText_);
+    } else {
+      const int32_t id = out_.Text(*text);
+      if (text->empty()) emptyText_ = id;
+    }
+  }
+
+  [[gnu::noinline]] void EnumMember(const ValueType& t, const void* p) {
+    const int32_t id = -out_.ids.Take();
+    if (int32_t first = FirstOf(t)) {
+      out_.ClassWithId(id, first);
+    } else {
+      layouts_.emplace_back(&t, id);
+      out_.ClassRecord(LayoutOf(t), id);
+    }
+    out_.I32(static_cast<int32_t>(t.getEnum(p)));
+  }
+
+  [[noreturn, gnu::noinline]] static void NotPlain(const ValueType& t) {
+    throw FormatError("cannot store a value of type " + t.shortName + " this way");
+  }
+
+  // How each field of the record type is written, looked up once.
+  struct FieldPlan {
+    const ValueType* type;
+    size_t offset;
+    Kind kind;
+    bool optional;
+  };
 
   void Records(const std::vector<std::pair<const void*, int32_t>>& queued) {
     const reflect::TypeInfo& info = value_.Record();
     const ClassMeta layout = LayoutOf(value_);
     const std::vector<size_t> offsets = FieldOffsets(info);
+    std::vector<FieldPlan> plan;
+    if (!offsets.empty()) {
+      plan.reserve(offsets.size());
+      for (size_t i = 0; i < offsets.size(); ++i) {
+        const ValueType& t = *info.fields[i].type;
+        plan.push_back({&t, offsets[i], t.kind, t.optional});
+      }
+    }
     int32_t first = 0;
     for (const auto& [record, id] : queued) {
       if (first) {
@@ -137,9 +159,23 @@ class DirectWriter {
       }
       if (offsets.empty()) {
         for (const reflect::Field& f : info.fields) Member(*f.type, f.Ptr(record));
-      } else {
-        const char* base = static_cast<const char*>(record);
-        for (size_t i = 0; i < offsets.size(); ++i) Member(*info.fields[i].type, base + offsets[i]);
+        continue;
+      }
+      const char* base = static_cast<const char*>(record);
+      for (const FieldPlan& f : plan) {
+        const void* at = base + f.offset;
+        if (f.kind == Kind::Text) {
+          if (f.optional) {
+            const auto& text = *static_cast<const std::optional<std::string>*>(at);
+            TextMember(text ? &*text : nullptr);
+          } else {
+            TextMember(static_cast<const std::string*>(at));
+          }
+        } else if (f.kind == Kind::Int32) {
+          out_.Bytes(at, 4);
+        } else {
+          Member(*f.type, at);
+        }
       }
     }
   }

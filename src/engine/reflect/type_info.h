@@ -95,6 +95,13 @@ struct ValueType {
   // value, or null when the key is already present. Set where
   // dictInsertMoveAt is, for values that can be made by default.
   void* (*dictEmplaceDefaultAt)(void*, void* key) = nullptr;
+  // For maps that can take many keys at once (both set or neither): adds
+  // the key with a default value made in place, unchecked and not yet
+  // findable, giving the value's address (kept while no more pairs are added
+  // than dictReserve made room for); then dictIndexAppended makes every key
+  // findable, or empties the map and returns false when a key repeats.
+  void* (*dictAppendDefaultAt)(void*, void* key) = nullptr;
+  bool (*dictIndexAppended)(void*) = nullptr;
 
   // Other: conversion to and from JSON.
   nlohmann::json (*toJson)(const void*) = nullptr;

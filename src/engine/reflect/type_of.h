@@ -2,6 +2,7 @@
 // macros that describe records, components and enumerations (see reflect.h).
 #pragma once
 
+#include <concepts>
 #include <map>
 #include <memory>
 #include <optional>
@@ -177,9 +178,25 @@ ValueType Build() {
       };
       if constexpr (std::is_default_constructible_v<V>) {
         v.dictEmplaceDefaultAt = [](void* p, void* k) -> void* {
-          auto [it, added] = static_cast<T*>(p)->emplace(std::move(*static_cast<K*>(k)), V{});
-          return added ? &it->second : nullptr;
+          // Made in place where the map can (try_emplace with the key alone),
+          // else moved in from a default value.
+          if constexpr (requires(T& m, K&& key) { m.try_emplace(std::move(key)); }) {
+            auto [it, added] = static_cast<T*>(p)->try_emplace(std::move(*static_cast<K*>(k)));
+            return added ? &it->second : nullptr;
+          } else {
+            auto [it, added] = static_cast<T*>(p)->emplace(std::move(*static_cast<K*>(k)), V{});
+            return added ? &it->second : nullptr;
+          }
         };
+        if constexpr (requires(T& m, K&& key) {
+                        m.AppendUnindexed(std::move(key));
+                        { m.IndexAppended() } -> std::same_as<bool>;
+                      }) {
+          v.dictAppendDefaultAt = [](void* p, void* k) -> void* {
+            return &static_cast<T*>(p)->AppendUnindexed(std::move(*static_cast<K*>(k)));
+          };
+          v.dictIndexAppended = [](void* p) { return static_cast<T*>(p)->IndexAppended(); };
+        }
       }
     }
     return v;
