@@ -233,7 +233,8 @@ TEST_F(EngineTest, IdleFrameSeesChangesAfterIdleFrames) {
     kept.DrawScene(surface);
     UIRenderer fresh;
     EXPECT_EQ(FirstDifference(SurfaceToTexture(surface), fresh.RenderScene(1280, 720)), "") << step;
-    EXPECT_FALSE(kept.DrawScene(surface)) << step;
+    // Idle frames until the next change is checked against a record.
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(kept.DrawScene(surface)) << step;
   };
   check("first");
   // A focus ring that moves, then goes.

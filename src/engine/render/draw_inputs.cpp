@@ -1,5 +1,8 @@
 #include "engine/render/draw_inputs.h"
 
+#include <cmath>
+#include <cstring>
+
 #include "engine/scene/rect_transform.h"
 #include "engine/scene/scene_object.h"
 #include "engine/widgets/canvas.h"
@@ -12,6 +15,7 @@ namespace engine {
 
 void DrawInputs::Begin() {
   complete_ = false;
+  unordered_ = false;
   generation_ = SceneObject::TreeGeneration();
   rects_.clear();
   settings_.clear();
@@ -57,6 +61,7 @@ void DrawInputs::Read(const RectTransform& rect) {
   RectRead& r = rects_.emplace_back();
   r.rect = &rect;
   ValuesOf(rect, r.values);
+  for (float v : r.values) unordered_ |= std::isnan(v);
 }
 
 void DrawInputs::Add(const Component* component, Kind kind) {
@@ -64,6 +69,7 @@ void DrawInputs::Add(const Component* component, Kind kind) {
   r.component = component;
   r.kind = kind;
   ValueOf(r, r.number, r.value);
+  unordered_ |= std::isnan(r.number);
 }
 
 void DrawInputs::Read(const CanvasGroup& group) { Add(&group, Kind::Group); }
@@ -74,19 +80,20 @@ void DrawInputs::Read(const Canvas& canvas) { Add(&canvas, Kind::Canvas); }
 
 bool DrawInputs::Unchanged() const {
   // Every component recorded still exists while the generation stands.
-  if (!complete_ || generation_ != SceneObject::TreeGeneration()) return false;
+  if (!complete_ || unordered_ || generation_ != SceneObject::TreeGeneration()) return false;
+  // With no NaN recorded, the same bits are the same values (and values
+  // that are equal with other bits, 0 and -0, read as changed: a walk more,
+  // nothing missed).
   for (const RectRead& r : rects_) {
     float now[12];
     ValuesOf(*r.rect, now);
-    for (int i = 0; i < 12; ++i) {
-      if (!(now[i] == r.values[i])) return false;
-    }
+    if (std::memcmp(now, r.values, sizeof now) != 0) return false;
   }
   for (const SettingRead& s : settings_) {
     float number;
     uintptr_t value;
     ValueOf(s, number, value);
-    if (!(number == s.number) || value != s.value) return false;
+    if (std::memcmp(&number, &s.number, sizeof number) != 0 || value != s.value) return false;
   }
   return true;
 }

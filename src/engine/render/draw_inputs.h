@@ -7,8 +7,8 @@
 // While all of these read as they did, the walk visits the same graphics in
 // the same order, with the same rectangles, clips and group alphas; what is
 // left to compare is each graphic's own settings (which the renderer
-// compares with the draw list it kept). Values compare with ==, as the draw
-// list does: a NaN never reads as unchanged.
+// compares with the draw list it kept). A NaN never reads as unchanged (the
+// draw list, comparing with ==, sees it change every frame).
 #pragma once
 
 #include <cstdint>
@@ -59,6 +59,7 @@ class DrawInputs {
 
   uint64_t generation_ = 0;
   bool complete_ = false;
+  bool unordered_ = false;  // a NaN was read
   std::vector<RectRead> rects_;
   std::vector<SettingRead> settings_;
 };

@@ -98,7 +98,10 @@ struct FrameTarget {
   // The area the focus ring covered in the last frame drawn, if one showed.
   std::optional<Rect> focusRing;
   // What the walk that made the tracker's last frame read of the scene.
+  // Recorded and checked only once the target has had a frame with nothing
+  // to draw: frames that keep changing (an animation) pay for neither.
   DrawInputs inputs;
+  bool quiet = false;  // the last frame drew nothing
 };
 
 // A graphic's own settings that decide its pixels (its place, clip and
@@ -798,7 +801,7 @@ bool UIRenderer::DrawScene(cairo_surface_t* surface) {
   // (and has no redraw requested, nor a focus ring moved) is that frame
   // again: nothing is collected, compared or drawn.
   auto& requests = RedrawRequests::Current();
-  if (!full && requests.LastSerial() == target.requestSerial && target.inputs.Unchanged() &&
+  if (!full && target.quiet && requests.LastSerial() == target.requestSerial && target.inputs.Unchanged() &&
       SettingsUnchanged(target.tracker.Last()) && SameRect(FocusRingBounds(), target.focusRing)) {
     lastDamage_.clear();
     m.Prune();
@@ -818,13 +821,18 @@ bool UIRenderer::DrawScene(cairo_surface_t* surface) {
       }
     } collecting{m};
     m.tracker = full ? nullptr : &target.tracker;
-    m.inputs = &target.inputs;
-    target.inputs.Begin();
+    const bool record = target.quiet && !full;
+    if (record) {
+      m.inputs = &target.inputs;
+      target.inputs.Begin();
+    } else {
+      target.inputs.Forget();
+    }
     for (Canvas* canvas : Canvas::ActiveCanvases()) {
-      target.inputs.Read(*canvas);
+      if (m.inputs) m.inputs->Read(*canvas);
       m.CollectCanvas(canvas);
     }
-    target.inputs.End();
+    if (record) target.inputs.End();
   }
   m.damage.clear();
   if (!full) {
@@ -864,10 +872,12 @@ bool UIRenderer::DrawScene(cairo_surface_t* surface) {
     }
     if (lastDamage_.empty()) {
       target.tracker.Keep(m.items);
+      target.quiet = true;
       m.Prune();
       return false;
     }
   }
+  target.quiet = false;
   cairo_t* cr = cairo_create(surface);
   Place(cr, width, height);
   if (full) {
