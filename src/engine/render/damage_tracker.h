@@ -72,6 +72,8 @@ class DamageTracker {
  public:
   // The item the last frame drew for `graphic`, if any.
   const DrawnItem* Previous(const Graphic* graphic) const;
+  // The last frame's items, in drawing order.
+  const std::vector<DrawnItem>& Last() const { return last_; }
 
   // Compares a frame's items (in drawing order) with the last frame's and
   // adds the boxes that differ to `damage`.

@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "engine/render/damage_tracker.h"
+#include "engine/render/draw_inputs.h"
 #include "engine/render/focus_ring.h"
 #include "engine/render/pango_fonts.h"
 #include "engine/render/scaled_sprites.h"
@@ -96,7 +97,64 @@ struct FrameTarget {
   uint64_t requestSerial = 0;
   // The area the focus ring covered in the last frame drawn, if one showed.
   std::optional<Rect> focusRing;
+  // What the walk that made the tracker's last frame read of the scene.
+  // Recorded and checked only once the target has had a frame with nothing
+  // to draw: frames that keep changing (an animation) pay for neither.
+  DrawInputs inputs;
+  bool quiet = false;  // the last frame drew nothing
 };
+
+// A graphic's own settings that decide its pixels (its place, clip and
+// group alpha aside), in one list for both uses: `op(field, value)` either
+// copies each value into the state's field or compares the two, and the
+// result is whether all compared equal. A frame's state and the check of a
+// kept state so read exactly the same settings.
+template <class State, class Op>
+bool ImageSettings(const Image& img, State& s, Op&& op) {
+  const Sprite* sprite = img.ActiveSprite().get();
+  bool same = op(s.color, img.DisplayColor()) && op(s.sprite, static_cast<const void*>(sprite));
+  if (sprite) {
+    same = same && op(s.texture, static_cast<const void*>(sprite->texture.get())) && op(s.spriteX, sprite->x) &&
+           op(s.spriteY, sprite->y) && op(s.spriteW, sprite->width) && op(s.spriteH, sprite->height) &&
+           op(s.borders[0], sprite->borderLeft) && op(s.borders[1], sprite->borderBottom) &&
+           op(s.borders[2], sprite->borderRight) && op(s.borders[3], sprite->borderTop);
+  }
+  return same && op(s.type, static_cast<int>(img.type)) && op(s.fillMethod, static_cast<int>(img.fillMethod)) &&
+         op(s.fillOrigin, img.fillOrigin) && op(s.fillClockwise, img.fillClockwise) &&
+         op(s.preserveAspect, img.preserveAspect) && op(s.fillAmount, img.FillAmount());
+}
+
+template <class State, class Op>
+bool TextSettings(const TextBase& text, State& s, Op&& op) {
+  bool same = op(s.color, text.DisplayColor()) && op(s.text, text.text) &&
+              op(s.font, static_cast<const void*>(text.font.get()));
+  if (text.font) same = same && op(s.families, text.font->families);
+  return same && op(s.fontSize, text.fontSize) && op(s.fontStyle, static_cast<int>(text.fontStyle)) &&
+         op(s.alignment, static_cast<int>(text.alignment)) &&
+         op(s.horizontalOverflow, static_cast<int>(text.horizontalOverflow)) &&
+         op(s.verticalOverflow, static_cast<int>(text.verticalOverflow)) && op(s.lineSpacing, text.lineSpacing) &&
+         op(s.ellipsis, text.ellipsis) && op(s.markup, text.ParsesMarkup());
+}
+
+constexpr auto kCopy = [](auto& field, const auto& value) {
+  field = value;
+  return true;
+};
+constexpr auto kSame = [](const auto& field, const auto& value) { return field == value; };
+
+// Whether every kept item's graphic would give the state it was kept with
+// (their places, clips and group alphas are the walk's, checked apart). The
+// graphics are those of the walk `DrawInputs` recorded: while it reads
+// unchanged they all still exist.
+bool SettingsUnchanged(const std::vector<DrawnItem>& items) {
+  for (const DrawnItem& item : items) {
+    bool same = item.state.kind == DrawState::Kind::Image
+                    ? ImageSettings(static_cast<const Image&>(*item.graphic), item.state, kSame)
+                    : TextSettings(static_cast<const TextBase&>(*item.graphic), item.state, kSame);
+    if (!same) return false;
+  }
+  return true;
+}
 
 cairo_user_data_key_t kFrameTargetKey;
 
@@ -147,6 +205,7 @@ struct UIRenderer::Impl {
   UIRenderer::Placement contextPlacement;
   PixelBox canvasBox;                // the canvas' pixels in that frame
   const DamageTracker* tracker = nullptr;  // the last frame of the target, while collecting
+  DrawInputs* inputs = nullptr;            // where the walk records what it reads, if anywhere
   std::vector<DrawnItem> items, spare;
   std::vector<PixelBox> damage;
   Rect canvasRect;  // the canvas being drawn, in canvas coordinates
@@ -231,6 +290,7 @@ struct UIRenderer::Impl {
     auto* obj = canvas->GetSceneObject();
     auto* rt = obj->GetComponent<RectTransform>();
     if (!rt) return;
+    if (inputs) inputs->Read(*rt);
     canvasRect = rt->CanvasRect();
     Collect(obj, 1.0f, std::nullopt);
   }
@@ -268,14 +328,30 @@ struct UIRenderer::Impl {
       switch (KindOf(c.get())) {
         case Kind::Group: {
           auto* g = static_cast<CanvasGroup*>(c.get());
+          if (inputs) inputs->Read(*g);
           alpha = g->ignoreParentGroups ? g->alpha : alpha * g->alpha;
           break;
         }
         case Kind::Image:
         case Kind::Text: drawn = true; break;
-        case Kind::Mask: if (!mask) mask = static_cast<RectMask2D*>(c.get()); break;
-        case Kind::Scroll: if (!scroll) scroll = static_cast<ScrollRect*>(c.get()); break;
-        case Kind::Rect: if (!rt) rt = static_cast<RectTransform*>(c.get()); break;
+        case Kind::Mask:
+          if (!mask) {
+            mask = static_cast<RectMask2D*>(c.get());
+            if (inputs) inputs->Read(*mask);
+          }
+          break;
+        case Kind::Scroll:
+          if (!scroll) {
+            scroll = static_cast<ScrollRect*>(c.get());
+            if (inputs) inputs->Read(*scroll);
+          }
+          break;
+        case Kind::Rect:
+          if (!rt) {
+            rt = static_cast<RectTransform*>(c.get());
+            if (inputs) inputs->Read(*rt);
+          }
+          break;
         case Kind::Other: break;
       }
     }
@@ -288,6 +364,7 @@ struct UIRenderer::Impl {
           Kind k = KindOf(c.get());
           if (k != Kind::Image && k != Kind::Text) continue;
           auto* graphic = static_cast<Graphic*>(c.get());
+          if (inputs) inputs->Read(*graphic);
           if (!graphic->Enabled()) continue;
           if (k == Kind::Image) {
             AddImage(*static_cast<Image*>(graphic), ToDest(r), alpha, clip);
@@ -316,7 +393,6 @@ struct UIRenderer::Impl {
     s.kind = kind;
     s.dest = d;
     s.alpha = alpha;
-    s.color = g.DisplayColor();
     if (clip) {
       s.clipped = true;
       s.clip = ToDest(*clip);
@@ -327,24 +403,7 @@ struct UIRenderer::Impl {
   void AddImage(const Image& img, const DestRect& d, float alpha, const std::optional<Rect>& clip) {
     DrawnItem& item = AddItem(img, DrawState::Kind::Image, d, alpha, clip);
     DrawState& s = item.state;
-    if (const auto& sprite = img.ActiveSprite()) {
-      s.sprite = sprite.get();
-      s.texture = sprite->texture.get();
-      s.spriteX = sprite->x;
-      s.spriteY = sprite->y;
-      s.spriteW = sprite->width;
-      s.spriteH = sprite->height;
-      s.borders[0] = sprite->borderLeft;
-      s.borders[1] = sprite->borderBottom;
-      s.borders[2] = sprite->borderRight;
-      s.borders[3] = sprite->borderTop;
-    }
-    s.type = static_cast<int>(img.type);
-    s.fillMethod = static_cast<int>(img.fillMethod);
-    s.fillOrigin = img.fillOrigin;
-    s.fillClockwise = img.fillClockwise;
-    s.preserveAspect = img.preserveAspect;
-    s.fillAmount = img.FillAmount();
+    ImageSettings(img, s, kCopy);
     // Images draw inside their rectangle only.
     item.bounds = Pixels(d, 1);
     if (s.clipped) item.bounds = PixelBox::Intersect(item.bounds, Pixels(s.clip, 0));
@@ -353,17 +412,7 @@ struct UIRenderer::Impl {
   void AddText(const TextBase& text, const DestRect& d, float alpha, const std::optional<Rect>& clip) {
     DrawnItem& item = AddItem(text, DrawState::Kind::Text, d, alpha, clip);
     DrawState& s = item.state;
-    s.text = text.text;
-    s.font = text.font.get();
-    if (text.font) s.families = text.font->families;
-    s.fontSize = text.fontSize;
-    s.fontStyle = static_cast<int>(text.fontStyle);
-    s.alignment = static_cast<int>(text.alignment);
-    s.horizontalOverflow = static_cast<int>(text.horizontalOverflow);
-    s.verticalOverflow = static_cast<int>(text.verticalOverflow);
-    s.lineSpacing = text.lineSpacing;
-    s.ellipsis = text.ellipsis;
-    s.markup = text.ParsesMarkup();
+    TextSettings(text, s, kCopy);
     // A label that is as it was covers what it covered; else its layout
     // says (text may run outside its rectangle).
     if (tracker) {
@@ -748,13 +797,44 @@ bool UIRenderer::DrawScene(cairo_surface_t* surface) {
   }
   Place(nullptr, width, height);
 
+  // A frame that would read of the scene all the target's last frame read
+  // (and has no redraw requested, nor a focus ring moved) is that frame
+  // again: nothing is collected, compared or drawn.
+  auto& requests = RedrawRequests::Current();
+  if (!full && target.quiet && requests.LastSerial() == target.requestSerial && target.inputs.Unchanged() &&
+      SettingsUnchanged(target.tracker.Last()) && SameRect(FocusRingBounds(), target.focusRing)) {
+    lastDamage_.clear();
+    m.Prune();
+    return false;
+  }
+
   // What the frame holds, compared with what the target shows.
   m.items.clear();
-  m.tracker = full ? nullptr : &target.tracker;
-  for (Canvas* canvas : Canvas::ActiveCanvases()) m.CollectCanvas(canvas);
-  m.tracker = nullptr;
+  {
+    // The walk's links to the target end with it, however it ends (a walk
+    // cut short leaves no record).
+    struct Collecting {
+      Impl& m;
+      ~Collecting() {
+        m.inputs = nullptr;
+        m.tracker = nullptr;
+      }
+    } collecting{m};
+    m.tracker = full ? nullptr : &target.tracker;
+    const bool record = target.quiet && !full;
+    if (record) {
+      m.inputs = &target.inputs;
+      target.inputs.Begin();
+    } else {
+      target.inputs.Forget();
+    }
+    for (Canvas* canvas : Canvas::ActiveCanvases()) {
+      if (m.inputs) m.inputs->Read(*canvas);
+      m.CollectCanvas(canvas);
+    }
+    if (record) target.inputs.End();
+  }
   m.damage.clear();
-  auto& requests = RedrawRequests::Current();
   if (!full) {
     bool missed = false;
     requests.ForEachAfter(target.requestSerial, missed, [&](const RedrawRequests::Request& r) {
@@ -792,10 +872,12 @@ bool UIRenderer::DrawScene(cairo_surface_t* surface) {
     }
     if (lastDamage_.empty()) {
       target.tracker.Keep(m.items);
+      target.quiet = true;
       m.Prune();
       return false;
     }
   }
+  target.quiet = false;
   cairo_t* cr = cairo_create(surface);
   Place(cr, width, height);
   if (full) {

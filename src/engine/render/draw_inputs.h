@@ -1,0 +1,67 @@
+// What collecting a frame's draw list read of the scene, beside the drawn
+// graphics' own settings: the tree's generation, every rectangle met on the
+// walk (which also places everything below it), the canvas groups' alphas
+// and ignoreParentGroups, the graphics' enabled flags, the masks' enabled
+// flags, the scroll views' viewports and the canvases' sorting orders.
+//
+// While all of these read as they did, the walk visits the same graphics in
+// the same order, with the same rectangles, clips and group alphas; what is
+// left to compare is each graphic's own settings (which the renderer
+// compares with the draw list it kept). A NaN never reads as unchanged (the
+// draw list, comparing with ==, sees it change every frame).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace engine {
+
+class Canvas;
+class CanvasGroup;
+class Component;
+class Graphic;
+class RectMask2D;
+class RectTransform;
+class ScrollRect;
+
+class DrawInputs {
+ public:
+  // Starts a new record (the last is forgotten).
+  void Begin();
+  void Read(const RectTransform& rect);
+  void Read(const CanvasGroup& group);
+  void Read(const Graphic& graphic);
+  void Read(const RectMask2D& mask);
+  void Read(const ScrollRect& scroll);
+  void Read(const Canvas& canvas);
+  // Ends the record: it now stands for the walk just done.
+  void End() { complete_ = true; }
+  void Forget() { complete_ = false; }
+
+  // Whether a walk now would read what was recorded.
+  bool Unchanged() const;
+
+ private:
+  struct RectRead {
+    const RectTransform* rect;
+    float values[12];
+  };
+  enum class Kind : uint8_t { Group, Graphic, Mask, Scroll, Canvas };
+  struct SettingRead {
+    const Component* component;
+    Kind kind;
+    float number;     // a group's alpha
+    uintptr_t value;  // flags, a pointer or a sorting order
+  };
+  static void ValuesOf(const RectTransform& rect, float (&values)[12]);
+  static void ValueOf(const SettingRead& read, float& number, uintptr_t& value);
+  void Add(const Component* component, Kind kind);
+
+  uint64_t generation_ = 0;
+  bool complete_ = false;
+  bool unordered_ = false;  // a NaN was read
+  std::vector<RectRead> rects_;
+  std::vector<SettingRead> settings_;
+};
+
+}  // namespace engine
