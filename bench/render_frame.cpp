@@ -181,7 +181,8 @@ BENCHMARK(ProgressBarFrame)
     ->Repetitions(kFigureRepetitions)
     ->Unit(benchmark::kMillisecond);
 
-// Nothing changes: the frame is compared with the last and not drawn.
+// Nothing changes: once a frame has had nothing to draw, the renderer sees
+// that nothing it reads has changed and neither collects nor draws the next.
 void IdleFrame(benchmark::State& state) {
   Console::SetEcho(false);
   Scene::Current().Clear();

@@ -18,6 +18,7 @@
 #include "engine/widgets/scroll_rect.h"
 #include "engine/widgets/text.h"
 #include "support/engine_test.h"
+#include "support/texture_difference.h"
 #include "widgets/ui_builder.h"
 
 namespace skyloft::testing {
@@ -38,21 +39,6 @@ std::shared_ptr<Sprite> RingSprite() {
     }
   }
   return Sprite::Create(t, "ring");
-}
-
-// The first pixel that differs, as text; empty when none does.
-std::string FirstDifference(const Texture& a, const Texture& b) {
-  if (a.width != b.width || a.height != b.height) return "sizes differ";
-  for (int y = 0; y < a.height; ++y) {
-    for (int x = 0; x < a.width; ++x) {
-      if (a.PixelAt(x, y) != b.PixelAt(x, y)) {
-        char buf[96];
-        std::snprintf(buf, sizeof buf, "(%d, %d): %08X kept, %08X full", x, y, a.PixelAt(x, y), b.PixelAt(x, y));
-        return buf;
-      }
-    }
-  }
-  return {};
 }
 
 class DamageRedrawTest : public EngineTest {

@@ -16,6 +16,7 @@
 #include "engine/widgets/scroll_rect.h"
 #include "engine/widgets/text.h"
 #include "support/engine_test.h"
+#include "support/texture_difference.h"
 #include "widgets/ui_builder.h"
 
 namespace skyloft::testing {
@@ -114,17 +115,6 @@ struct IdleCase {
 };
 
 class IdleFrameTest : public EngineTest, public ::testing::WithParamInterface<IdleCase> {};
-
-// The first pixel that differs, as text; empty when none does.
-std::string FirstDifference(const Texture& a, const Texture& b) {
-  if (a.width != b.width || a.height != b.height) return "sizes differ";
-  for (int y = 0; y < a.height; ++y) {
-    for (int x = 0; x < a.width; ++x) {
-      if (a.PixelAt(x, y) != b.PixelAt(x, y)) return std::to_string(x) + ", " + std::to_string(y);
-    }
-  }
-  return {};
-}
 
 TEST_P(IdleFrameTest, NextFrameShowsTheChange) {
   Scene s = Build();

@@ -13,6 +13,7 @@
 #include "engine/widgets/rect_mask.h"
 #include "engine/widgets/text.h"
 #include "support/engine_test.h"
+#include "support/texture_difference.h"
 #include "widgets/ui_builder.h"
 
 namespace skyloft::testing {
@@ -35,20 +36,6 @@ std::shared_ptr<Texture> RingTexture(uint8_t red) {
     }
   }
   return t;
-}
-
-std::string FirstDifference(const Texture& a, const Texture& b) {
-  if (a.width != b.width || a.height != b.height) return "sizes differ";
-  for (int y = 0; y < a.height; ++y) {
-    for (int x = 0; x < a.width; ++x) {
-      if (a.PixelAt(x, y) != b.PixelAt(x, y)) {
-        char buf[96];
-        std::snprintf(buf, sizeof buf, "(%d, %d): %08X kept, %08X fresh", x, y, a.PixelAt(x, y), b.PixelAt(x, y));
-        return buf;
-      }
-    }
-  }
-  return {};
 }
 
 class KeptRendererTest : public EngineTest {};
@@ -113,8 +100,8 @@ TEST_F(KeptRendererTest, FramesMatchAFreshRenderer) {
       Texture full = fresh.RenderScene(w, h);
       // Frames of one size redraw what changed; the other renderer draws
       // every size in turn, whole.
-      EXPECT_EQ(FirstDifference(bySize[i].RenderScene(w, h), full), "") << step.name << " at " << w << "x" << h;
-      EXPECT_EQ(FirstDifference(kept.RenderScene(w, h), full), "") << step.name << " at " << w << "x" << h << ", sizes in turn";
+      EXPECT_EQ(FirstDifference(bySize[i].RenderScene(w, h), full, "kept", "fresh"), "") << step.name << " at " << w << "x" << h;
+      EXPECT_EQ(FirstDifference(kept.RenderScene(w, h), full, "kept", "fresh"), "") << step.name << " at " << w << "x" << h << ", sizes in turn";
     }
   }
 }
