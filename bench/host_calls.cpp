@@ -5,8 +5,6 @@
 // and per app or record.
 #include <benchmark/benchmark.h>
 
-#include "app_main.h"
-
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -92,4 +90,4 @@ BENCHMARK(BM_OnJavaCallDispatch)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-SKYLOFT_BENCHMARK_MAIN()
+BENCHMARK_MAIN();

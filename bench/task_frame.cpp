@@ -3,8 +3,6 @@
 // frame time and the time per routine step taken in it.
 #include <benchmark/benchmark.h>
 
-#include "app_main.h"
-
 #include <chrono>
 #include <vector>
 
@@ -71,4 +69,4 @@ void BM_FrameWithTasks(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_FrameWithTasks)->Arg(10000)->Unit(benchmark::kMicrosecond);
-SKYLOFT_BENCHMARK_MAIN()
+BENCHMARK_MAIN();
