@@ -21,21 +21,6 @@ void DrawInputs::Begin() {
   settings_.clear();
 }
 
-void DrawInputs::ValuesOf(const RectTransform& r, float (&v)[12]) {
-  v[0] = r.anchorMin.x;
-  v[1] = r.anchorMin.y;
-  v[2] = r.anchorMax.x;
-  v[3] = r.anchorMax.y;
-  v[4] = r.pivot.x;
-  v[5] = r.pivot.y;
-  v[6] = r.anchoredPosition.x;
-  v[7] = r.anchoredPosition.y;
-  v[8] = r.sizeDelta.x;
-  v[9] = r.sizeDelta.y;
-  v[10] = r.localScale.x;
-  v[11] = r.localScale.y;
-}
-
 void DrawInputs::ValueOf(const SettingRead& read, float& number, uintptr_t& value) {
   number = 0;
   value = 0;
@@ -58,9 +43,7 @@ void DrawInputs::ValueOf(const SettingRead& read, float& number, uintptr_t& valu
 }
 
 void DrawInputs::Read(const RectTransform& rect) {
-  RectRead& r = rects_.emplace_back();
-  r.rect = &rect;
-  ValuesOf(rect, r.values);
+  const RectRead& r = rects_.emplace_back(RectRead{&rect, rect.LayoutValues()});
   for (float v : r.values) unordered_ |= std::isnan(v);
 }
 
@@ -85,9 +68,8 @@ bool DrawInputs::Unchanged() const {
   // that are equal with other bits, 0 and -0, read as changed: a walk more,
   // nothing missed).
   for (const RectRead& r : rects_) {
-    float now[12];
-    ValuesOf(*r.rect, now);
-    if (std::memcmp(now, r.values, sizeof now) != 0) return false;
+    const std::array<float, 12> now = r.rect->LayoutValues();
+    if (std::memcmp(now.data(), r.values.data(), sizeof now) != 0) return false;
   }
   for (const SettingRead& s : settings_) {
     float number;

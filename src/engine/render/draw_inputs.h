@@ -11,6 +11,7 @@
 // draw list, comparing with ==, sees it change every frame).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -44,7 +45,7 @@ class DrawInputs {
  private:
   struct RectRead {
     const RectTransform* rect;
-    float values[12];
+    std::array<float, 12> values;
   };
   enum class Kind : uint8_t { Group, Graphic, Mask, Scroll, Canvas };
   struct SettingRead {
@@ -53,7 +54,6 @@ class DrawInputs {
     float number;     // a group's alpha
     uintptr_t value;  // flags, a pointer or a sorting order
   };
-  static void ValuesOf(const RectTransform& rect, float (&values)[12]);
   static void ValueOf(const SettingRead& read, float& number, uintptr_t& value);
   void Add(const Component* component, Kind kind);
 

@@ -14,6 +14,7 @@
 // root of a canvas) is laid out against an empty rectangle at the origin.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -33,6 +34,14 @@ class RectTransform : public Component {
   Vector2 sizeDelta{100, 100};
   float positionZ = 0;
   Vector2 localScale{1, 1};
+
+  // The twelve numbers of its own layout that place it and everything below
+  // it on a canvas (anchors, pivot, position, size, scale; not positionZ).
+  // Records that must see any layout change compare these.
+  std::array<float, 12> LayoutValues() const {
+    return {anchorMin.x,        anchorMin.y,        anchorMax.x, anchorMax.y, pivot.x,      pivot.y,
+            anchoredPosition.x, anchoredPosition.y, sizeDelta.x, sizeDelta.y, localScale.x, localScale.y};
+  }
 
   // The rectangle in the object's own coordinates (origin at the pivot).
   Rect GetRect() const;

@@ -25,11 +25,6 @@ void HitInputs::Begin(Vector2 point) {
   settings_.clear();
 }
 
-HitInputs::RectValues HitInputs::ValuesOf(const RectTransform& r) {
-  return {{r.anchorMin.x, r.anchorMin.y, r.anchorMax.x, r.anchorMax.y, r.pivot.x, r.pivot.y, r.anchoredPosition.x,
-           r.anchoredPosition.y, r.sizeDelta.x, r.sizeDelta.y, r.localScale.x, r.localScale.y}};
-}
-
 uintptr_t HitInputs::ValueOf(const SettingRead& read) {
   switch (read.kind) {
     case Kind::Graphic: {
@@ -48,37 +43,19 @@ uintptr_t HitInputs::ValueOf(const SettingRead& read) {
   return 0;
 }
 
-void HitInputs::Read(const RectTransform& rect) { rects_.push_back({&rect, ValuesOf(rect)}); }
+void HitInputs::Read(const RectTransform& rect) { rects_.push_back({&rect, rect.LayoutValues()}); }
 
-void HitInputs::Read(const Graphic& graphic) {
-  SettingRead r{&graphic, Kind::Graphic, 0};
+void HitInputs::Add(const Component* component, Kind kind) {
+  SettingRead r{component, kind, 0};
   r.value = ValueOf(r);
   settings_.push_back(r);
 }
 
-void HitInputs::Read(const CanvasGroup& group) {
-  SettingRead r{&group, Kind::Group, 0};
-  r.value = ValueOf(r);
-  settings_.push_back(r);
-}
-
-void HitInputs::Read(const RectMask2D& mask) {
-  SettingRead r{&mask, Kind::Mask, 0};
-  r.value = ValueOf(r);
-  settings_.push_back(r);
-}
-
-void HitInputs::Read(const ScrollRect& scroll) {
-  SettingRead r{&scroll, Kind::Scroll, 0};
-  r.value = ValueOf(r);
-  settings_.push_back(r);
-}
-
-void HitInputs::Read(const Canvas& canvas) {
-  SettingRead r{&canvas, Kind::Canvas, 0};
-  r.value = ValueOf(r);
-  settings_.push_back(r);
-}
+void HitInputs::Read(const Graphic& graphic) { Add(&graphic, Kind::Graphic); }
+void HitInputs::Read(const CanvasGroup& group) { Add(&group, Kind::Group); }
+void HitInputs::Read(const RectMask2D& mask) { Add(&mask, Kind::Mask); }
+void HitInputs::Read(const ScrollRect& scroll) { Add(&scroll, Kind::Scroll); }
+void HitInputs::Read(const Canvas& canvas) { Add(&canvas, Kind::Canvas); }
 
 void HitInputs::End(Graphic* hit) {
   hit_ = hit;
@@ -90,8 +67,8 @@ bool HitInputs::Unchanged(Vector2 point) const {
   if (!complete_ || generation_ != SceneObject::TreeGeneration()) return false;
   if (!SameBits(point.x, point_.x) || !SameBits(point.y, point_.y)) return false;
   for (const RectRead& r : rects_) {
-    const RectValues now = ValuesOf(*r.rect);
-    if (std::memcmp(&now, &r.values, sizeof now) != 0) return false;
+    const std::array<float, 12> now = r.rect->LayoutValues();
+    if (std::memcmp(now.data(), r.values.data(), sizeof now) != 0) return false;
   }
   for (const SettingRead& s : settings_) {
     if (ValueOf(s) != s.value) return false;

@@ -13,6 +13,7 @@
 // more than its rectangles.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -49,13 +50,10 @@ class HitInputs {
   Graphic* Hit() const { return hit_; }
 
  private:
-  // The rectangle's own layout, as bytes (so NaN compares as itself).
-  struct RectValues {
-    float values[12];
-  };
+  // The rectangle's own layout, compared as bytes (so NaN compares as itself).
   struct RectRead {
     const RectTransform* rect;
-    RectValues values;
+    std::array<float, 12> values;
   };
   enum class Kind : uint8_t { Graphic, Group, Mask, Scroll, Canvas };
   struct SettingRead {
@@ -63,8 +61,8 @@ class HitInputs {
     Kind kind;
     uintptr_t value;
   };
-  static RectValues ValuesOf(const RectTransform& rect);
   static uintptr_t ValueOf(const SettingRead& read);
+  void Add(const Component* component, Kind kind);
 
   uint64_t generation_ = 0;
   Vector2 point_;
