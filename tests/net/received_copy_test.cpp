@@ -32,12 +32,12 @@ TEST(ReceivedCopy, CopiesExactlyTheBytesAtEveryDistance) {
   const Case cases[] = {
       {0, 0, 16384},           // same place in the page
       {16, 32, 16384},         // 16 above: the aliased case, in pieces
-      {0, 1, 2049},            // 1 above, just over one piece
+      {0, 1, 2017},            // 1 above, just over one piece
       {100, 163, 12345},       // 63 above, the last aliased distance
       {100, 164, 12345},       // 64 above: one memcpy again
       {4080, 16, 16384 + 7},   // 32 above across the page boundary
       {16, 0, 16384},          // below the source: not aliased
-      {8, 40, 2048},           // aliased, exactly one piece
+      {8, 40, 2016},           // aliased, exactly one piece
       {8, 40, 0},              // nothing
       {3, 5, kMax},            // long, odd offsets
   };

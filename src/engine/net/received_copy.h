@@ -9,7 +9,8 @@
 // mapped on its own starts 16 bytes into a page, one carved from the heap
 // anywhere), so a download could run at a fraction of its speed for reasons
 // far from it. The copy checks the distance and, in that one case, goes in
-// pieces short enough for memcpy's vector loop, which has no such cliff.
+// pieces short enough for memcpy's vector loop, which has no such cliff: below
+// 2 KiB, the least size at which the C library turns to the string move.
 #pragma once
 
 #include <cstddef>
@@ -22,7 +23,7 @@ namespace engine {
 inline void CopyReceived(void* dst, const void* src, size_t n) {
   constexpr uintptr_t kPage = 4096;
   constexpr uintptr_t kAliasedBelow = 64;
-  constexpr size_t kPiece = 2048;
+  constexpr size_t kPiece = 2016;
   const uintptr_t distance = (reinterpret_cast<uintptr_t>(dst) - reinterpret_cast<uintptr_t>(src)) & (kPage - 1);
   if (distance == 0 || distance >= kAliasedBelow || n <= kPiece) {
     std::memcpy(dst, src, n);
