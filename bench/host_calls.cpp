@@ -5,6 +5,8 @@
 // and per app or record.
 #include <benchmark/benchmark.h>
 
+#include "app_main.h"
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -90,4 +92,4 @@ BENCHMARK(BM_OnJavaCallDispatch)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+SKYLOFT_BENCHMARK_MAIN()

@@ -6,6 +6,8 @@
 // the number of items.
 #include <benchmark/benchmark.h>
 
+#include "app_main.h"
+
 #include <memory>
 
 #include "core/singleton_registry.h"
@@ -93,4 +95,4 @@ void BM_LoopListCheckScrolling(benchmark::State& state) {
 
 BENCHMARK(BM_LoopListCheckStill)->Arg(100)->Arg(10000)->Arg(1000000);
 BENCHMARK(BM_LoopListCheckScrolling)->Arg(100)->Arg(10000)->Arg(1000000);
-BENCHMARK_MAIN();
+SKYLOFT_BENCHMARK_MAIN()

@@ -15,6 +15,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "startup/memory_policy.h"
+
 #include "bench_figures.h"
 
 #include <algorithm>
@@ -128,6 +130,8 @@ class MedianReporter : public benchmark::BenchmarkReporter {
 // the format asked for; returns their runs, or null when the command line has an
 // argument the library does not know.
 inline std::unique_ptr<MedianReporter> RunBenchmarks(int argc, char** argv) {
+  // Set up as the app's own process is.
+  skyloft::startup::UseMemoryPolicy();
   std::string format = "console";
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];

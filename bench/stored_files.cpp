@@ -4,6 +4,8 @@
 // way for such a dictionary: nrbf_direct_writer.h, nrbf_direct_reader.h).
 #include <benchmark/benchmark.h>
 
+#include "app_main.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -176,4 +178,4 @@ BENCHMARK(BM_ReadGraphSceneDic)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+SKYLOFT_BENCHMARK_MAIN()

@@ -3,6 +3,8 @@
 // frame time and the time per routine step taken in it.
 #include <benchmark/benchmark.h>
 
+#include "app_main.h"
+
 #include <chrono>
 #include <vector>
 
@@ -69,4 +71,4 @@ void BM_FrameWithTasks(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_FrameWithTasks)->Arg(10000)->Unit(benchmark::kMicrosecond);
-BENCHMARK_MAIN();
+SKYLOFT_BENCHMARK_MAIN()

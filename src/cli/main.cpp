@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "startup/memory_policy.h"
 
 namespace skyloft::cli {
 
@@ -55,6 +56,7 @@ const std::vector<Command>& Commands() { return Registry(); }
 }  // namespace skyloft::cli
 
 int main(int argc, char** argv) {
+  skyloft::startup::UseMemoryPolicy();
   using namespace skyloft::cli;
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) {

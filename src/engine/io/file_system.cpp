@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <random>
 #include <stdexcept>
@@ -139,11 +138,35 @@ std::string ReadAllText(const std::string& path) {
 }
 
 void WriteAllText(const std::string& path, std::string_view text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) Fail("cannot open", path, errno);
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  out.flush();
-  if (!out) Fail("cannot write", path, errno);
+  // An existing file is written over in place and then cut to the new
+  // length, instead of being emptied first: emptying drops its cached pages
+  // and its blocks, and the write then takes fresh ones, which costs about as
+  // much as the write itself for a file of a few megabytes. The file ends
+  // with the same bytes either way; a write that fails leaves only what was
+  // written, as emptying first would.
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) Fail("cannot open", path, errno);
+  struct stat st {};
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  const off_t length = static_cast<off_t>(text.size());
+  const char* p = text.data();
+  size_t left = text.size();
+  auto fail = [&](int err) {
+    if (regular) (void)::ftruncate(fd, static_cast<off_t>(text.size() - left));
+    ::close(fd);
+    Fail("cannot write", path, err);
+  };
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      fail(errno);
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  if (regular && st.st_size > length && ::ftruncate(fd, length) != 0) fail(errno);
+  if (::close(fd) != 0) Fail("cannot write", path, errno);
 }
 
 void WriteAllBytes(const std::string& path, const std::vector<uint8_t>& bytes) {

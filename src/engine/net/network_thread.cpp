@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "engine/net/image_decoder.h"
+#include "engine/net/received_copy.h"
 
 namespace engine {
 
@@ -101,7 +102,7 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
       target = fresh.get();
     }
     const size_t take = std::min(left, BodyBlock::kCapacity - target->size);
-    std::memcpy(target->data.get() + target->size, p, take);
+    CopyReceived(target->data.get() + target->size, p, take);
     {
       std::lock_guard lock(t->mu);
       if (fresh) t->blocks.push_back(std::move(fresh));

@@ -7,13 +7,22 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace engine {
 
+// A block's bytes start on a page of their own, whatever the allocator's
+// policy: byte k of a block then sits at the same place in its page as byte k
+// of the file it is written to, which keeps the copies in and out of it off
+// the slow relative alignments (see received_copy.h).
 struct BodyBlock {
   static constexpr size_t kCapacity = 1 << 20;
-  std::unique_ptr<uint8_t[]> data{new uint8_t[kCapacity]};
+  static constexpr std::align_val_t kAlignment{4096};
+  struct Release {
+    void operator()(uint8_t* p) const { ::operator delete[](p, kAlignment); }
+  };
+  std::unique_ptr<uint8_t[], Release> data{static_cast<uint8_t*>(::operator new[](kCapacity, kAlignment))};
   size_t size = 0;  // bytes filled; only grows while the block is in use
 };
 
