@@ -10,6 +10,7 @@
 #include "engine/io/write_failures.h"
 #include "host/java_msg_handler.h"
 #include "installer/install_mgr.h"
+#include "installer/installed_names.h"
 #include "installer/installer_data.h"
 #include "screens/guidence_main_panel.h"
 #include "screens/install_panel.h"
@@ -39,10 +40,11 @@ std::optional<Map> LoadStored(const char* name) {
 }
 
 // The main app's catalogue, or none when the text is not one. The reader's
-// error is logged; the load then goes on as one without a catalogue.
-std::optional<InstallerData> ReadCatalogue(std::string& text, const InstallerData::KnownId& known) {
+// error is logged; the load then goes on as one without a catalogue. Known
+// records of kind 0 are mostly left out and counted in `leftOut`.
+std::optional<InstallerData> ReadCatalogue(std::string& text, const InstallerData::KnownId& known, size_t& leftOut) {
   try {
-    return InstallerData::FromJsonInPlace(text, known);
+    return InstallerData::FromJsonInPlace(text, known, leftOut);
   } catch (const CatalogueError& e) {
     LogMgr::Error(std::string("the main app's catalogue cannot be read and is ignored: ") + e.what());
     return std::nullopt;
@@ -68,6 +70,7 @@ class KnownIds {
       bits_[at / 64] |= uint64_t(1) << (at % 64);
     }
   }
+  bool empty() const { return sorted_.empty(); }
   bool Contains(int32_t id) const {
     if (bits_.empty()) return std::binary_search(sorted_.begin(), sorted_.end(), id);
     if (id < low_) return false;
@@ -135,10 +138,15 @@ void InstallMgr::InitData() {
     for (const auto& [id, info] : *storedScenes) ids.push_back(id);
     knownIds = KnownIds(std::move(ids));
   }
+  // Known records of kind 0 left out by the reader: they count as listed.
+  size_t knownLeftOut = 0;
   if (!listJson.empty()) {
     // A known record of kind 0 is not replaced: the reader keeps no texts
-    // of it. Kind 1 replaces every record, so all of its are read whole.
-    data = ReadCatalogue(listJson, [&knownIds](int32_t id) { return knownIds.Contains(id); });
+    // of it, and mostly leaves it out. Kind 1 replaces every record, so all
+    // of its are read whole.
+    InstallerData::KnownId known;
+    if (!knownIds.empty()) known = [&knownIds](int32_t id) { return knownIds.Contains(id); };
+    data = ReadCatalogue(listJson, known, knownLeftOut);
   }
   // The text is read; holding it on would double the memory of a large
   // catalogue. The installed packages are asked for only now, so their list
@@ -169,7 +177,7 @@ void InstallMgr::InitData() {
       stateDic.clear();
       records = &replacing->second;
       replacingAll = true;
-    } else if (adding != data->installDic.end() && !adding->second.empty()) {
+    } else if (adding != data->installDic.end() && (!adding->second.empty() || knownLeftOut > 0)) {
       records = &adding->second;
     }
   }
@@ -181,8 +189,9 @@ void InstallMgr::InitData() {
 
   // The first record of an id wins; a known record is not replaced. A record
   // that is new gets a fresh state.
-  auto isInstalled = [this](const InfoForInstaller& info) {
-    return info.type == 0 && info.packageName && localScenes.contains(*info.packageName);
+  const InstalledNames installedNames(localScenes);
+  auto isInstalled = [&installedNames](const InfoForInstaller& info) {
+    return info.type == 0 && info.packageName && installedNames.Contains(*info.packageName);
   };
   std::vector<int32_t> added;
   // Whether each record read is installed, asked in the order of the text:

@@ -161,7 +161,13 @@ HostValue SimulatedDevice::GetSceneList() {
   // the installer reads it at every load.
   std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) throw std::runtime_error("cannot open the catalogue " + path);
-  std::string text(static_cast<size_t>(in.tellg()), '\0');
+  // The text is handed over with room to spare past its end: a reader that
+  // reads ahead in blocks (the installer's JSON reader does) can then read it
+  // where it is instead of copying it into a larger buffer first.
+  constexpr size_t kSpareBytes = 64;
+  std::string text;
+  text.reserve(static_cast<size_t>(in.tellg()) + kSpareBytes);
+  text.resize(static_cast<size_t>(in.tellg()));
   in.seekg(0);
   in.read(text.data(), static_cast<std::streamsize>(text.size()));
   if (!in) throw std::runtime_error("cannot read the catalogue " + path);
