@@ -59,7 +59,8 @@ class KnownIds {
  public:
   KnownIds() = default;
   explicit KnownIds(std::vector<int32_t> ids) : sorted_(std::move(ids)) {
-    std::sort(sorted_.begin(), sorted_.end());
+    // The ids of sceneDic alone (a reload without stored entries) come sorted.
+    if (!std::is_sorted(sorted_.begin(), sorted_.end())) std::sort(sorted_.begin(), sorted_.end());
     if (sorted_.empty()) return;
     low_ = sorted_.front();
     const uint64_t range = static_cast<uint64_t>(int64_t(sorted_.back()) - low_) + 1;
@@ -190,15 +191,21 @@ void InstallMgr::InitData() {
   // The first record of an id wins; a known record is not replaced. A record
   // that is new gets a fresh state.
   const InstalledNames installedNames(localScenes);
-  auto isInstalled = [&installedNames](const InfoForInstaller& info) {
-    return info.type == 0 && info.packageName && installedNames.Contains(*info.packageName);
+  // Whether records[i] is installed, for each record at once.
+  auto askInstalled = [&installedNames](const auto& records, std::vector<uint8_t>& out) {
+    installedNames.AskAll(
+        records.size(),
+        [&records](size_t i) -> const std::string* {
+          const InfoForInstaller& info = (records.begin() + static_cast<std::ptrdiff_t>(i))->second;
+          return info.type == 0 && info.packageName ? &*info.packageName : nullptr;
+        },
+        out);
   };
   std::vector<int32_t> added;
-  // Whether each record read is installed, asked in the order of the text:
-  // the order its texts were read in and lie in memory. Asked in id order
-  // instead, each text of a large catalogue would be a cache miss of its own.
-  std::vector<uint8_t> installedRead;
   std::vector<uint32_t> addedFrom;  // the place among those read of each record added
+  // Whether each record of sceneDic is installed, by place.
+  std::vector<uint8_t> installedAt;
+  bool installedAsked = false;
   if (records) {
     std::vector<std::pair<int32_t, InfoForInstaller>> read = records->TakeItems();
     // Most often (a reload of kind 0) every record is known already: then
@@ -207,35 +214,33 @@ void InstallMgr::InitData() {
       return knownIds.Contains(entry.second.id);
     });
     if (!allKnown) {
-      installedRead.reserve(read.size());
-      for (const auto& entry : read) installedRead.push_back(isInstalled(entry.second));
+      // Into an empty map (a first load) every record goes: then each is
+      // asked about in the order of the text, the order its texts were read
+      // in and lie in memory.
+      std::vector<uint8_t> installedRead;
+      const bool allNew = sceneDic.empty();
+      if (allNew) askInstalled(read, installedRead);
       added = sceneDic.MergeNew(read, [](const auto& entry) { return entry.second.id; }, &addedFrom);
+      if (allNew) {
+        installedAt.resize(addedFrom.size());
+        for (size_t place = 0; place < addedFrom.size(); ++place) installedAt[place] = installedRead[addedFrom[place]];
+        installedAsked = true;
+      }
     }
   }
   data.reset();
+  if (!installedAsked) askInstalled(sceneDic, installedAt);
 
   // Every state recomputed, exactly one per record. The list shows the
   // packages not installed first, then the installed ones, each group in
   // ascending id: the order of sceneDic.
   auto fresh = added.begin();
-  // settle is called for each record in turn. The package name of a record
-  // some places ahead is fetched into the cache meanwhile: a large
-  // catalogue's names lie far apart in memory, in the order of the text.
-  constexpr size_t kAhead = 16;
   size_t settled = 0;
-  auto settle = [&](int32_t id, const InfoForInstaller& info, StateInfo& state) {
-    if (settled + kAhead < sceneDic.size()) {
-      const InfoForInstaller& ahead = (sceneDic.begin() + static_cast<std::ptrdiff_t>(settled + kAhead))->second;
-      if (ahead.packageName) __builtin_prefetch(ahead.packageName->data());
-    }
-    ++settled;
-    bool installed;
+  auto settle = [&](int32_t id, StateInfo& state) {
+    const bool installed = installedAt[settled++];
     if (fresh != added.end() && *fresh == id) {
       state = StateInfo();
-      installed = installedRead[addedFrom[static_cast<size_t>(fresh - added.begin())]];
       ++fresh;
-    } else {
-      installed = isInstalled(info);
     }
     if (auto kept = underWay.find(id); kept != underWay.end()) {
       state = kept->second;
@@ -251,7 +256,7 @@ void InstallMgr::InitData() {
   if (sameIds) {
     // The usual reload: every state stays where it is and is set in place.
     auto state = stateDic.begin();
-    for (const auto& [id, info] : sceneDic) settle(id, info, (state++)->second);
+    for (const auto& [id, info] : sceneDic) settle(id, (state++)->second);
   } else {
     // States for ids without a record go; records without one get one.
     std::vector<std::pair<int32_t, StateInfo>> states;
@@ -260,7 +265,7 @@ void InstallMgr::InitData() {
     for (const auto& [id, info] : sceneDic) {
       while (old != stateDic.end() && old->first < id) ++old;
       states.emplace_back(id, old != stateDic.end() && old->first == id ? std::move(old->second) : StateInfo());
-      settle(id, info, states.back().second);
+      settle(id, states.back().second);
     }
     stateDic.AssignSorted(std::move(states));
   }

@@ -33,12 +33,38 @@ class InstalledNames {
     for (const auto& name : names) Add(name);
   }
 
-  bool Contains(std::string_view name) const {
-    const uint64_t hash = HashOf(name);
-    for (size_t slot = hash & mask_; hashes_[slot] != kEmpty; slot = (slot + 1) & mask_) {
-      if (hashes_[slot] == hash && NameAt(slot) == name) return true;
+  bool Contains(std::string_view name) const { return Contains(name, HashOf(name)); }
+
+  // Asks for each of `count` names at once: out[i] tells whether nameOf(i)
+  // (a const std::string*, null for a name never installed) is installed.
+  // The questions overlap: the text of a name some places ahead is fetched
+  // into the cache, the slot of a nearer one too, so that names lying far
+  // apart in memory (records in id order) do not each wait for memory.
+  template <typename NameOf>
+  void AskAll(size_t count, NameOf nameOf, std::vector<uint8_t>& out) const {
+    constexpr size_t kAhead = 8;  // a power of two
+    struct Asked {
+      const std::string* name = nullptr;
+      uint64_t hash = 0;
+    };
+    Asked ring[kAhead];
+    out.assign(count, 0);
+    for (size_t i = 0; i < count + kAhead; ++i) {
+      if (i + kAhead < count) {
+        if (const std::string* later = nameOf(i + kAhead)) __builtin_prefetch(later->data());
+      }
+      // The question asked kAhead places back is answered first: its place
+      // in the ring is the one the question of this place takes.
+      Asked& asked = ring[i % kAhead];
+      if (i >= kAhead) out[i - kAhead] = asked.name && Contains(*asked.name, asked.hash);
+      if (i < count) {
+        asked.name = nameOf(i);
+        if (asked.name) {
+          asked.hash = HashOf(*asked.name);
+          __builtin_prefetch(&hashes_[asked.hash & mask_]);
+        }
+      }
     }
-    return false;
   }
 
  private:
@@ -50,6 +76,12 @@ class InstalledNames {
     uint32_t size = 0;
   };
 
+  bool Contains(std::string_view name, uint64_t hash) const {
+    for (size_t slot = hash & mask_; hashes_[slot] != kEmpty; slot = (slot + 1) & mask_) {
+      if (hashes_[slot] == hash && NameAt(slot) == name) return true;
+    }
+    return false;
+  }
   static uint64_t HashOf(std::string_view name) {
     const uint64_t hash = std::hash<std::string_view>{}(name);
     return hash == kEmpty ? 1 : hash;
