@@ -250,19 +250,28 @@ void InstallMgr::InitData() {
       state = StateInfo();
     }
   };
-  const bool sameIds = stateDic.size() == sceneDic.size() &&
-                       std::equal(sceneDic.begin(), sceneDic.end(), stateDic.begin(),
-                                  [](const auto& record, const auto& state) { return record.first == state.first; });
+  // The ids of sceneDic in order, walked by the passes below instead of the
+  // records themselves (a record is a few hundred bytes, an id four). When
+  // every record was added they are the ids added.
+  std::vector<int32_t> ownIds;
+  if (added.size() != sceneDic.size()) {
+    ownIds.reserve(sceneDic.size());
+    for (const auto& entry : sceneDic) ownIds.push_back(entry.first);
+  }
+  const std::vector<int32_t>& ids = added.size() == sceneDic.size() ? added : ownIds;
+  const bool sameIds = stateDic.size() == ids.size() &&
+                       std::equal(ids.begin(), ids.end(), stateDic.begin(),
+                                  [](int32_t id, const auto& state) { return id == state.first; });
   if (sameIds) {
     // The usual reload: every state stays where it is and is set in place.
     auto state = stateDic.begin();
-    for (const auto& [id, info] : sceneDic) settle(id, (state++)->second);
+    for (int32_t id : ids) settle(id, (state++)->second);
   } else {
     // States for ids without a record go; records without one get one.
     std::vector<std::pair<int32_t, StateInfo>> states;
-    states.reserve(sceneDic.size());
+    states.reserve(ids.size());
     auto old = stateDic.begin();
-    for (const auto& [id, info] : sceneDic) {
+    for (int32_t id : ids) {
       while (old != stateDic.end() && old->first < id) ++old;
       states.emplace_back(id, old != stateDic.end() && old->first == id ? std::move(old->second) : StateInfo());
       settle(id, states.back().second);
@@ -277,7 +286,7 @@ void InstallMgr::InitData() {
     (state->second.stateType == StateType::InstallDone ? installed : listScenes_).push_back(place);
   }
   listScenes_.insert(listScenes_.end(), installed.begin(), installed.end());
-  RebuildIndexMap();
+  RebuildIndexMap(ids);
 
   // A package under way that the list no longer holds leaves the queues and
   // its download stops; an installation already handed to the host ends as
