@@ -44,6 +44,17 @@ void InstallMgr::RebuildIndexMap() {
   for (size_t i = 0; i < listScenes_.size(); ++i) {
     pairs.emplace_back((sceneDic.begin() + listScenes_[i])->first, static_cast<int32_t>(i));
   }
+  AssignIndexMap(std::move(pairs));
+}
+
+void InstallMgr::RebuildIndexMap(const std::vector<int32_t>& ids) {
+  std::vector<std::pair<int32_t, int32_t>> pairs;
+  pairs.reserve(listScenes_.size());
+  for (size_t i = 0; i < listScenes_.size(); ++i) pairs.emplace_back(ids[listScenes_[i]], static_cast<int32_t>(i));
+  AssignIndexMap(std::move(pairs));
+}
+
+void InstallMgr::AssignIndexMap(std::vector<std::pair<int32_t, int32_t>> pairs) {
   // The list is two runs of ascending ids (not installed, installed): one
   // merge of the two runs sorts it.
   auto second = std::is_sorted_until(pairs.begin(), pairs.end(),

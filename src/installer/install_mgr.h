@@ -144,6 +144,10 @@ class InstallMgr : public MyFramework::SingleBase<InstallMgr> {
   // Redraws the package's row when the install panel is open.
   void RefreshRow(int32_t id);
   void RebuildIndexMap();
+  // As RebuildIndexMap, with the ids of sceneDic by place given.
+  void RebuildIndexMap(const std::vector<int32_t>& ids);
+  // idIndexMap from pairs of (id, row) in the order of the list.
+  void AssignIndexMap(std::vector<std::pair<int32_t, int32_t>> pairs);
   // The local handlers of one download.
   void HandleProgress(int32_t id, float progress);
   void OnDownloadError(int32_t id, const std::string& url, const std::string& error);

@@ -10,6 +10,7 @@
 #include "engine/io/write_failures.h"
 #include "host/java_msg_handler.h"
 #include "installer/install_mgr.h"
+#include "installer/installed_names.h"
 #include "installer/installer_data.h"
 #include "screens/guidence_main_panel.h"
 #include "screens/install_panel.h"
@@ -39,10 +40,11 @@ std::optional<Map> LoadStored(const char* name) {
 }
 
 // The main app's catalogue, or none when the text is not one. The reader's
-// error is logged; the load then goes on as one without a catalogue.
-std::optional<InstallerData> ReadCatalogue(std::string& text, const InstallerData::KnownId& known) {
+// error is logged; the load then goes on as one without a catalogue. Known
+// records of kind 0 are mostly left out and counted in `leftOut`.
+std::optional<InstallerData> ReadCatalogue(std::string& text, const InstallerData::KnownId& known, size_t& leftOut) {
   try {
-    return InstallerData::FromJsonInPlace(text, known);
+    return InstallerData::FromJsonInPlace(text, known, leftOut);
   } catch (const CatalogueError& e) {
     LogMgr::Error(std::string("the main app's catalogue cannot be read and is ignored: ") + e.what());
     return std::nullopt;
@@ -57,7 +59,8 @@ class KnownIds {
  public:
   KnownIds() = default;
   explicit KnownIds(std::vector<int32_t> ids) : sorted_(std::move(ids)) {
-    std::sort(sorted_.begin(), sorted_.end());
+    // The ids of sceneDic alone (a reload without stored entries) come sorted.
+    if (!std::is_sorted(sorted_.begin(), sorted_.end())) std::sort(sorted_.begin(), sorted_.end());
     if (sorted_.empty()) return;
     low_ = sorted_.front();
     const uint64_t range = static_cast<uint64_t>(int64_t(sorted_.back()) - low_) + 1;
@@ -68,6 +71,7 @@ class KnownIds {
       bits_[at / 64] |= uint64_t(1) << (at % 64);
     }
   }
+  bool empty() const { return sorted_.empty(); }
   bool Contains(int32_t id) const {
     if (bits_.empty()) return std::binary_search(sorted_.begin(), sorted_.end(), id);
     if (id < low_) return false;
@@ -135,10 +139,15 @@ void InstallMgr::InitData() {
     for (const auto& [id, info] : *storedScenes) ids.push_back(id);
     knownIds = KnownIds(std::move(ids));
   }
+  // Known records of kind 0 left out by the reader: they count as listed.
+  size_t knownLeftOut = 0;
   if (!listJson.empty()) {
     // A known record of kind 0 is not replaced: the reader keeps no texts
-    // of it. Kind 1 replaces every record, so all of its are read whole.
-    data = ReadCatalogue(listJson, [&knownIds](int32_t id) { return knownIds.Contains(id); });
+    // of it, and mostly leaves it out. Kind 1 replaces every record, so all
+    // of its are read whole.
+    InstallerData::KnownId known;
+    if (!knownIds.empty()) known = [&knownIds](int32_t id) { return knownIds.Contains(id); };
+    data = ReadCatalogue(listJson, known, knownLeftOut);
   }
   // The text is read; holding it on would double the memory of a large
   // catalogue. The installed packages are asked for only now, so their list
@@ -169,7 +178,7 @@ void InstallMgr::InitData() {
       stateDic.clear();
       records = &replacing->second;
       replacingAll = true;
-    } else if (adding != data->installDic.end() && !adding->second.empty()) {
+    } else if (adding != data->installDic.end() && (!adding->second.empty() || knownLeftOut > 0)) {
       records = &adding->second;
     }
   }
@@ -181,15 +190,22 @@ void InstallMgr::InitData() {
 
   // The first record of an id wins; a known record is not replaced. A record
   // that is new gets a fresh state.
-  auto isInstalled = [this](const InfoForInstaller& info) {
-    return info.type == 0 && info.packageName && localScenes.contains(*info.packageName);
+  const InstalledNames installedNames(localScenes);
+  // Whether records[i] is installed, for each record at once.
+  auto askInstalled = [&installedNames](const auto& records, std::vector<uint8_t>& out) {
+    installedNames.AskAll(
+        records.size(),
+        [&records](size_t i) -> const std::string* {
+          const InfoForInstaller& info = (records.begin() + static_cast<std::ptrdiff_t>(i))->second;
+          return info.type == 0 && info.packageName ? &*info.packageName : nullptr;
+        },
+        out);
   };
   std::vector<int32_t> added;
-  // Whether each record read is installed, asked in the order of the text:
-  // the order its texts were read in and lie in memory. Asked in id order
-  // instead, each text of a large catalogue would be a cache miss of its own.
-  std::vector<uint8_t> installedRead;
   std::vector<uint32_t> addedFrom;  // the place among those read of each record added
+  // Whether each record of sceneDic is installed, by place.
+  std::vector<uint8_t> installedAt;
+  bool installedAsked = false;
   if (records) {
     std::vector<std::pair<int32_t, InfoForInstaller>> read = records->TakeItems();
     // Most often (a reload of kind 0) every record is known already: then
@@ -198,35 +214,33 @@ void InstallMgr::InitData() {
       return knownIds.Contains(entry.second.id);
     });
     if (!allKnown) {
-      installedRead.reserve(read.size());
-      for (const auto& entry : read) installedRead.push_back(isInstalled(entry.second));
+      // Into an empty map (a first load) every record goes: then each is
+      // asked about in the order of the text, the order its texts were read
+      // in and lie in memory.
+      std::vector<uint8_t> installedRead;
+      const bool allNew = sceneDic.empty();
+      if (allNew) askInstalled(read, installedRead);
       added = sceneDic.MergeNew(read, [](const auto& entry) { return entry.second.id; }, &addedFrom);
+      if (allNew) {
+        installedAt.resize(addedFrom.size());
+        for (size_t place = 0; place < addedFrom.size(); ++place) installedAt[place] = installedRead[addedFrom[place]];
+        installedAsked = true;
+      }
     }
   }
   data.reset();
+  if (!installedAsked) askInstalled(sceneDic, installedAt);
 
   // Every state recomputed, exactly one per record. The list shows the
   // packages not installed first, then the installed ones, each group in
   // ascending id: the order of sceneDic.
   auto fresh = added.begin();
-  // settle is called for each record in turn. The package name of a record
-  // some places ahead is fetched into the cache meanwhile: a large
-  // catalogue's names lie far apart in memory, in the order of the text.
-  constexpr size_t kAhead = 16;
   size_t settled = 0;
-  auto settle = [&](int32_t id, const InfoForInstaller& info, StateInfo& state) {
-    if (settled + kAhead < sceneDic.size()) {
-      const InfoForInstaller& ahead = (sceneDic.begin() + static_cast<std::ptrdiff_t>(settled + kAhead))->second;
-      if (ahead.packageName) __builtin_prefetch(ahead.packageName->data());
-    }
-    ++settled;
-    bool installed;
+  auto settle = [&](int32_t id, StateInfo& state) {
+    const bool installed = installedAt[settled++];
     if (fresh != added.end() && *fresh == id) {
       state = StateInfo();
-      installed = installedRead[addedFrom[static_cast<size_t>(fresh - added.begin())]];
       ++fresh;
-    } else {
-      installed = isInstalled(info);
     }
     if (auto kept = underWay.find(id); kept != underWay.end()) {
       state = kept->second;
@@ -236,22 +250,31 @@ void InstallMgr::InitData() {
       state = StateInfo();
     }
   };
-  const bool sameIds = stateDic.size() == sceneDic.size() &&
-                       std::equal(sceneDic.begin(), sceneDic.end(), stateDic.begin(),
-                                  [](const auto& record, const auto& state) { return record.first == state.first; });
+  // The ids of sceneDic in order, walked by the passes below instead of the
+  // records themselves (a record is a few hundred bytes, an id four). When
+  // every record was added they are the ids added.
+  std::vector<int32_t> ownIds;
+  if (added.size() != sceneDic.size()) {
+    ownIds.reserve(sceneDic.size());
+    for (const auto& entry : sceneDic) ownIds.push_back(entry.first);
+  }
+  const std::vector<int32_t>& ids = added.size() == sceneDic.size() ? added : ownIds;
+  const bool sameIds = stateDic.size() == ids.size() &&
+                       std::equal(ids.begin(), ids.end(), stateDic.begin(),
+                                  [](int32_t id, const auto& state) { return id == state.first; });
   if (sameIds) {
     // The usual reload: every state stays where it is and is set in place.
     auto state = stateDic.begin();
-    for (const auto& [id, info] : sceneDic) settle(id, info, (state++)->second);
+    for (int32_t id : ids) settle(id, (state++)->second);
   } else {
     // States for ids without a record go; records without one get one.
     std::vector<std::pair<int32_t, StateInfo>> states;
-    states.reserve(sceneDic.size());
+    states.reserve(ids.size());
     auto old = stateDic.begin();
-    for (const auto& [id, info] : sceneDic) {
+    for (int32_t id : ids) {
       while (old != stateDic.end() && old->first < id) ++old;
       states.emplace_back(id, old != stateDic.end() && old->first == id ? std::move(old->second) : StateInfo());
-      settle(id, info, states.back().second);
+      settle(id, states.back().second);
     }
     stateDic.AssignSorted(std::move(states));
   }
@@ -263,7 +286,7 @@ void InstallMgr::InitData() {
     (state->second.stateType == StateType::InstallDone ? installed : listScenes_).push_back(place);
   }
   listScenes_.insert(listScenes_.end(), installed.begin(), installed.end());
-  RebuildIndexMap();
+  RebuildIndexMap(ids);
 
   // A package under way that the list no longer holds leaves the queues and
   // its download stops; an installation already handed to the host ends as

@@ -198,9 +198,23 @@ std::optional<InstallerData> InstallerData::FromJson(std::string_view text, cons
 }
 
 std::optional<InstallerData> InstallerData::FromJsonInPlace(std::string& text, const KnownId& known) {
+  size_t unused = 0;
+  return FromJsonInPlace(text, known, unused, false);
+}
+
+std::optional<InstallerData> InstallerData::FromJsonInPlace(std::string& text, const KnownId& known, size_t& leftOut) {
+  return FromJsonInPlace(text, known, leftOut, true);
+}
+
+std::optional<InstallerData> InstallerData::FromJsonInPlace(std::string& text, const KnownId& known, size_t& leftOut,
+                                                            bool leaveOutKnown) {
+  // A text handed over with room to spare (as the device hands it) is not
+  // copied: the reserve then changes nothing.
   text.reserve(text.size() + simdjson::SIMDJSON_PADDING);
+  leftOut = 0;
   std::optional<InstallerData> data;
-  if (catalogue_stream::Read(text.data(), text.size(), text.capacity(), known, data)) return data;
+  if (catalogue_stream::Read(text.data(), text.size(), text.capacity(), known, data, leaveOutKnown ? &leftOut : nullptr))
+    return data;
   simdjson::dom::parser parser;
   return ReadDocument(Parse(parser, text.data(), text.size()), known);
 }

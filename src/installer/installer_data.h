@@ -7,6 +7,7 @@
 // by exact name, unknown ones skipped, absent ones left at their defaults.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -41,6 +42,15 @@ struct InstallerData {
   // As FromJson, reading `text` where it is: its storage grows by the few
   // bytes the reader reads past the end instead of being copied whole.
   static std::optional<InstallerData> FromJsonInPlace(std::string& text, const KnownId& known = {});
+  // As FromJsonInPlace, for a caller that has no use for the records it
+  // knows: the known records of kind 0 are left out and `leftOut` counts
+  // them. Where the keys of kind 0 repeat they are kept bare instead, as
+  // FromJsonInPlace keeps them, and none is counted.
+  static std::optional<InstallerData> FromJsonInPlace(std::string& text, const KnownId& known, size_t& leftOut);
+
+ private:
+  static std::optional<InstallerData> FromJsonInPlace(std::string& text, const KnownId& known, size_t& leftOut,
+                                                      bool leaveOutKnown);
 };
 SKYLOFT_REFLECT(InstallerData, "InstallerData", installDic)
 

@@ -1,5 +1,6 @@
 #include "installer/installer_data_stream.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -23,6 +24,9 @@ using engine::reflect::Kind;
 
 // Thrown where the pass leaves the text to the thorough reader.
 struct Unsure {};
+// Thrown where a kind repeats a key: the pass starts again, looking up each
+// key as it goes.
+struct RepeatedKey {};
 
 // A catalogue nests four levels, a skipped member a few more; anything
 // deeper is left to the thorough reader, which has the depth limit.
@@ -130,8 +134,13 @@ const std::vector<FastField>& Fields() {
   return fields;
 }
 
-int FieldIndex(const std::vector<FastField>& fields, std::string_view name) {
-  for (size_t i = 0; i < fields.size(); ++i) {
+// The field of that name, or -1. The search starts at `from`: records list
+// their members in the order of the fields, so the field after the last one
+// found is most often the one.
+int FieldIndex(const std::vector<FastField>& fields, std::string_view name, size_t from) {
+  const size_t count = fields.size();
+  for (size_t step = 0; step < count; ++step) {
+    const size_t i = from + step < count ? from + step : from + step - count;
     if (fields[i].name.size() == name.size() && std::memcmp(fields[i].name.data(), name.data(), name.size()) == 0)
       return static_cast<int>(i);
   }
@@ -141,8 +150,9 @@ int FieldIndex(const std::vector<FastField>& fields, std::string_view name) {
 // Fills `info` from the record's members. The last member of a name counts.
 // A record of kind 0 whose last "id" the caller knows keeps no texts (they
 // are still checked): its texts are noted while the members go by and
-// copied at the end, once the id is certain.
-void ReadRecord(od::object record, const InstallerData::KnownId& known, InfoForInstaller& info, int depth) {
+// copied at the end, once the id is certain. Returns whether the record is
+// such a known one.
+bool ReadRecord(od::object record, const InstallerData::KnownId& known, InfoForInstaller& info, int depth) {
   const auto& fields = Fields();
   if (fields.size() > kMaxFields) throw Unsure{};
   const auto& type = engine::reflect::InfoOf<InfoForInstaller>();
@@ -152,17 +162,19 @@ void ReadRecord(od::object record, const InstallerData::KnownId& known, InfoForI
   // The last "id" member, when it is a whole number within 32 bits.
   bool hasId = false;
   int32_t lastId = 0;
+  size_t next = 0;
   for (auto entry : record) {
     od::field member = Take(std::move(entry));
     const std::string_view name = NameOf(member);
     od::value value = member.value();
     const bool isId = name == "id";
     if (isId) hasId = false;
-    const int index = FieldIndex(fields, name);
+    const int index = FieldIndex(fields, name, next);
     if (index < 0) {  // unknown members are skipped, once checked
       ToJson(value, depth + 1);
       continue;
     }
+    next = static_cast<size_t>(index) + 1 < fields.size() ? static_cast<size_t>(index) + 1 : 0;
     const FastField& field = fields[static_cast<size_t>(index)];
     const od::json_type valueType = Take(value.type());
     if (valueType == od::json_type::string && field.kind == Kind::Text && field.optional) {
@@ -193,13 +205,40 @@ void ReadRecord(od::object record, const InstallerData::KnownId& known, InfoForI
     noted[index] = false;
     engine::reflect::SetFieldFromJson(type, &info, name, json);
   }
-  if (known && hasId && known(lastId)) return;
+  if (known && hasId && known(lastId)) return true;
   for (size_t i = 0; i < fields.size(); ++i) {
     if (noted[i]) reinterpret_cast<std::optional<std::string>*>(base + fields[i].offset)->emplace(texts[i]);
   }
+  return false;
 }
 
-void ReadKind(od::value records, const InstallerData::KnownId& known, InstallerData::Records& out, int depth) {
+// Whether any of the keys repeats. Keys are mostly dense: then one bit per
+// key in their range tells; otherwise the sorted keys do.
+bool AnyRepeats(std::vector<int32_t> keys) {
+  if (keys.size() < 2) return false;
+  const auto [low, high] = std::minmax_element(keys.begin(), keys.end());
+  const uint64_t range = static_cast<uint64_t>(int64_t(*high) - *low) + 1;
+  if (range <= 64 * keys.size() + 4096) {
+    std::vector<uint64_t> seen((range + 63) / 64);
+    const int32_t base = *low;
+    for (int32_t key : keys) {
+      const uint64_t at = static_cast<uint64_t>(int64_t(key) - base);
+      const uint64_t bit = uint64_t(1) << (at % 64);
+      if (seen[at / 64] & bit) return true;
+      seen[at / 64] |= bit;
+    }
+    return false;
+  }
+  std::sort(keys.begin(), keys.end());
+  return std::adjacent_find(keys.begin(), keys.end()) != keys.end();
+}
+
+// Reads the records of one kind into `out`. With `leftOut`, a known record
+// (see ReadRecord) is not kept at all but counted there; a kind whose keys
+// repeat is then not read this way (RepeatedKey), as which record a key
+// ends with depends on the ones left out.
+void ReadKind(od::value records, const InstallerData::KnownId& known, InstallerData::Records& out, int depth,
+              bool careful, size_t* leftOut) {
   const od::json_type type = Take(records.type());
   if (type == od::json_type::null) {
     if (!Take(records.is_null())) throw Unsure{};
@@ -207,13 +246,37 @@ void ReadKind(od::value records, const InstallerData::KnownId& known, InstallerD
   }
   if (type != od::json_type::object) throw Unsure{};
   od::object entries = Take(records.get_object());
-  out.reserve(out.size() + Take(entries.count_fields()));
+  // Where records may be left out, most often most of them are (a reload):
+  // room is made as records are kept, and the count of all is not needed.
+  // Keys mostly do not repeat: then the records are appended as they come
+  // and indexed once at the end, in one pass that does not wait on each
+  // lookup. A repeated key empties the map; the kind is then read again
+  // looking each key up.
+  const bool appending = !careful && out.empty();
+  const bool leaving = appending && leftOut && known;
+  if (!leaving) out.reserve(out.size() + Take(entries.count_fields()));
+  std::vector<int32_t> keys;  // every key, where records are left out
+  InfoForInstaller scratch;
   for (auto item : entries) {
     od::field entry = Take(std::move(item));
-    const int32_t key = DecimalKey(NameOf(entry));
+    int32_t key = DecimalKey(NameOf(entry));
     od::value value = entry.value();
     if (Take(value.type()) != od::json_type::object) throw Unsure{};
     od::object record = Take(value.get_object());
+    if (leaving) {
+      keys.push_back(key);
+      scratch = InfoForInstaller{};
+      if (ReadRecord(record, known, scratch, depth + 1)) {
+        ++*leftOut;
+      } else {
+        out.AppendUnindexed(std::move(key)) = std::move(scratch);
+      }
+      continue;
+    }
+    if (appending) {
+      ReadRecord(record, known, out.AppendUnindexed(std::move(key)), depth + 1);
+      continue;
+    }
     // A repeated key keeps the last record at the first one's place.
     auto [at, added] = out.emplace(key, InfoForInstaller{});
     if (added) {
@@ -224,6 +287,8 @@ void ReadKind(od::value records, const InstallerData::KnownId& known, InstallerD
       at->second = std::move(info);
     }
   }
+  if (leaving && AnyRepeats(std::move(keys))) throw RepeatedKey{};
+  if (appending && !out.IndexAppended()) throw RepeatedKey{};
 }
 
 // The parser of the last load, kept for the next one while its buffers are
@@ -251,52 +316,79 @@ class ParserLease {
 
 }  // namespace
 
-bool Read(const char* text, size_t size, size_t allocated, const InstallerData::KnownId& known,
-          std::optional<InstallerData>& out) {
-  try {
-    ParserLease lease;
-    od::parser& parser = *lease;
-    od::document doc;
-    if (parser.iterate(text, size, allocated).get(doc) != simdjson::SUCCESS) return false;
-    if (Take(doc.type()) != od::json_type::object) return false;
-    InstallerData data;
-    for (auto entry : Take(doc.get_object())) {
-      od::field member = Take(std::move(entry));
-      const std::string_view name = NameOf(member);
-      od::value value = member.value();
-      if (name != "installDic") {
-        ToJson(value, 2);
-        continue;
-      }
-      // A repeated "installDic" replaces the earlier one.
-      data.installDic.clear();
-      const od::json_type type = Take(value.type());
-      if (type == od::json_type::null) {
-        if (!Take(value.is_null())) return false;
-        continue;
-      }
-      if (type != od::json_type::object) return false;
-      for (auto kindEntry : Take(value.get_object())) {
-        od::field kindMember = Take(std::move(kindEntry));
-        const int32_t kind = DecimalKey(NameOf(kindMember));
-        // A repeated kind replaces the earlier one, keeping its place.
-        InstallerData::Records& records = data.installDic[kind];
-        records.clear();
-        ReadKind(kindMember.value(), kind == 0 ? known : InstallerData::KnownId(), records, 3);
-      }
+namespace {
+
+// One pass over the text; false, or a throw, where the text is to be read
+// the thorough way.
+bool ReadPass(const char* text, size_t size, size_t allocated, const InstallerData::KnownId& known, bool careful,
+              size_t* leftOut, std::optional<InstallerData>& out) {
+  size_t leftOutOfKindZero = 0;
+  ParserLease lease;
+  od::parser& parser = *lease;
+  od::document doc;
+  if (parser.iterate(text, size, allocated).get(doc) != simdjson::SUCCESS) return false;
+  if (Take(doc.type()) != od::json_type::object) return false;
+  InstallerData data;
+  for (auto entry : Take(doc.get_object())) {
+    od::field member = Take(std::move(entry));
+    const std::string_view name = NameOf(member);
+    od::value value = member.value();
+    if (name != "installDic") {
+      ToJson(value, 2);
+      continue;
     }
-    // Nothing may follow the object: at the end the iterator has no place.
-    const char* rest = nullptr;
-    if (doc.current_location().get(rest) != simdjson::OUT_OF_BOUNDS) return false;
-    out = std::move(data);
-    return true;
-  } catch (const Unsure&) {
-    return false;
-  } catch (const simdjson::simdjson_error&) {
-    return false;
-  } catch (const engine::reflect::JsonValueError&) {
-    return false;
+    // A repeated "installDic" replaces the earlier one.
+    data.installDic.clear();
+    leftOutOfKindZero = 0;
+    const od::json_type type = Take(value.type());
+    if (type == od::json_type::null) {
+      if (!Take(value.is_null())) return false;
+      continue;
+    }
+    if (type != od::json_type::object) return false;
+    for (auto kindEntry : Take(value.get_object())) {
+      od::field kindMember = Take(std::move(kindEntry));
+      const int32_t kind = DecimalKey(NameOf(kindMember));
+      // A repeated kind replaces the earlier one, keeping its place.
+      InstallerData::Records& records = data.installDic[kind];
+      records.clear();
+      if (kind != 0) {
+        ReadKind(kindMember.value(), InstallerData::KnownId(), records, 3, careful, nullptr);
+        continue;
+      }
+      leftOutOfKindZero = 0;
+      ReadKind(kindMember.value(), known, records, 3, careful, leftOut ? &leftOutOfKindZero : nullptr);
+    }
   }
+  // Nothing may follow the object: at the end the iterator has no place.
+  const char* rest = nullptr;
+  if (doc.current_location().get(rest) != simdjson::OUT_OF_BOUNDS) return false;
+  out = std::move(data);
+  if (leftOut) *leftOut = leftOutOfKindZero;
+  return true;
+}
+
+}  // namespace
+
+bool Read(const char* text, size_t size, size_t allocated, const InstallerData::KnownId& known,
+          std::optional<InstallerData>& out, size_t* leftOut) {
+  if (leftOut) *leftOut = 0;
+  for (bool careful : {false, true}) {
+    try {
+      // A kind whose keys repeat is read again looking each key up, its
+      // known records kept bare.
+      return ReadPass(text, size, allocated, known, careful, careful ? nullptr : leftOut, out);
+    } catch (const RepeatedKey&) {
+      continue;
+    } catch (const Unsure&) {
+      return false;
+    } catch (const simdjson::simdjson_error&) {
+      return false;
+    } catch (const engine::reflect::JsonValueError&) {
+      return false;
+    }
+  }
+  return false;
 }
 
 }  // namespace skyloft::catalogue_stream

@@ -21,7 +21,11 @@ namespace skyloft::catalogue_stream {
 // Reads the `size` bytes at `text`, whose storage holds `allocated` bytes
 // (at least simdjson's padding more than `size`). Returns false, leaving
 // `out` as it was, when the text is to be read the thorough way.
+//
+// With `leftOut`, the known records of kind 0 are left out of `out` and
+// counted there instead, unless the keys of kind 0 repeat: then they are
+// kept bare as without it (and none is counted).
 bool Read(const char* text, size_t size, size_t allocated, const InstallerData::KnownId& known,
-          std::optional<InstallerData>& out);
+          std::optional<InstallerData>& out, size_t* leftOut = nullptr);
 
 }  // namespace skyloft::catalogue_stream

@@ -173,6 +173,62 @@ TEST(CatalogueReaderTest, ReadingInPlaceMatchesReadingACopy) {
   }
 }
 
+// A caller with no use for the records it knows has them left out and
+// counted: what is left is what the plain read gives less the known
+// records. Where the keys of kind 0 repeat, which record a key ends with
+// depends on the ones left out: then they are kept bare, as the plain read
+// keeps them, and none is counted.
+TEST(CatalogueReaderTest, KnownRecordsOfKindZeroCanBeLeftOutAndCounted) {
+  const auto known = [](int32_t id) { return id == 2 || id == 7; };
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<int32_t> keys;  // of kind 0, in order
+    size_t leftOut;
+  };
+  const std::vector<Case> cases = {
+      {"known ones go, the rest keep their order and texts",
+       R"({"installDic":{"0":{"9":{"id":9,"name":"Nine"},"2":{"id":2,"name":"Two"},"1":{"id":1},)"
+       R"("7":{"id":7},"3":{"id":7,"name":"x","id":3}},"1":{"2":{"id":2,"name":"Two"}}}})",
+       {9, 1, 3}, 2},
+      {"every record known", R"({"installDic":{"0":{"2":{"id":2},"7":{"id":7}}}})", {}, 2},
+      {"the last of a repeated kind counts",
+       R"({"installDic":{"0":{"2":{"id":2}},"0":{"7":{"id":7},"8":{"id":8}}}})", {8}, 1},
+      {"the last of a repeated installDic counts",
+       R"({"installDic":{"0":{"2":{"id":2}}},"installDic":{"0":{"5":{"id":5}}}})", {5}, 0},
+      {"a repeated key whose first record is known", R"({"installDic":{"0":{"4":{"id":2},"5":{"id":5},"4":{"id":4}}}})",
+       {4, 5}, 0},
+      {"a repeated key whose last record is known", R"({"installDic":{"0":{"4":{"id":4},"4":{"id":7},"6":{"id":6}}}})",
+       {4, 6}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string text = c.text;
+    size_t leftOut = 99;
+    auto data = InstallerData::FromJsonInPlace(text, known, leftOut);
+    ASSERT_TRUE(data);
+    EXPECT_EQ(leftOut, c.leftOut);
+    const auto plain = InstallerData::FromJson(c.text, known);
+    std::vector<int32_t> keys;
+    for (const auto& [key, info] : data->installDic.at(0)) {
+      keys.push_back(key);
+      EXPECT_EQ(info, plain->installDic.at(0).at(key)) << key;
+    }
+    EXPECT_EQ(keys, c.keys);
+    if (leftOut == 0) {
+      EXPECT_TRUE(data->installDic == plain->installDic);
+    }
+    // Kind 1 is never left out.
+    if (plain->installDic.contains(1)) {
+      EXPECT_TRUE(data->installDic.at(1) == plain->installDic.at(1));
+    }
+  }
+  // A known record with a wrong member is still an error.
+  std::string wrong = R"({"installDic":{"0":{"2":{"id":2,"type":"x"}}}})";
+  size_t leftOut = 0;
+  EXPECT_THROW(InstallerData::FromJsonInPlace(wrong, known, leftOut), CatalogueError);
+}
+
 // Reads `text` with the one-pass reader alone; false when it leaves the
 // text to the thorough reader.
 bool ReadInOnePass(const std::string& text, std::optional<InstallerData>& out,

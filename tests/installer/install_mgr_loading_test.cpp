@@ -9,6 +9,8 @@
 #include "engine/io/file_system.h"
 #include "installer/install_mgr.h"
 #include "installer/installer_world.h"
+#include "screens/guidence_main_panel.h"
+#include "ui/ui_mgr.h"
 
 namespace skyloft {
 namespace {
@@ -64,6 +66,35 @@ TEST_F(LoadingTest, KindOneReplacesEverythingKnownAndKindZeroAddsToIt) {
     for (size_t i = 0; i < c.listed.size(); ++i) EXPECT_EQ(Mgr().idIndexMap.at(c.listed[i]), static_cast<int32_t>(i));
     // A reload writes its list over the earlier one: every row is its record, whole.
     for (const auto& info : Mgr().ListScenes()) EXPECT_EQ(info, Mgr().sceneDic.at(info.id));
+  }
+}
+
+// The guidance about the main app's list is asked for only when the list
+// names no record: a reload whose records are all known already names them.
+TEST_F(LoadingTest, AReloadOfKnownRecordsIsACatalogueWithRecords) {
+  struct Case {
+    const char* what;
+    std::string second;  // catalogue of the reload
+    bool guidance;
+  };
+  const std::vector<Case> cases = {
+      {"the same records", CatalogueText({{0, {Rec(2), Rec(1)}}}), false},
+      {"one known record", CatalogueText({{0, {Rec(2)}}}), false},
+      {"a key repeated", R"({"installDic":{"0":{"1":{"id":1},"2":{"id":2},"1":{"id":1}}}})", false},
+      {"no records", R"({"installDic":{"0":{}}})", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::ResetEngine();
+    OpenDevice({}, CatalogueText({{0, {Rec(1, 0, "One"), Rec(2)}}}));
+    Mgr().InitData();
+    SetCatalogue(c.second);
+    Mgr().InitData();
+    auto& ui = MyFramework::UIMgr::Instance();
+    EXPECT_EQ(ui.IsLoading("GuidenceMainPanel") || ui.IsShow<GuidenceMainPanel>(), c.guidance);
+    EXPECT_EQ(ListedIds(), (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(NameOf(1), "One");
+    EXPECT_EQ(Mgr().ListScenes()[1].apkName, "p2.apk");
   }
 }
 
@@ -141,6 +172,44 @@ TEST_F(LoadingTest, OnlyInstalledEnvironmentPackagesOfTypeZeroAreInstallDone) {
   EXPECT_EQ(StateOf(3), StateType::None);
   EXPECT_EQ(StateOf(4), StateType::InstallDone);
   EXPECT_EQ(ListedIds(), (std::vector<int32_t>{2, 3, 1, 4}));
+}
+
+// Installed packages are told apart in a catalogue of many records, out of
+// id order, at a first load (records new) and at reloads (records known,
+// the installed packages changed in between).
+TEST_F(LoadingTest, InstalledPackagesAreFoundAmongManyRecordsAtEveryLoad) {
+  std::vector<CatalogueRecord> records;
+  for (int i = 0; i < 60; ++i) {
+    const int id = (i * 37) % 60 + 1;
+    records.push_back(Rec(id, id % 10 == 0 ? 1 : 0));
+  }
+  auto installedList = [](int every) {
+    nlohmann::ordered_json names = nlohmann::ordered_json::array();
+    for (int id = 1; id <= 60; id += every) names.push_back("com.environment.p" + std::to_string(id));
+    return names;
+  };
+  // Installed: every `every`-th id from 1, except type 1 (ids 10, 20, ...).
+  auto expectInstalled = [&](int every) {
+    std::vector<int32_t> notInstalled, installed;
+    for (int id = 1; id <= 60; ++id) {
+      const bool done = (id - 1) % every == 0 && id % 10 != 0;
+      EXPECT_EQ(StateOf(id), done ? StateType::InstallDone : StateType::None) << id;
+      (done ? installed : notInstalled).push_back(id);
+    }
+    notInstalled.insert(notInstalled.end(), installed.begin(), installed.end());
+    EXPECT_EQ(ListedIds(), notInstalled);
+  };
+  OpenDevice({{"installed", installedList(3)}}, CatalogueText({{0, records}}));
+  Mgr().InitData();
+  expectInstalled(3);
+  OpenDevice({{"installed", installedList(2)}}, CatalogueText({{0, records}}));
+  Mgr().InitData();
+  expectInstalled(2);
+  // A few records new to the reload, the rest known.
+  Mgr().Remove(7);
+  Mgr().Remove(8);
+  Mgr().InitData();
+  expectInstalled(2);
 }
 
 TEST_F(LoadingTest, AReloadRecomputesEveryStateAndSortsInstalledLast) {

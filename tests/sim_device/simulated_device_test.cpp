@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <nlohmann/json.hpp>
 
 #include "engine/android/android_bridge.h"
@@ -84,6 +86,23 @@ TEST_F(SimulatedDeviceTest, AnswersFromItsFolder) {
   EXPECT_EQ(Bridge::Call<std::optional<std::string>>("getSceneList"), R"({"installDic": {}})");
   engine::fs::WriteAllText(deviceDir + "/list.json", "");
   EXPECT_EQ(Bridge::Call<std::optional<std::string>>("getSceneList"), "");
+}
+
+// A catalogue larger than the blocks it is read in comes whole, bytes of
+// every value included, with room past its end for a reader that reads
+// ahead (so the installer need not copy it).
+TEST_F(SimulatedDeviceTest, ALargeCatalogueIsHandedWholeWithRoomToSpare) {
+  OpenDevice(R"({"catalogue": "list.json"})");
+  for (size_t size : {size_t(1), size_t(256) << 10, (size_t(600) << 10) + 7}) {
+    SCOPED_TRACE(size);
+    std::string text(size, '\0');
+    for (size_t i = 0; i < size; ++i) text[i] = static_cast<char>(i * 131 % 256);
+    engine::fs::WriteAllText(deviceDir + "/list.json", text);
+    const std::optional<std::string> got = Bridge::Call<std::optional<std::string>>("getSceneList");
+    ASSERT_TRUE(got.has_value());
+    EXPECT_TRUE(*got == text);
+    EXPECT_GE(got->capacity(), size + 64);
+  }
 }
 
 TEST_F(SimulatedDeviceTest, MalformedDeviceFileIsAnErrorAtOpen) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "engine/android/android_bridge.h"
 #include "engine/io/file_system.h"
@@ -157,14 +158,25 @@ HostValue SimulatedDevice::GetSceneList() {
   if (!settings_.catalogue) return std::optional<std::string>{};
   const std::string path = folder_ + "/" + *settings_.catalogue;
   if (!engine::fs::FileExists(path)) return std::optional<std::string>{};
-  // One sized read: the catalogue of a large collection is megabytes, and
-  // the installer reads it at every load.
+  // The catalogue of a large collection is megabytes, and the installer
+  // reads it at every load. It is read in blocks that stay in the cache and
+  // appended to a string made large enough at once: a string sized first
+  // would be filled with zeros, one more pass over all of it.
   std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) throw std::runtime_error("cannot open the catalogue " + path);
-  std::string text(static_cast<size_t>(in.tellg()), '\0');
+  const auto size = static_cast<size_t>(in.tellg());
   in.seekg(0);
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  if (!in) throw std::runtime_error("cannot read the catalogue " + path);
+  // The text is handed over with room to spare past its end: a reader that
+  // reads ahead in blocks (the installer's JSON reader does) can then read it
+  // where it is instead of copying it into a larger buffer first.
+  constexpr size_t kSpareBytes = 64;
+  std::string text;
+  text.reserve(size + kSpareBytes);
+  std::vector<char> block(size_t(256) << 10);
+  while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0) {
+    text.append(block.data(), static_cast<size_t>(in.gcount()));
+  }
+  if (in.bad() || text.size() < size) throw std::runtime_error("cannot read the catalogue " + path);
   return std::optional<std::string>(std::move(text));
 }
 
