@@ -35,6 +35,7 @@
 #include "installer/install_mgr.h"
 #include "installer/installer_data.h"
 #include "sim/device/simulated_device.h"
+#include "startup/memory_policy.h"
 #include "ui/ui_mgr.h"
 
 namespace {
@@ -296,6 +297,8 @@ void ReportFigures(const char* self) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The installer runs under this policy (see main), and so does its load here.
+  skyloft::startup::UseMemoryPolicy();
   if (argc == 4 && std::string(argv[1]) == "--memory-run") return MemoryRun(argv[2], std::atoi(argv[3]));
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
