@@ -34,6 +34,7 @@ class DesktopWindow : public Window {
  protected:
   void PollInput() override;
   void Present() override;
+  std::function<void(double seconds)> FrameWait() override;
 
  private:
   DesktopWindow() = default;
@@ -47,9 +48,18 @@ class DesktopWindow : public Window {
   SdlInput input_;
   std::unique_ptr<X11ErrorWatch> x11_;
   std::unique_ptr<X11InputCheck> inputCheck_;
-  static constexpr uint64_t kFullPollInterval = 250;  // ms
-  uint64_t lastFullPoll_ = 0;
+  void WaitForFrame(double seconds);
+
+  static constexpr double kFullPollInterval = 0.25;  // seconds of frame-loop time
+  double lastFullPoll_ = 0;
   bool talkedToServer_ = true;  // the last frame made requests: SDL reads the display
+  bool readDisplay_ = false;  // the last frame had SDL read the display: Xlib's queue is looked at
+  bool waitedQuietly_ = false;  // the wait before this frame saw nothing come on the connection
+  int windowWidth_ = 0;
+  int windowHeight_ = 0;
+  bool outputSizeKnown_ = false;  // the renderer's size is read again after SDL read the display
+  int outputWidth_ = 0;
+  int outputHeight_ = 0;
   bool gone_ = false;  // the window or its display is gone: nothing more is asked of SDL
   std::string driver_;
   bool videoStarted_ = false;
