@@ -3,7 +3,9 @@
 // losing and regaining the focus into app-paused and app-resumed, and a
 // close into the user's quit. A first click into the unfocused window is a
 // click. A window destroyed from outside or a lost display ends the run the
-// way the system closes an app (status 1), between frames.
+// way the system closes an app (status 1), between frames. The loop's wait
+// for the next frame is a wait on the display connection (see FrameWait): an
+// idle frame that nothing came for asks nothing of SDL or Xlib.
 #pragma once
 
 #include <cstdint>
