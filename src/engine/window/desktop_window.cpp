@@ -84,18 +84,23 @@ void DesktopWindow::PollInput() {
   input_.onClose = onCloseRequested;
   // SDL reads the display only when something may have come, after a frame
   // that talked to the server (its replies can bring events along), and at
-  // least every kFullPollInterval for what SDL does on its own schedule
-  // (keeping the screen saver off). Else only what SDL queued already is
-  // taken. A frame whose wait on the connection saw nothing come, after a
-  // frame that made no call of Xlib (so none could have read events into
-  // its queue), has nothing to take and asks nothing of SDL or Xlib.
+  // least now and then for what SDL does on its own schedule: soon after
+  // something came (a change of focus takes effect a moment after the server
+  // tells of it), seldom else (keeping the screen saver off). Else only what
+  // SDL queued already is taken. A frame whose wait on the connection saw
+  // nothing come, after a frame that made no call of Xlib (so none could
+  // have read events into its queue), has nothing to take and asks nothing
+  // of SDL or Xlib.
   const double now = FrameLoop::Main().Time();
-  const bool due = now - lastFullPoll_ >= kFullPollInterval || now < lastFullPoll_;  // (a clock started over)
+  const double interval = now - lastActivity_ < kBusySpell ? kBusyPollInterval : kIdlePollInterval;
+  const bool due = now - lastFullPoll_ >= interval || now < lastFullPoll_;  // (a clock started over)
   const bool quiet = waitedQuietly_ && !talkedToServer_ && !readDisplay_ && !due;
   waitedQuietly_ = false;
   bool moved = false;
   if (!quiet) {
-    const bool pump = !inputCheck_ || !inputCheck_->Active() || talkedToServer_ || due || inputCheck_->MayHaveInput();
+    const bool came = !inputCheck_ || !inputCheck_->Active() || talkedToServer_ || inputCheck_->MayHaveInput();
+    if (came || now < lastActivity_) lastActivity_ = now;
+    const bool pump = came || due;
     talkedToServer_ = false;
     readDisplay_ = pump;
     SDL_GetWindowSize(window_, &windowWidth_, &windowHeight_);

@@ -52,8 +52,14 @@ class DesktopWindow : public Window {
   std::unique_ptr<X11InputCheck> inputCheck_;
   void WaitForFrame(double seconds);
 
-  static constexpr double kFullPollInterval = 0.25;  // seconds of frame-loop time
+  // Seconds of frame-loop time: SDL reads the display at least every
+  // kBusyPollInterval for kBusySpell after the connection last had data or a
+  // frame was shown, and every kIdlePollInterval after that.
+  static constexpr double kBusyPollInterval = 0.25;
+  static constexpr double kBusySpell = 1.0;
+  static constexpr double kIdlePollInterval = 1.0;
   double lastFullPoll_ = 0;
+  double lastActivity_ = 0;
   bool talkedToServer_ = true;  // the last frame made requests: SDL reads the display
   bool readDisplay_ = false;  // the last frame had SDL read the display: Xlib's queue is looked at
   bool waitedQuietly_ = false;  // the wait before this frame saw nothing come on the connection
