@@ -3,7 +3,9 @@
 #include <SDL.h>
 #include <cairo.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "engine/io/console.h"
 #include "engine/loop/frame_loop.h"
@@ -80,29 +82,42 @@ void DesktopWindow::PollInput() {
     }
   }
   input_.onClose = onCloseRequested;
-  int w = 0, h = 0;
-  SDL_GetWindowSize(window_, &w, &h);
-  SDL_Event e;
-  bool moved = false;
   // SDL reads the display only when something may have come, after a frame
   // that talked to the server (its replies can bring events along), and at
-  // least every kFullPollInterval ms for what SDL does on its own schedule
-  // (keeping the screen saver off). Else only what SDL queued already is
-  // taken.
-  const uint64_t now = SDL_GetTicks64();
-  const bool pump = !inputCheck_ || !inputCheck_->Active() || talkedToServer_ || now - lastFullPoll_ >= kFullPollInterval ||
-                    inputCheck_->MayHaveInput();
-  talkedToServer_ = false;
-  if (pump) {
-    SDL_PumpEvents();
-    lastFullPoll_ = now;
-  }
-  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
-    // An uncovered or resized window shows its frame again.
-    if (e.type == SDL_WINDOWEVENT) showAgain_ = true;
-    // A lost texture is made again and filled with a whole frame.
-    if (e.type == SDL_RENDER_TARGETS_RESET || e.type == SDL_RENDER_DEVICE_RESET) frameWidth_ = 0;
-    moved = input_.Handle(e, w, h) || moved;
+  // least now and then for what SDL does on its own schedule: soon after
+  // something came (a change of focus takes effect a moment after the server
+  // tells of it), seldom else (keeping the screen saver off). Else only what
+  // SDL queued already is taken. A frame whose wait on the connection saw
+  // nothing come, after a frame that made no call of Xlib (so none could
+  // have read events into its queue), has nothing to take and asks nothing
+  // of SDL or Xlib.
+  const double now = FrameLoop::Main().Time();
+  const double interval = now - lastActivity_ < kBusySpell ? kBusyPollInterval : kIdlePollInterval;
+  const bool due = now - lastFullPoll_ >= interval || now < lastFullPoll_;  // (a clock started over)
+  const bool quiet = waitedQuietly_ && !talkedToServer_ && !readDisplay_ && !due;
+  waitedQuietly_ = false;
+  bool moved = false;
+  if (!quiet) {
+    const bool came = !inputCheck_ || !inputCheck_->Active() || talkedToServer_ || inputCheck_->MayHaveInput();
+    if (came || now < lastActivity_) lastActivity_ = now;
+    const bool pump = came || due;
+    talkedToServer_ = false;
+    readDisplay_ = pump;
+    SDL_GetWindowSize(window_, &windowWidth_, &windowHeight_);
+    if (pump) {
+      SDL_PumpEvents();
+      lastFullPoll_ = now;
+      // A resize is known only once SDL has read the display.
+      outputSizeKnown_ = false;
+    }
+    SDL_Event e;
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+      // An uncovered or resized window shows its frame again.
+      if (e.type == SDL_WINDOWEVENT) showAgain_ = true;
+      // A lost texture is made again and filled with a whole frame.
+      if (e.type == SDL_RENDER_TARGETS_RESET || e.type == SDL_RENDER_DEVICE_RESET) frameWidth_ = 0;
+      moved = input_.Handle(e, windowWidth_, windowHeight_) || moved;
+    }
   }
   // Content may move under a pointer that stands still.
   if (!moved) EventSystem::Current().Refresh();
@@ -110,8 +125,11 @@ void DesktopWindow::PollInput() {
 
 void DesktopWindow::Present() {
   if (gone_ || (x11_ && (x11_->DisplayLost() || x11_->WindowDestroyed()))) return;
-  int w = 0, h = 0;
-  SDL_GetRendererOutputSize(sdlRenderer_, &w, &h);
+  if (!outputSizeKnown_) {
+    SDL_GetRendererOutputSize(sdlRenderer_, &outputWidth_, &outputHeight_);
+    outputSizeKnown_ = true;
+  }
+  const int w = outputWidth_, h = outputHeight_;
   if (w <= 0 || h <= 0) return;
   if (w != frameWidth_ || h != frameHeight_ || !texture_) {
     if (texture_) SDL_DestroyTexture(texture_);
@@ -139,6 +157,23 @@ void DesktopWindow::Present() {
   SDL_RenderCopy(sdlRenderer_, texture_, nullptr, nullptr);
   SDL_RenderPresent(sdlRenderer_);
   talkedToServer_ = true;
+}
+
+std::function<void(double)> DesktopWindow::FrameWait() {
+  return [this](double seconds) { WaitForFrame(seconds); };
+}
+
+void DesktopWindow::WaitForFrame(double seconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  if (!gone_ && inputCheck_ && inputCheck_->Active()) {
+    if (!inputCheck_->WaitForInput(seconds)) {
+      waitedQuietly_ = true;
+      return;
+    }
+  }
+  // Input came early (or cannot be waited for): it is taken when the next
+  // frame is due, which holds the rate.
+  std::this_thread::sleep_until(end);
 }
 
 }  // namespace engine

@@ -3,7 +3,9 @@
 // losing and regaining the focus into app-paused and app-resumed, and a
 // close into the user's quit. A first click into the unfocused window is a
 // click. A window destroyed from outside or a lost display ends the run the
-// way the system closes an app (status 1), between frames.
+// way the system closes an app (status 1), between frames. The loop's wait
+// for the next frame is a wait on the display connection (see FrameWait): an
+// idle frame that nothing came for asks nothing of SDL or Xlib.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +36,7 @@ class DesktopWindow : public Window {
  protected:
   void PollInput() override;
   void Present() override;
+  std::function<void(double seconds)> FrameWait() override;
 
  private:
   DesktopWindow() = default;
@@ -47,9 +50,24 @@ class DesktopWindow : public Window {
   SdlInput input_;
   std::unique_ptr<X11ErrorWatch> x11_;
   std::unique_ptr<X11InputCheck> inputCheck_;
-  static constexpr uint64_t kFullPollInterval = 250;  // ms
-  uint64_t lastFullPoll_ = 0;
+  void WaitForFrame(double seconds);
+
+  // Seconds of frame-loop time: SDL reads the display at least every
+  // kBusyPollInterval for kBusySpell after the connection last had data or a
+  // frame was shown, and every kIdlePollInterval after that.
+  static constexpr double kBusyPollInterval = 0.25;
+  static constexpr double kBusySpell = 1.0;
+  static constexpr double kIdlePollInterval = 1.0;
+  double lastFullPoll_ = 0;
+  double lastActivity_ = 0;
   bool talkedToServer_ = true;  // the last frame made requests: SDL reads the display
+  bool readDisplay_ = false;  // the last frame had SDL read the display: Xlib's queue is looked at
+  bool waitedQuietly_ = false;  // the wait before this frame saw nothing come on the connection
+  int windowWidth_ = 0;
+  int windowHeight_ = 0;
+  bool outputSizeKnown_ = false;  // the renderer's size is read again after SDL read the display
+  int outputWidth_ = 0;
+  int outputHeight_ = 0;
   bool gone_ = false;  // the window or its display is gone: nothing more is asked of SDL
   std::string driver_;
   bool videoStarted_ = false;

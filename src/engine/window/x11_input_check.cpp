@@ -5,6 +5,8 @@
 #include <X11/Xlib.h>
 #include <poll.h>
 
+#include "engine/window/readable_wait.h"
+
 namespace engine {
 
 X11InputCheck::X11InputCheck(SDL_Window* window) {
@@ -25,5 +27,7 @@ bool X11InputCheck::MayHaveInput() const {
   // An error of poll itself, a hang-up or data: let SDL read.
   return n != 0;
 }
+
+bool X11InputCheck::WaitForInput(double seconds) const { return !display_ || WaitReadable(fd_, seconds); }
 
 }  // namespace engine
