@@ -2,7 +2,9 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <cstdlib>
 #include <cstring>
 
@@ -10,6 +12,7 @@
 #include "engine/audio/audio_device.h"
 #include "engine/audio/audio_source.h"
 #include "engine/io/file_system.h"
+#include "engine/loop/frame_loop.h"
 #include "engine/scene/scene_object.h"
 #include "support/engine_test.h"
 
@@ -120,6 +123,18 @@ class SdlMixerTest : public EngineTest {
     std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
     return samples;
   }
+  // Runs frames, with a little wall time between them for the mixing thread,
+  // until `done` holds (at most about two seconds).
+  bool FramesUntil(const std::function<bool()>& done) {
+    for (int i = 0; i < 400 && !done(); ++i) {
+      FrameLoop::Main().RunFrame();
+      SDL_Delay(5);
+    }
+    return done();
+  }
+  static size_t NonZero(const std::vector<float>& samples) {
+    return static_cast<size_t>(std::count_if(samples.begin(), samples.end(), [](float s) { return s != 0; }));
+  }
   std::string out;
 };
 
@@ -150,6 +165,43 @@ TEST_F(SdlMixerTest, PlayersAreMixedAtTheirVolumeAndMutedOnesAreSilent) {
     }
   }
   EXPECT_GT(nonZero, 1000u);
+}
+
+// An open SDL device keeps a thread waking for every buffer, so the card is
+// held only from a voice's start until a second of silence has been mixed.
+TEST_F(SdlMixerTest, TheCardIsHeldOnlyWhileSomethingPlays) {
+  std::string why;
+  auto opened = SdlAudioDevice::TryOpen(why);
+  if (!opened) GTEST_SKIP() << "no SDL disk audio: " << why;
+  SdlAudioDevice* device = opened.get();
+  EXPECT_FALSE(device->IsOpen()) << "nothing plays yet";
+  AudioDevice::Use(std::move(opened));
+  auto blip = std::make_shared<AudioClip>();
+  blip->samples.assign(AudioClip::kFrequency / 20 * AudioClip::kChannels, 0.5f);  // 50 ms
+  auto* host = SceneObject::Create("AudioHost");
+  auto* player = host->AddComponent<AudioSource>();
+  player->clip = blip;
+
+  player->Play();
+  EXPECT_TRUE(device->IsOpen());
+  ASSERT_TRUE(FramesUntil([&] { return !device->IsOpen(); })) << "a finished sound lets the card go";
+  EXPECT_EQ(NonZero(Mixed(0)), blip->samples.size()) << "the whole sound was mixed before the card went";
+
+  // The next sound takes the card again and is heard.
+  player->Play();
+  EXPECT_TRUE(device->IsOpen());
+  EXPECT_TRUE(FramesUntil([&] { return NonZero(Mixed(0)) == blip->samples.size(); }));
+
+  // A looping sound keeps it past a second of mixing; stopping it lets go.
+  ASSERT_TRUE(FramesUntil([&] { return !device->IsOpen(); }));
+  player->SetLoop(true);
+  player->Play();
+  const size_t twoSeconds = 2 * AudioClip::kFrequency * AudioClip::kChannels;
+  ASSERT_TRUE(FramesUntil([&] { return Mixed(0).size() >= twoSeconds; }));
+  FrameLoop::Main().RunFrame();
+  EXPECT_TRUE(device->IsOpen()) << "a looping sound is still playing";
+  player->Stop();
+  EXPECT_TRUE(FramesUntil([&] { return !device->IsOpen(); }));
 }
 
 }  // namespace

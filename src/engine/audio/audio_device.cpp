@@ -1,6 +1,8 @@
 #include "engine/audio/audio_device.h"
 
 #include "engine/audio/alsa_messages.h"
+#include "engine/io/console.h"
+#include "engine/loop/frame_loop.h"
 
 #include <SDL.h>
 
@@ -29,28 +31,57 @@ std::unique_ptr<SdlAudioDevice> SdlAudioDevice::TryOpen(std::string& why) {
     return nullptr;
   }
   std::unique_ptr<SdlAudioDevice> d(new SdlAudioDevice());
+  if (!d->OpenCard(why)) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return nullptr;
+  }
+  const char* driver = SDL_GetCurrentAudioDriver();
+  d->driver_ = driver ? driver : "?";
+  d->CloseCard();
+  d->hook_ = FrameLoop::Main().AddHook(FramePhase::Late, [raw = d.get()] { raw->CloseWhenSilent(); });
+  return d;
+}
+
+bool SdlAudioDevice::OpenCard(std::string& why) {
   SDL_AudioSpec want{}, have{};
   want.freq = AudioClip::kFrequency;
   want.format = AUDIO_F32SYS;
   want.channels = AudioClip::kChannels;
   want.samples = 1024;
   want.callback = &SdlAudioDevice::Callback;
-  want.userdata = d.get();
-  d->device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-  if (d->device_ == 0) {
+  want.userdata = this;
+  silentFrames_ = 0;
+  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (device_ == 0) {
     why = std::string("no audio device: ") + SDL_GetError();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return nullptr;
+    return false;
   }
-  const char* driver = SDL_GetCurrentAudioDriver();
-  d->driver_ = driver ? driver : "?";
-  SDL_PauseAudioDevice(d->device_, 0);
-  return d;
+  SDL_PauseAudioDevice(device_, 0);
+  return true;
+}
+
+void SdlAudioDevice::CloseCard() {
+  if (device_ == 0) return;
+  // Joins the mixing thread; mutex_ must not be held, the mixer takes it.
+  SDL_CloseAudioDevice(device_);
+  device_ = 0;
+}
+
+void SdlAudioDevice::CloseWhenSilent() {
+  if (device_ == 0 || silentFrames_.load(std::memory_order_relaxed) < kSilenceBeforeClose) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!voices_.empty()) return;
+  }
+  // Voices start on this thread only, so none can come in between.
+  CloseCard();
 }
 
 SdlAudioDevice::~SdlAudioDevice() {
-  if (device_) {
-    SDL_CloseAudioDevice(device_);
+  CloseCard();
+  // Only a device that TryOpen handed out holds the audio subsystem.
+  if (hook_ >= 0) {
+    FrameLoop::Main().RemoveHook(hook_);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
 }
@@ -58,8 +89,19 @@ SdlAudioDevice::~SdlAudioDevice() {
 std::string SdlAudioDevice::Describe() const { return "SDL audio (" + driver_ + ")"; }
 
 void SdlAudioDevice::Start(std::shared_ptr<Voice> voice) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  voices_.push_back(std::move(voice));
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    voices_.push_back(std::move(voice));
+  }
+  silentFrames_ = 0;
+  if (device_ != 0) return;
+  std::string why;
+  QuietAlsaMessages quiet;
+  if (!OpenCard(why) && !warnedNoCard_) {
+    // The card went away since start-up; sounds keep their time unheard.
+    warnedNoCard_ = true;
+    Console::Warning("engine: playing no sound (" + why + ")");
+  }
 }
 
 void SdlAudioDevice::Stop(const std::shared_ptr<Voice>& voice) {
@@ -100,6 +142,11 @@ void SdlAudioDevice::Mix(float* out, int frames) {
       ++v.cursor;
     }
     it = ended ? voices_.erase(it) : it + 1;
+  }
+  if (voices_.empty()) {
+    silentFrames_.fetch_add(frames, std::memory_order_relaxed);
+  } else {
+    silentFrames_.store(0, std::memory_order_relaxed);
   }
   for (int i = 0; i < frames * AudioClip::kChannels; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
 }

@@ -3,6 +3,12 @@
 // real one, or the SDL device, which mixes every playing voice into the
 // sound card. Either way a voice plays for its clip's length of frame-loop
 // time (forever when it loops).
+//
+// The SDL device holds the sound card only while something plays: an open
+// SDL device runs its own thread that wakes for every buffer (about 47 times
+// a second), paused or not, which would be most of what an idle window
+// costs. It opens on the first voice and closes once it has mixed a second
+// of nothing.
 #pragma once
 
 #include <atomic>
@@ -46,7 +52,8 @@ class SilentAudioDevice : public AudioDevice {
 
 class SdlAudioDevice : public AudioDevice {
  public:
-  // None when no sound card can be opened; `why` then says why.
+  // None when no sound card can be opened; `why` then says why. The card is
+  // opened once to find that out and let go again until a voice starts.
   static std::unique_ptr<SdlAudioDevice> TryOpen(std::string& why);
   ~SdlAudioDevice() override;
 
@@ -54,12 +61,29 @@ class SdlAudioDevice : public AudioDevice {
   void Start(std::shared_ptr<Voice> voice) override;
   void Stop(const std::shared_ptr<Voice>& voice) override;
 
+  // Whether the sound card is held (a voice plays, or did less than about a
+  // second of mixing ago).
+  bool IsOpen() const { return device_ != 0; }
+
+  // Sample frames of silence mixed in a row before the card is let go.
+  static constexpr int kSilenceBeforeClose = AudioClip::kFrequency;
+
  private:
   SdlAudioDevice() = default;
+  // Opens the card and starts mixing; false (and `why`) when it cannot.
+  bool OpenCard(std::string& why);
+  void CloseCard();
+  // Each frame: lets the card go once the mixer has had nothing to play for
+  // long enough.
+  void CloseWhenSilent();
   static void Callback(void* self, unsigned char* stream, int len);
   void Mix(float* out, int frames);
 
+  // The card and the frame hook are touched on the main thread only.
   unsigned int device_ = 0;
+  int hook_ = -1;
+  bool warnedNoCard_ = false;
+  std::atomic<int> silentFrames_{0};
   std::string driver_;
   std::mutex mutex_;
   std::vector<std::shared_ptr<Voice>> voices_;
