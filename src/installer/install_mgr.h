@@ -144,6 +144,9 @@ class InstallMgr : public MyFramework::SingleBase<InstallMgr> {
   // Redraws the package's row when the install panel is open.
   void RefreshRow(int32_t id);
   void RebuildIndexMap();
+  // Whether the packages of `installed` that GetInstalledScenes keeps are
+  // exactly those of localScenes.
+  bool SameScenesInstalled(const std::vector<std::string>& installed) const;
   // As RebuildIndexMap, with the ids of sceneDic by place given.
   void RebuildIndexMap(const std::vector<int32_t>& ids);
   // idIndexMap from pairs of (id, row) in the order of the list.

@@ -102,12 +102,31 @@ void InstallMgr::Init() {
 }
 
 void InstallMgr::GetInstalledScenes() {
-  localScenes.clear();
   auto installed = JavaMsgHandler::Instance()->CallJava<std::vector<std::string>>("getInstalledApplications");
+  if (SameScenesInstalled(installed)) return;
+  localScenes.clear();
   localScenes.reserve(installed.size());
   for (auto& id : installed) {
     if (id.find("com.environment") != std::string::npos) localScenes.insert(std::move(id));
   }
+}
+
+bool InstallMgr::SameScenesInstalled(const std::vector<std::string>& installed) const {
+  // A reload mostly finds the packages installed at the load before: the set
+  // is then left as it is, instead of freeing a node and a name for each
+  // package and making them again. The names are the same ones when each of
+  // them is in the set and they are as many different names as it holds.
+  std::vector<const std::string*> found;
+  found.reserve(localScenes.size());
+  for (const auto& id : installed) {
+    if (id.find("com.environment") == std::string::npos) continue;
+    auto at = localScenes.find(id);
+    if (at == localScenes.end()) return false;
+    found.push_back(&*at);
+  }
+  if (found.size() < localScenes.size()) return false;
+  std::sort(found.begin(), found.end());
+  return static_cast<size_t>(std::unique(found.begin(), found.end()) - found.begin()) == localScenes.size();
 }
 
 void InstallMgr::InitData() {

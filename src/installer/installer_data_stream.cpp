@@ -157,7 +157,14 @@ bool ReadRecord(od::object record, const InstallerData::KnownId& known, InfoForI
   if (fields.size() > kMaxFields) throw Unsure{};
   const auto& type = engine::reflect::InfoOf<InfoForInstaller>();
   char* base = reinterpret_cast<char*>(&info);
-  std::string_view texts[kMaxFields];
+  // Where each noted text lies; read only where noted[] says so, and left
+  // unset otherwise (setting all of them for each record is a cost seen in
+  // profiles of a large catalogue).
+  struct Slice {
+    const char* data;
+    size_t size;
+  };
+  Slice texts[kMaxFields];
   bool noted[kMaxFields] = {};
   // The last "id" member, when it is a whole number within 32 bits.
   bool hasId = false;
@@ -178,7 +185,8 @@ bool ReadRecord(od::object record, const InstallerData::KnownId& known, InfoForI
     const FastField& field = fields[static_cast<size_t>(index)];
     const od::json_type valueType = Take(value.type());
     if (valueType == od::json_type::string && field.kind == Kind::Text && field.optional) {
-      texts[index] = TextOf(value);
+      const std::string_view text = TextOf(value);
+      texts[index] = {text.data(), text.size()};
       noted[index] = true;
       continue;
     }
@@ -207,7 +215,7 @@ bool ReadRecord(od::object record, const InstallerData::KnownId& known, InfoForI
   }
   if (known && hasId && known(lastId)) return true;
   for (size_t i = 0; i < fields.size(); ++i) {
-    if (noted[i]) reinterpret_cast<std::optional<std::string>*>(base + fields[i].offset)->emplace(texts[i]);
+    if (noted[i]) reinterpret_cast<std::optional<std::string>*>(base + fields[i].offset)->emplace(texts[i].data, texts[i].size);
   }
   return false;
 }

@@ -212,6 +212,41 @@ TEST_F(LoadingTest, InstalledPackagesAreFoundAmongManyRecordsAtEveryLoad) {
   expectInstalled(2);
 }
 
+// A reload that finds the same installed packages keeps the set it has;
+// one whose list differs, even only by a name given twice in place of
+// another, takes the new list.
+TEST_F(LoadingTest, AReloadTakesTheInstalledListOnlyWhereItChanged) {
+  using Names = std::unordered_set<std::string>;
+  const std::string a = "com.environment.p1", b = "com.environment.p2", c = "com.environment.p3";
+  struct Case {
+    const char* what;
+    std::vector<std::string> second;
+    Names expected;
+  };
+  const std::vector<Case> cases = {
+      {"the same names", {a, b}, {a, b}},
+      {"the same names in another order, with others", {b, "com.other.x", a}, {a, b}},
+      {"one name twice in place of another", {a, a}, {a}},
+      {"one more", {a, b, c}, {a, b, c}},
+      {"one fewer", {b}, {b}},
+      {"none", {}, {}},
+  };
+  const std::string catalogue = CatalogueText({{0, {Rec(1), Rec(2), Rec(3)}}});
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    testing::ResetEngine();
+    OpenDevice({{"installed", {a, b}}}, catalogue);
+    Mgr().InitData();
+    OpenDevice({{"installed", k.second}}, catalogue);
+    Mgr().InitData();
+    EXPECT_EQ(Mgr().localScenes, k.expected);
+    for (int32_t id : {1, 2, 3}) {
+      const bool installed = k.expected.contains("com.environment.p" + std::to_string(id));
+      EXPECT_EQ(StateOf(id), installed ? StateType::InstallDone : StateType::None) << id;
+    }
+  }
+}
+
 TEST_F(LoadingTest, AReloadRecomputesEveryStateAndSortsInstalledLast) {
   OpenDevice({}, CatalogueText({{0, {Rec(9), Rec(7), Rec(5), Rec(3)}}}));
   Mgr().InitData();
