@@ -168,6 +168,13 @@ const RestingCase kCases[] = {
      [](Scene& s) { s.control->GetComponent<Image>()->SetEnabled(false); }, {"exit Control"}, false},
     {"MovedAway", [](Scene& s) { s.MakeControl(150, 150); },
      [](Scene& s) { s.Rect(s.control)->anchoredPosition = {600, 600}; }, {"exit Control"}, false},
+    {"AnchoredAway", [](Scene& s) { s.MakeControl(150, 150); },
+     [](Scene& s) { s.Rect(s.control)->anchorMin = s.Rect(s.control)->anchorMax = {0.5f, 0.5f}; }, {"exit Control"},
+     false},
+    {"PivotMovedAway", [](Scene& s) { s.MakeControl(150, 150); },
+     [](Scene& s) { s.Rect(s.control)->pivot = {1, 1}; }, {"exit Control"}, false},
+    {"FlattenedUpright", [](Scene& s) { s.MakeControl(150, 150); },
+     [](Scene& s) { s.Rect(s.control)->localScale.y = 0; }, {"exit Control"}, false},
     // An inactive object takes no events: it is no longer hovered, silently.
     {"Deactivated", [](Scene& s) { s.MakeControl(150, 150); }, [](Scene& s) { s.control->SetActive(false); }, {},
      false},

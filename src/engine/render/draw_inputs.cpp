@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/scene/rect_transform.h"
 #include "engine/scene/scene_object.h"
 #include "engine/widgets/canvas.h"
 #include "engine/widgets/canvas_group.h"
@@ -13,53 +12,40 @@
 
 namespace engine {
 
+namespace {
+uint32_t BitsOf(float v) {
+  uint32_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  return bits;
+}
+}  // namespace
+
 void DrawInputs::Begin() {
   complete_ = false;
   unordered_ = false;
   generation_ = SceneObject::TreeGeneration();
   rects_.clear();
-  settings_.clear();
-}
-
-void DrawInputs::ValueOf(const SettingRead& read, float& number, uintptr_t& value) {
-  number = 0;
-  value = 0;
-  switch (read.kind) {
-    case Kind::Group: {
-      auto* g = static_cast<const CanvasGroup*>(read.component);
-      number = g->alpha;
-      value = g->ignoreParentGroups ? 1u : 0u;
-      break;
-    }
-    case Kind::Graphic: value = static_cast<const Graphic*>(read.component)->Enabled() ? 1u : 0u; break;
-    case Kind::Mask: value = static_cast<const RectMask2D*>(read.component)->Enabled() ? 1u : 0u; break;
-    case Kind::Scroll:
-      value = reinterpret_cast<uintptr_t>(static_cast<const ScrollRect*>(read.component)->viewport);
-      break;
-    case Kind::Canvas:
-      value = static_cast<uintptr_t>(static_cast<uint32_t>(static_cast<const Canvas*>(read.component)->sortingOrder));
-      break;
-  }
+  groups_.clear();
+  enabled_.clear();
+  scrolls_.clear();
+  canvases_.clear();
 }
 
 void DrawInputs::Read(const RectTransform& rect) {
-  const RectRead& r = rects_.emplace_back(RectRead{&rect, rect.LayoutValues()});
-  for (float v : r.values) unordered_ |= std::isnan(v);
+  rects_.push_back({&rect, rect.LayoutWords()});
+  for (float v : rect.LayoutValues()) unordered_ |= std::isnan(v);
 }
 
-void DrawInputs::Add(const Component* component, Kind kind) {
-  SettingRead& r = settings_.emplace_back();
-  r.component = component;
-  r.kind = kind;
-  ValueOf(r, r.number, r.value);
-  unordered_ |= std::isnan(r.number);
+void DrawInputs::Read(const CanvasGroup& group) {
+  groups_.push_back({&group, BitsOf(group.alpha), group.ignoreParentGroups});
+  unordered_ |= std::isnan(group.alpha);
 }
 
-void DrawInputs::Read(const CanvasGroup& group) { Add(&group, Kind::Group); }
-void DrawInputs::Read(const Graphic& graphic) { Add(&graphic, Kind::Graphic); }
-void DrawInputs::Read(const RectMask2D& mask) { Add(&mask, Kind::Mask); }
-void DrawInputs::Read(const ScrollRect& scroll) { Add(&scroll, Kind::Scroll); }
-void DrawInputs::Read(const Canvas& canvas) { Add(&canvas, Kind::Canvas); }
+void DrawInputs::ReadEnabled(const UIBehaviour& behaviour) { enabled_.push_back({&behaviour, behaviour.Enabled()}); }
+void DrawInputs::Read(const Graphic& graphic) { ReadEnabled(graphic); }
+void DrawInputs::Read(const RectMask2D& mask) { ReadEnabled(mask); }
+void DrawInputs::Read(const ScrollRect& scroll) { scrolls_.push_back({&scroll, scroll.viewport}); }
+void DrawInputs::Read(const Canvas& canvas) { canvases_.push_back({&canvas, canvas.sortingOrder}); }
 
 bool DrawInputs::Unchanged() const {
   // Every component recorded still exists while the generation stands.
@@ -68,14 +54,19 @@ bool DrawInputs::Unchanged() const {
   // that are equal with other bits, 0 and -0, read as changed: a walk more,
   // nothing missed).
   for (const RectRead& r : rects_) {
-    const std::array<float, 12> now = r.rect->LayoutValues();
-    if (std::memcmp(now.data(), r.values.data(), sizeof now) != 0) return false;
+    if (!r.rect->LayoutIs(r.bits)) return false;
   }
-  for (const SettingRead& s : settings_) {
-    float number;
-    uintptr_t value;
-    ValueOf(s, number, value);
-    if (std::memcmp(&number, &s.number, sizeof number) != 0 || value != s.value) return false;
+  for (const EnabledRead& e : enabled_) {
+    if (e.behaviour->Enabled() != e.enabled) return false;
+  }
+  for (const GroupRead& g : groups_) {
+    if (BitsOf(g.group->alpha) != g.alphaBits || g.group->ignoreParentGroups != g.ignoreParentGroups) return false;
+  }
+  for (const ScrollRead& s : scrolls_) {
+    if (s.scroll->viewport != s.viewport) return false;
+  }
+  for (const CanvasRead& c : canvases_) {
+    if (c.canvas->sortingOrder != c.sortingOrder) return false;
   }
   return true;
 }

@@ -9,21 +9,26 @@
 // left to compare is each graphic's own settings (which the renderer
 // compares with the draw list it kept). A NaN never reads as unchanged (the
 // draw list, comparing with ==, sees it change every frame).
+//
+// The check runs every idle frame, so each kind of read is kept in its own
+// array of plain values: comparing is one straight loop per kind, with no
+// branch on what an entry is.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <vector>
 
+#include "engine/scene/rect_transform.h"
+
 namespace engine {
 
 class Canvas;
 class CanvasGroup;
-class Component;
 class Graphic;
 class RectMask2D;
-class RectTransform;
 class ScrollRect;
+class UIBehaviour;
 
 class DrawInputs {
  public:
@@ -45,23 +50,36 @@ class DrawInputs {
  private:
   struct RectRead {
     const RectTransform* rect;
-    std::array<float, 12> values;
+    RectTransform::LayoutBits bits;
   };
-  enum class Kind : uint8_t { Group, Graphic, Mask, Scroll, Canvas };
-  struct SettingRead {
-    const Component* component;
-    Kind kind;
-    float number;     // a group's alpha
-    uintptr_t value;  // flags, a pointer or a sorting order
+  struct GroupRead {
+    const CanvasGroup* group;
+    uint32_t alphaBits;
+    bool ignoreParentGroups;
   };
-  static void ValueOf(const SettingRead& read, float& number, uintptr_t& value);
-  void Add(const Component* component, Kind kind);
+  // A graphic's or a mask's enabled flag.
+  struct EnabledRead {
+    const UIBehaviour* behaviour;
+    bool enabled;
+  };
+  struct ScrollRead {
+    const ScrollRect* scroll;
+    const RectTransform* viewport;
+  };
+  struct CanvasRead {
+    const Canvas* canvas;
+    int sortingOrder;
+  };
+  void ReadEnabled(const UIBehaviour& behaviour);
 
   uint64_t generation_ = 0;
   bool complete_ = false;
   bool unordered_ = false;  // a NaN was read
   std::vector<RectRead> rects_;
-  std::vector<SettingRead> settings_;
+  std::vector<GroupRead> groups_;
+  std::vector<EnabledRead> enabled_;
+  std::vector<ScrollRead> scrolls_;
+  std::vector<CanvasRead> canvases_;
 };
 
 }  // namespace engine

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "engine/scene/component.h"
@@ -41,6 +42,18 @@ class RectTransform : public Component {
   std::array<float, 12> LayoutValues() const {
     return {anchorMin.x,        anchorMin.y,        anchorMax.x, anchorMax.y, pivot.x,      pivot.y,
             anchoredPosition.x, anchoredPosition.y, sizeDelta.x, sizeDelta.y, localScale.x, localScale.y};
+  }
+  // The same twelve numbers as their bits, two to a word. A record keeps
+  // these and asks LayoutIs, which reads and compares all of them in one
+  // pass with no branch per number; bits compare a NaN as itself and 0 and
+  // -0 as different.
+  using LayoutBits = std::array<uint64_t, 6>;
+  LayoutBits LayoutWords() const {
+    return {Word(anchorMin), Word(anchorMax), Word(pivot), Word(anchoredPosition), Word(sizeDelta), Word(localScale)};
+  }
+  bool LayoutIs(const LayoutBits& bits) const {
+    return ((Word(anchorMin) ^ bits[0]) | (Word(anchorMax) ^ bits[1]) | (Word(pivot) ^ bits[2]) |
+            (Word(anchoredPosition) ^ bits[3]) | (Word(sizeDelta) ^ bits[4]) | (Word(localScale) ^ bits[5])) == 0;
   }
 
   // The rectangle in the object's own coordinates (origin at the pivot).
@@ -78,6 +91,12 @@ class RectTransform : public Component {
   std::shared_ptr<Component> Clone() const override { return std::make_shared<RectTransform>(*this); }
 
  private:
+  static uint64_t Word(Vector2 v) {
+    static_assert(sizeof v == sizeof(uint64_t));
+    uint64_t w;
+    std::memcpy(&w, &v, sizeof w);
+    return w;
+  }
   Rect ParentLocalRect() const;
 
   // What ParentRect found, and the scene's tree generation then. A copy

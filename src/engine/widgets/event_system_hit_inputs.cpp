@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "engine/scene/rect_transform.h"
 #include "engine/scene/scene_object.h"
 #include "engine/widgets/canvas.h"
 #include "engine/widgets/canvas_group.h"
@@ -22,40 +21,27 @@ void HitInputs::Begin(Vector2 point) {
   generation_ = SceneObject::TreeGeneration();
   point_ = point;
   rects_.clear();
-  settings_.clear();
+  graphics_.clear();
+  groups_.clear();
+  masks_.clear();
+  scrolls_.clear();
+  canvases_.clear();
 }
 
-uintptr_t HitInputs::ValueOf(const SettingRead& read) {
-  switch (read.kind) {
-    case Kind::Graphic: {
-      auto* g = static_cast<const Graphic*>(read.component);
-      return (g->raycastTarget ? 1u : 0u) | (g->Enabled() ? 2u : 0u);
-    }
-    case Kind::Group: {
-      auto* g = static_cast<const CanvasGroup*>(read.component);
-      return (g->blocksRaycasts ? 1u : 0u) | (g->ignoreParentGroups ? 2u : 0u);
-    }
-    case Kind::Mask: return static_cast<const RectMask2D*>(read.component)->Enabled() ? 1u : 0u;
-    case Kind::Scroll: return reinterpret_cast<uintptr_t>(static_cast<const ScrollRect*>(read.component)->viewport);
-    case Kind::Canvas:
-      return static_cast<uintptr_t>(static_cast<uint32_t>(static_cast<const Canvas*>(read.component)->sortingOrder));
-  }
-  return 0;
+uint8_t HitInputs::FlagsOf(const Graphic& graphic) {
+  return static_cast<uint8_t>((graphic.raycastTarget ? 1u : 0u) | (graphic.Enabled() ? 2u : 0u));
 }
 
-void HitInputs::Read(const RectTransform& rect) { rects_.push_back({&rect, rect.LayoutValues()}); }
-
-void HitInputs::Add(const Component* component, Kind kind) {
-  SettingRead r{component, kind, 0};
-  r.value = ValueOf(r);
-  settings_.push_back(r);
+uint8_t HitInputs::FlagsOf(const CanvasGroup& group) {
+  return static_cast<uint8_t>((group.blocksRaycasts ? 1u : 0u) | (group.ignoreParentGroups ? 2u : 0u));
 }
 
-void HitInputs::Read(const Graphic& graphic) { Add(&graphic, Kind::Graphic); }
-void HitInputs::Read(const CanvasGroup& group) { Add(&group, Kind::Group); }
-void HitInputs::Read(const RectMask2D& mask) { Add(&mask, Kind::Mask); }
-void HitInputs::Read(const ScrollRect& scroll) { Add(&scroll, Kind::Scroll); }
-void HitInputs::Read(const Canvas& canvas) { Add(&canvas, Kind::Canvas); }
+void HitInputs::Read(const RectTransform& rect) { rects_.push_back({&rect, rect.LayoutWords()}); }
+void HitInputs::Read(const Graphic& graphic) { graphics_.push_back({&graphic, FlagsOf(graphic)}); }
+void HitInputs::Read(const CanvasGroup& group) { groups_.push_back({&group, FlagsOf(group)}); }
+void HitInputs::Read(const RectMask2D& mask) { masks_.push_back({&mask, mask.Enabled()}); }
+void HitInputs::Read(const ScrollRect& scroll) { scrolls_.push_back({&scroll, scroll.viewport}); }
+void HitInputs::Read(const Canvas& canvas) { canvases_.push_back({&canvas, canvas.sortingOrder}); }
 
 void HitInputs::End(Graphic* hit) {
   hit_ = hit;
@@ -67,11 +53,22 @@ bool HitInputs::Unchanged(Vector2 point) const {
   if (!complete_ || generation_ != SceneObject::TreeGeneration()) return false;
   if (!SameBits(point.x, point_.x) || !SameBits(point.y, point_.y)) return false;
   for (const RectRead& r : rects_) {
-    const std::array<float, 12> now = r.rect->LayoutValues();
-    if (std::memcmp(now.data(), r.values.data(), sizeof now) != 0) return false;
+    if (!r.rect->LayoutIs(r.bits)) return false;
   }
-  for (const SettingRead& s : settings_) {
-    if (ValueOf(s) != s.value) return false;
+  for (const GraphicRead& g : graphics_) {
+    if (FlagsOf(*g.graphic) != g.flags) return false;
+  }
+  for (const GroupRead& g : groups_) {
+    if (FlagsOf(*g.group) != g.flags) return false;
+  }
+  for (const MaskRead& m : masks_) {
+    if (m.mask->Enabled() != m.enabled) return false;
+  }
+  for (const ScrollRead& s : scrolls_) {
+    if (s.scroll->viewport != s.viewport) return false;
+  }
+  for (const CanvasRead& c : canvases_) {
+    if (c.canvas->sortingOrder != c.sortingOrder) return false;
   }
   return true;
 }

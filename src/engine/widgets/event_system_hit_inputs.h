@@ -18,15 +18,14 @@
 #include <vector>
 
 #include "engine/scene/geometry.h"
+#include "engine/scene/rect_transform.h"
 
 namespace engine {
 
 class Canvas;
 class CanvasGroup;
-class Component;
 class Graphic;
 class RectMask2D;
-class RectTransform;
 class ScrollRect;
 
 class HitInputs {
@@ -50,26 +49,46 @@ class HitInputs {
   Graphic* Hit() const { return hit_; }
 
  private:
-  // The rectangle's own layout, compared as bytes (so NaN compares as itself).
+  // Each kind of read in its own array of plain values, so the check every
+  // frame is one straight loop per kind. Rectangles compare their layout's
+  // bits (so NaN compares as itself).
   struct RectRead {
     const RectTransform* rect;
-    std::array<float, 12> values;
+    RectTransform::LayoutBits bits;
   };
-  enum class Kind : uint8_t { Graphic, Group, Mask, Scroll, Canvas };
-  struct SettingRead {
-    const Component* component;
-    Kind kind;
-    uintptr_t value;
+  struct GraphicRead {
+    const Graphic* graphic;
+    uint8_t flags;  // raycastTarget, enabled
   };
-  static uintptr_t ValueOf(const SettingRead& read);
-  void Add(const Component* component, Kind kind);
+  struct GroupRead {
+    const CanvasGroup* group;
+    uint8_t flags;  // blocksRaycasts, ignoreParentGroups
+  };
+  struct MaskRead {
+    const RectMask2D* mask;
+    bool enabled;
+  };
+  struct ScrollRead {
+    const ScrollRect* scroll;
+    const RectTransform* viewport;
+  };
+  struct CanvasRead {
+    const Canvas* canvas;
+    int sortingOrder;
+  };
+  static uint8_t FlagsOf(const Graphic& graphic);
+  static uint8_t FlagsOf(const CanvasGroup& group);
 
   uint64_t generation_ = 0;
   Vector2 point_;
   bool complete_ = false;
   Graphic* hit_ = nullptr;
   std::vector<RectRead> rects_;
-  std::vector<SettingRead> settings_;
+  std::vector<GraphicRead> graphics_;
+  std::vector<GroupRead> groups_;
+  std::vector<MaskRead> masks_;
+  std::vector<ScrollRead> scrolls_;
+  std::vector<CanvasRead> canvases_;
 };
 
 }  // namespace engine
