@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/scene/rect_transform.h"
+#include "engine/widgets/placement_reads.h"
 
 namespace engine {
 
@@ -38,8 +39,8 @@ class DrawInputs {
   void Read(const CanvasGroup& group);
   void Read(const Graphic& graphic);
   void Read(const RectMask2D& mask);
-  void Read(const ScrollRect& scroll);
-  void Read(const Canvas& canvas);
+  void Read(const ScrollRect& scroll) { placement_.Read(scroll); }
+  void Read(const Canvas& canvas) { placement_.Read(canvas); }
   // Ends the record: it now stands for the walk just done.
   void End() { complete_ = true; }
   void Forget() { complete_ = false; }
@@ -48,10 +49,6 @@ class DrawInputs {
   bool Unchanged() const;
 
  private:
-  struct RectRead {
-    const RectTransform* rect;
-    RectTransform::LayoutBits bits;
-  };
   struct GroupRead {
     const CanvasGroup* group;
     uint32_t alphaBits;
@@ -62,24 +59,13 @@ class DrawInputs {
     const UIBehaviour* behaviour;
     bool enabled;
   };
-  struct ScrollRead {
-    const ScrollRect* scroll;
-    const RectTransform* viewport;
-  };
-  struct CanvasRead {
-    const Canvas* canvas;
-    int sortingOrder;
-  };
   void ReadEnabled(const UIBehaviour& behaviour);
 
-  uint64_t generation_ = 0;
+  PlacementReads placement_;
   bool complete_ = false;
   bool unordered_ = false;  // a NaN was read
-  std::vector<RectRead> rects_;
   std::vector<GroupRead> groups_;
   std::vector<EnabledRead> enabled_;
-  std::vector<ScrollRead> scrolls_;
-  std::vector<CanvasRead> canvases_;
 };
 
 }  // namespace engine

@@ -19,6 +19,7 @@
 
 #include "engine/scene/geometry.h"
 #include "engine/scene/rect_transform.h"
+#include "engine/widgets/placement_reads.h"
 
 namespace engine {
 
@@ -32,12 +33,12 @@ class HitInputs {
  public:
   // Starts a new record of a hit test at `point`.
   void Begin(Vector2 point);
-  void Read(const RectTransform& rect);
+  void Read(const RectTransform& rect) { placement_.Read(rect); }
   void Read(const Graphic& graphic);
   void Read(const CanvasGroup& group);
   void Read(const RectMask2D& mask);
-  void Read(const ScrollRect& scroll);
-  void Read(const Canvas& canvas);
+  void Read(const ScrollRect& scroll) { placement_.Read(scroll); }
+  void Read(const Canvas& canvas) { placement_.Read(canvas); }
   // Ends the record with what the test found.
   void End(Graphic* hit);
   // Forgets the record (nothing is kept until the next Begin/End).
@@ -50,12 +51,8 @@ class HitInputs {
 
  private:
   // Each kind of read in its own array of plain values, so the check every
-  // frame is one straight loop per kind. Rectangles compare their layout's
-  // bits (so NaN compares as itself).
-  struct RectRead {
-    const RectTransform* rect;
-    RectTransform::LayoutBits bits;
-  };
+  // frame is one straight loop per kind (the placing reads are kept in
+  // PlacementReads).
   struct GraphicRead {
     const Graphic* graphic;
     uint8_t flags;  // raycastTarget, enabled
@@ -68,27 +65,16 @@ class HitInputs {
     const RectMask2D* mask;
     bool enabled;
   };
-  struct ScrollRead {
-    const ScrollRect* scroll;
-    const RectTransform* viewport;
-  };
-  struct CanvasRead {
-    const Canvas* canvas;
-    int sortingOrder;
-  };
   static uint8_t FlagsOf(const Graphic& graphic);
   static uint8_t FlagsOf(const CanvasGroup& group);
 
-  uint64_t generation_ = 0;
+  PlacementReads placement_;
   Vector2 point_;
   bool complete_ = false;
   Graphic* hit_ = nullptr;
-  std::vector<RectRead> rects_;
   std::vector<GraphicRead> graphics_;
   std::vector<GroupRead> groups_;
   std::vector<MaskRead> masks_;
-  std::vector<ScrollRead> scrolls_;
-  std::vector<CanvasRead> canvases_;
 };
 
 }  // namespace engine
