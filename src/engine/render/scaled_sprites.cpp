@@ -15,17 +15,22 @@ constexpr double kMaxSide = 32767;
 
 }  // namespace
 
-cairo_surface_t* ScaleSpriteArea(cairo_surface_t* source, double sx, double sy, double sw, double sh, int width,
-                                 int height, double x, double y, double w, double h) {
-  cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-  cairo_t* cr = cairo_create(out);
+cairo_surface_t* SetScaledAreaSource(cairo_t* cr, cairo_surface_t* source, double sx, double sy, double sw, double sh,
+                                     double x, double y, double w, double h) {
   cairo_translate(cr, x, y);
   cairo_scale(cr, w / sw, h / sh);
-  // Sampling stays inside the area, so slices do not bleed into each other.
   cairo_surface_t* area = cairo_surface_create_for_rectangle(source, sx, sy, sw, sh);
   cairo_set_source_surface(cr, area, 0, 0);
   cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
   cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+  return area;
+}
+
+cairo_surface_t* ScaleSpriteArea(cairo_surface_t* source, double sx, double sy, double sw, double sh, int width,
+                                 int height, double x, double y, double w, double h) {
+  cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  cairo_t* cr = cairo_create(out);
+  cairo_surface_t* area = SetScaledAreaSource(cr, source, sx, sy, sw, sh, x, y, w, h);
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
   cairo_paint(cr);
   cairo_destroy(cr);

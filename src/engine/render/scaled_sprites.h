@@ -79,6 +79,14 @@ class ScaledSprites {
   uint64_t frame_ = 0;
 };
 
+// Makes the area (sx, sy, sw, sh) of `source`, scaled to w x h with its
+// top-left corner at (x, y), the source of `cr`, sampled with the smoothing
+// filter and padded with the area's edge; the area stays inside itself, so
+// slices do not bleed into each other. Changes `cr`'s matrix. Returns the
+// area's surface, for the caller to destroy once `cr` is done with it.
+cairo_surface_t* SetScaledAreaSource(cairo_t* cr, cairo_surface_t* source, double sx, double sy, double sw, double sh,
+                                     double x, double y, double w, double h);
+
 // Draws the area (sx, sy, sw, sh) of `source` scaled to w x h pixels into
 // an image of `width` x `height` pixels, the area's top-left corner at
 // (x, y) in it, the rest padded with the area's edge, as a smoothing scale

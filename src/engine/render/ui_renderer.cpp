@@ -572,13 +572,7 @@ struct UIRenderer::Impl {
     cairo_save(cr);
     cairo_rectangle(cr, d.x, d.y, d.w, d.h);
     cairo_clip(cr);
-    cairo_translate(cr, d.x, d.y);
-    cairo_scale(cr, d.w / sw, d.h / sh);
-    // Sampling stays inside the area, so slices do not bleed into each other.
-    cairo_surface_t* area = cairo_surface_create_for_rectangle(surface, sx, sy, sw, sh);
-    cairo_set_source_surface(cr, area, 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    cairo_surface_t* area = SetScaledAreaSource(cr, surface, sx, sy, sw, sh, d.x, d.y, d.w, d.h);
     cairo_paint_with_alpha(cr, alpha);
     cairo_restore(cr);
     cairo_surface_destroy(area);
