@@ -70,39 +70,6 @@ TEST_F(WindowTest, HeadlessRunSavesTheCurrentFrame) {
   EXPECT_EQ(t.PixelAt(640, 360), 0x3DA9FCFFu);
 }
 
-// A window that waits between frames in its own way does so only while
-// attached.
-TEST_F(WindowTest, AnAttachedWindowWaitsBetweenFrames) {
-  struct Clock : engine::Clock {
-    double Now() const override { return now; }
-    double now = 0;
-  };
-  struct WaitingWindow : Window {
-    bool IsHeadless() const override { return true; }
-    std::string Describe() const override { return "waiting"; }
-    std::function<void(double)> FrameWait() override {
-      return [this](double s) {
-        ++waits;
-        clock->now += s;
-      };
-    }
-    std::shared_ptr<Clock> clock = std::make_shared<Clock>();
-    int waits = 0;
-  };
-  auto& loop = FrameLoop::Main();
-  WaitingWindow window;
-  loop.SetClock(window.clock);
-  window.Attach(loop);
-  loop.Run(2);
-  EXPECT_EQ(window.waits, 2);
-  window.Detach();
-  // Back to the loop's own sleep, which the clock does not follow: the loop
-  // falls behind and does not wait again.
-  window.clock->now += 10;
-  loop.Run(1);
-  EXPECT_EQ(window.waits, 2);
-}
-
 }  // namespace
 }  // namespace skyloft::testing
 

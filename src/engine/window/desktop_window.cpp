@@ -3,9 +3,7 @@
 #include <SDL.h>
 #include <cairo.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <thread>
 
 #include "engine/io/console.h"
 #include "engine/loop/frame_loop.h"
@@ -87,18 +85,19 @@ void DesktopWindow::PollInput() {
   // least now and then for what SDL does on its own schedule: soon after
   // something came (a change of focus takes effect a moment after the server
   // tells of it), seldom else (keeping the screen saver off). Else only what
-  // SDL queued already is taken. A frame whose wait on the connection saw
-  // nothing come, after a frame that made no call of Xlib (so none could
-  // have read events into its queue), has nothing to take and asks nothing
-  // of SDL or Xlib.
+  // SDL queued already is taken. A frame for which the watch of the
+  // connection saw nothing come, after a frame that made no call of Xlib (so
+  // none could have read events into its queue), has nothing to take and asks
+  // nothing of SDL or Xlib.
   const double now = FrameLoop::Main().Time();
   const double interval = now - lastActivity_ < kBusySpell ? kBusyPollInterval : kIdlePollInterval;
   const bool due = now - lastFullPoll_ >= interval || now < lastFullPoll_;  // (a clock started over)
-  const bool quiet = waitedQuietly_ && !talkedToServer_ && !readDisplay_ && !due;
-  waitedQuietly_ = false;
+  const bool watched = inputCheck_ && inputCheck_->Active();
+  const bool quiet = watched && !inputCheck_->Came() && !talkedToServer_ && !readDisplay_ && !due;
   bool moved = false;
   if (!quiet) {
-    const bool came = !inputCheck_ || !inputCheck_->Active() || talkedToServer_ || inputCheck_->MayHaveInput();
+    input_.onClose = onCloseRequested;
+    const bool came = !watched || talkedToServer_ || inputCheck_->Came() || inputCheck_->MayHaveInput();
     if (came || now < lastActivity_) lastActivity_ = now;
     const bool pump = came || due;
     talkedToServer_ = false;
@@ -106,6 +105,8 @@ void DesktopWindow::PollInput() {
     SDL_GetWindowSize(window_, &windowWidth_, &windowHeight_);
     if (pump) {
       SDL_PumpEvents();
+      // Whatever comes from here on is news to the next frame.
+      if (inputCheck_) inputCheck_->Taken();
       lastFullPoll_ = now;
       // A resize is known only once SDL has read the display.
       outputSizeKnown_ = false;
@@ -157,23 +158,6 @@ void DesktopWindow::Present() {
   SDL_RenderCopy(sdlRenderer_, texture_, nullptr, nullptr);
   SDL_RenderPresent(sdlRenderer_);
   talkedToServer_ = true;
-}
-
-std::function<void(double)> DesktopWindow::FrameWait() {
-  return [this](double seconds) { WaitForFrame(seconds); };
-}
-
-void DesktopWindow::WaitForFrame(double seconds) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  if (!gone_ && inputCheck_ && inputCheck_->Active()) {
-    if (!inputCheck_->WaitForInput(seconds)) {
-      waitedQuietly_ = true;
-      return;
-    }
-  }
-  // Input came early (or cannot be waited for): it is taken when the next
-  // frame is due, which holds the rate.
-  std::this_thread::sleep_until(end);
 }
 
 }  // namespace engine

@@ -3,9 +3,9 @@
 // losing and regaining the focus into app-paused and app-resumed, and a
 // close into the user's quit. A first click into the unfocused window is a
 // click. A window destroyed from outside or a lost display ends the run the
-// way the system closes an app (status 1), between frames. The loop's wait
-// for the next frame is a wait on the display connection (see FrameWait): an
-// idle frame that nothing came for asks nothing of SDL or Xlib.
+// way the system closes an app (status 1), between frames. A thread watches
+// the display connection (see X11InputCheck): an idle frame that nothing came
+// for asks nothing of SDL or Xlib.
 #pragma once
 
 #include <cstdint>
@@ -36,7 +36,6 @@ class DesktopWindow : public Window {
  protected:
   void PollInput() override;
   void Present() override;
-  std::function<void(double seconds)> FrameWait() override;
 
  private:
   DesktopWindow() = default;
@@ -50,7 +49,6 @@ class DesktopWindow : public Window {
   SdlInput input_;
   std::unique_ptr<X11ErrorWatch> x11_;
   std::unique_ptr<X11InputCheck> inputCheck_;
-  void WaitForFrame(double seconds);
 
   // Seconds of frame-loop time: SDL reads the display at least every
   // kBusyPollInterval for kBusySpell after the connection last had data or a
@@ -62,7 +60,6 @@ class DesktopWindow : public Window {
   double lastActivity_ = 0;
   bool talkedToServer_ = true;  // the last frame made requests: SDL reads the display
   bool readDisplay_ = false;  // the last frame had SDL read the display: Xlib's queue is looked at
-  bool waitedQuietly_ = false;  // the wait before this frame saw nothing come on the connection
   int windowWidth_ = 0;
   int windowHeight_ = 0;
   bool outputSizeKnown_ = false;  // the renderer's size is read again after SDL read the display

@@ -16,18 +16,12 @@ void Window::Attach(FrameLoop& loop) {
   loop_ = &loop;
   inputHook_ = loop.AddHook(FramePhase::Input, [this] { PollInput(); });
   presentHook_ = loop.AddHook(FramePhase::Late, [this] { Present(); });
-  if (auto wait = FrameWait()) {
-    loop.SetFrameWait(std::move(wait));
-    setFrameWait_ = true;
-  }
 }
 
 void Window::Detach() {
   if (!loop_) return;
   loop_->RemoveHook(inputHook_);
   loop_->RemoveHook(presentHook_);
-  if (setFrameWait_) loop_->SetFrameWait({});
-  setFrameWait_ = false;
   loop_ = nullptr;
 }
 

@@ -46,9 +46,6 @@ class Window {
   Window();
   virtual void PollInput() {}
   virtual void Present() {}
-  // What the loop does between frames while the window is attached, in
-  // place of its sleep (see FrameLoop::SetFrameWait); none: the loop's own.
-  virtual std::function<void(double seconds)> FrameWait() { return {}; }
 
   UIRenderer renderer_;
 
@@ -56,7 +53,6 @@ class Window {
   FrameLoop* loop_ = nullptr;
   int inputHook_ = 0;
   int presentHook_ = 0;
-  bool setFrameWait_ = false;
 };
 
 class HeadlessWindow : public Window {

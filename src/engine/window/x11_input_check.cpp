@@ -14,7 +14,10 @@ X11InputCheck::X11InputCheck(SDL_Window* window) {
   if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
   display_ = info.info.x11.display;
   fd_ = ConnectionNumber(info.info.x11.display);
+  watch_ = std::make_unique<ConnectionWatch>(fd_);
 }
+
+X11InputCheck::~X11InputCheck() = default;
 
 bool X11InputCheck::MayHaveInput() const {
   if (!display_) return true;
@@ -24,7 +27,5 @@ bool X11InputCheck::MayHaveInput() const {
   // Data, a hang-up or an error of the look itself: let SDL read.
   return WaitReadable(fd_, 0);
 }
-
-bool X11InputCheck::WaitForInput(double seconds) const { return !display_ || WaitReadable(fd_, seconds); }
 
 }  // namespace engine
