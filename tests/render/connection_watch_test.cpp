@@ -1,11 +1,12 @@
 #include "engine/window/connection_watch.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <memory>
 #include <thread>
+
+#include "support/test_pipe.h"
 
 namespace skyloft::testing {
 namespace {
@@ -13,29 +14,9 @@ namespace {
 using engine::ConnectionWatch;
 using namespace std::chrono_literals;
 
-struct Pipe {
-  Pipe() { EXPECT_EQ(pipe(fds), 0); }
-  ~Pipe() {
-    for (int fd : fds) {
-      if (fd >= 0) close(fd);
-    }
-  }
-  void Write() { EXPECT_EQ(write(fds[1], "x", 1), 1); }
-  void Read() {
-    char c;
-    EXPECT_EQ(read(fds[0], &c, 1), 1);
-  }
-  void CloseWriter() {
-    close(fds[1]);
-    fds[1] = -1;
-  }
-  int Reader() const { return fds[0]; }
-  int fds[2] = {-1, -1};
-};
-
 // The watching thread raises the flag a moment after data comes: the test
-// waits for it as long as it takes (a watch that misses it fails by ctest's
-// timeout, not by a timing of its own).
+// waits for it up to a limit far beyond any scheduling delay, so only a
+// watch that misses the data fails, never a slow machine.
 bool CameWithin(const ConnectionWatch& watch, std::chrono::milliseconds limit) {
   const auto end = std::chrono::steady_clock::now() + limit;
   while (!watch.Came()) {
@@ -62,7 +43,7 @@ TEST(ConnectionWatchTest, SaysWhetherSomethingCame) {
       {"data, then the writer gone", true, true, true},
   };
   for (const Case& c : cases) {
-    Pipe p;
+    TestPipe p;
     if (c.written) p.Write();
     if (c.hungUp) p.CloseWriter();
     ConnectionWatch watch(p.Reader());
@@ -80,7 +61,7 @@ TEST(ConnectionWatchTest, SaysWhetherSomethingCame) {
 // stays down while nothing more comes, and goes up for the next data and for
 // data the reader left behind.
 TEST(ConnectionWatchTest, TheReaderTakesWhatCameAndHearsTheNext) {
-  Pipe p;
+  TestPipe p;
   ConnectionWatch watch(p.Reader());
   p.Write();
   ASSERT_TRUE(CameWithin(watch, 30s));
@@ -112,13 +93,13 @@ TEST(ConnectionWatchTest, TheReaderTakesWhatCameAndHearsTheNext) {
 // or waiting for the reader to take what came.
 TEST(ConnectionWatchTest, EndsWhileLookingAndWhileWaitingForTheReader) {
   {
-    Pipe p;
+    TestPipe p;
     auto watch = std::make_unique<ConnectionWatch>(p.Reader());
     std::this_thread::sleep_for(10ms);
     watch.reset();
   }
   {
-    Pipe p;
+    TestPipe p;
     p.Write();
     auto watch = std::make_unique<ConnectionWatch>(p.Reader());
     ASSERT_TRUE(CameWithin(*watch, 30s));
@@ -126,7 +107,7 @@ TEST(ConnectionWatchTest, EndsWhileLookingAndWhileWaitingForTheReader) {
   }
   {
     // Ended at once, before its thread has looked.
-    Pipe p;
+    TestPipe p;
     ConnectionWatch watch(p.Reader());
   }
 }

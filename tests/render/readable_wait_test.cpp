@@ -3,33 +3,18 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
 #include <thread>
+
+#include "support/test_pipe.h"
 
 namespace skyloft::testing {
 namespace {
 
 using engine::WaitReadable;
 using namespace std::chrono_literals;
-
-struct Pipe {
-  Pipe() { EXPECT_EQ(pipe(fds), 0); }
-  ~Pipe() {
-    for (int fd : fds) {
-      if (fd >= 0) close(fd);
-    }
-  }
-  void Write() { EXPECT_EQ(write(fds[1], "x", 1), 1); }
-  void CloseWriter() {
-    close(fds[1]);
-    fds[1] = -1;
-  }
-  int Reader() const { return fds[0]; }
-  int fds[2] = {-1, -1};
-};
 
 TEST(ReadableWaitTest, SaysWhetherSomethingCameWithinTheTime) {
   struct Case {
@@ -49,7 +34,7 @@ TEST(ReadableWaitTest, SaysWhetherSomethingCameWithinTheTime) {
       {"the writer gone", false, true, 30, true},
   };
   for (const Case& c : cases) {
-    Pipe p;
+    TestPipe p;
     if (c.written) p.Write();
     if (c.hungUp) p.CloseWriter();
     EXPECT_EQ(WaitReadable(p.Reader(), c.seconds), c.readable) << c.what;
@@ -59,7 +44,7 @@ TEST(ReadableWaitTest, SaysWhetherSomethingCameWithinTheTime) {
 // What comes during the wait ends it: the wait is long, so a wait that
 // missed it would fail only after its time.
 TEST(ReadableWaitTest, DataComingDuringTheWaitEndsIt) {
-  Pipe p;
+  TestPipe p;
   std::thread writer([&p] {
     std::this_thread::sleep_for(50ms);
     p.Write();
@@ -72,7 +57,7 @@ void Ignore(int) {}
 
 // A signal taken during the wait is no input: the wait goes on for its time.
 TEST(ReadableWaitTest, ASignalDoesNotEndTheWait) {
-  Pipe p;
+  TestPipe p;
   struct sigaction action {}, old{};
   action.sa_handler = Ignore;  // no SA_RESTART: ppoll fails with EINTR
   sigemptyset(&action.sa_mask);

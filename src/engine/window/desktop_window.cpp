@@ -51,6 +51,8 @@ std::unique_ptr<DesktopWindow> DesktopWindow::TryOpen(const std::string& title, 
 
 DesktopWindow::~DesktopWindow() {
   Detach();
+  // The watch of the connection ends before the connection does.
+  inputCheck_.reset();
   if (surface_) cairo_surface_destroy(surface_);
   // A lost display takes no more requests; what SDL holds goes with the
   // process.
