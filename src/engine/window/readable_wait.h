@@ -1,7 +1,6 @@
 // Waiting for a file descriptor to have something to read, for at most a
-// given time, with the precision of a sleep: ppoll takes the time in
-// nanoseconds where poll rounds it to milliseconds, which would cost a frame
-// loop most of a millisecond of its rate.
+// given time (none: a look without waiting), with the precision of a sleep:
+// ppoll takes the time in nanoseconds where poll rounds it to milliseconds.
 #pragma once
 
 namespace engine {
