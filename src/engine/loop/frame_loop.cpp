@@ -110,11 +110,7 @@ int64_t FrameLoop::Run(int64_t maxFrames) {
       next += FrameInterval();
       double now = clock_->Now();
       if (next > now) {
-        if (frameWait_) {
-          frameWait_(next - now);
-        } else {
-          std::this_thread::sleep_for(std::chrono::duration<double>(next - now));
-        }
+        std::this_thread::sleep_for(std::chrono::duration<double>(next - now));
       } else if (now - next > 0.25) {
         next = now;  // fell far behind (a breakpoint, a stall): do not race to catch up
       }

@@ -56,16 +56,9 @@ class FrameLoop {
   void RunFor(double seconds);
 
   // Runs frames at the target rate until Quit is asked for, or `maxFrames`
-  // (when positive) have run. On a real clock it waits between frames to
-  // hold the rate (see SetFrameWait). Returns the number of frames run.
+  // (when positive) have run. On a real clock it sleeps to hold the rate.
+  // Returns the number of frames run.
   int64_t Run(int64_t maxFrames = 0);
-
-  // What Run does between frames on a real clock: called with the seconds
-  // left until the next frame is due, it returns once they have passed. The
-  // default sleeps; a window may wait on its display connection instead, so
-  // one wait both holds the rate and learns whether input came. An empty
-  // function restores the default.
-  void SetFrameWait(std::function<void(double seconds)> wait) { frameWait_ = std::move(wait); }
 
   void Quit() { quitRequested_ = true; }
   bool QuitRequested() const { return quitRequested_; }
@@ -115,7 +108,6 @@ class FrameLoop {
   int systemEndStatus_ = 0;
   bool started_ = false;
   std::vector<std::function<void()>> messages_;
-  std::function<void(double)> frameWait_;
   std::vector<Hook> hooks_;
   // The hooks a running phase calls, one list per nesting depth (a hook may
   // run frames itself); kept so that a frame allocates nothing for them.

@@ -81,7 +81,6 @@ void DesktopWindow::PollInput() {
       return;
     }
   }
-  input_.onClose = onCloseRequested;
   // SDL reads the display only when something may have come, after a frame
   // that talked to the server (its replies can bring events along), and at
   // least now and then for what SDL does on its own schedule: soon after
@@ -104,7 +103,8 @@ void DesktopWindow::PollInput() {
     const bool pump = came || due;
     talkedToServer_ = false;
     readDisplay_ = pump;
-    SDL_GetWindowSize(window_, &windowWidth_, &windowHeight_);
+    int width = 0, height = 0;
+    SDL_GetWindowSize(window_, &width, &height);
     if (pump) {
       SDL_PumpEvents();
       // Whatever comes from here on is news to the next frame.
@@ -119,7 +119,7 @@ void DesktopWindow::PollInput() {
       if (e.type == SDL_WINDOWEVENT) showAgain_ = true;
       // A lost texture is made again and filled with a whole frame.
       if (e.type == SDL_RENDER_TARGETS_RESET || e.type == SDL_RENDER_DEVICE_RESET) frameWidth_ = 0;
-      moved = input_.Handle(e, windowWidth_, windowHeight_) || moved;
+      moved = input_.Handle(e, width, height) || moved;
     }
   }
   // Content may move under a pointer that stands still.

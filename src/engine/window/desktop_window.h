@@ -60,8 +60,6 @@ class DesktopWindow : public Window {
   double lastActivity_ = 0;
   bool talkedToServer_ = true;  // the last frame made requests: SDL reads the display
   bool readDisplay_ = false;  // the last frame had SDL read the display: Xlib's queue is looked at
-  int windowWidth_ = 0;
-  int windowHeight_ = 0;
   bool outputSizeKnown_ = false;  // the renderer's size is read again after SDL read the display
   int outputWidth_ = 0;
   int outputHeight_ = 0;

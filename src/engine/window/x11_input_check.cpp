@@ -3,8 +3,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
-
-#include "engine/window/readable_wait.h"
+#include <poll.h>
 
 namespace engine {
 
@@ -24,8 +23,10 @@ bool X11InputCheck::MayHaveInput() const {
   // Events Xlib has read already (while waiting for a reply, say) are in its
   // queue, not on the socket.
   if (XEventsQueued(static_cast<Display*>(display_), QueuedAlready) > 0) return true;
-  // Data, a hang-up or an error of the look itself: let SDL read.
-  return WaitReadable(fd_, 0);
+  pollfd p{fd_, POLLIN, 0};
+  int n = poll(&p, 1, 0);
+  // An error of poll itself, a hang-up or data: let SDL read.
+  return n != 0;
 }
 
 }  // namespace engine
