@@ -208,7 +208,7 @@ TEST_F(HeadsetRoadTest, TheUpdateCheckUsesTheInstallersVersionOnTheHeadset) {
   }
 }
 
-TEST_F(HeadsetRoadTest, AHungQueryAnswersNothingAtItsLimitAndNoFrameWaits) {
+TEST_F(HeadsetRoadTest, AHungQueryIsNoAnswerAtItsLimitAndNoFrameWaits) {
   TwoPackages();
   settings.querySeconds = 1;
   Connect();
@@ -230,8 +230,43 @@ TEST_F(HeadsetRoadTest, AHungQueryAnswersNothingAtItsLimitAndNoFrameWaits) {
   EXPECT_TRUE(JavaMsgHandler::Instance()->CallJava<std::vector<std::string>>("getInstalledApplications").empty());
   EXPECT_FALSE(JavaMsgHandler::Instance()->CallJava<std::optional<std::string>>("getSceneList"));
   EXPECT_EQ(headset->PackageVersionName(), std::nullopt);
-  EXPECT_TRUE(console.Contains("did not finish within 1 s", engine::LogType::Warning));
+  // A query that ran out of time is no answer: the headset counts as gone,
+  // as an unplugged one, and is read again until it answers.
+  EXPECT_FALSE(headset->DeviceReachable());
+  EXPECT_TRUE(console.Contains("does not answer", engine::LogType::Error));
+  EXPECT_TRUE(console.Contains("did not finish within 1 s", engine::LogType::Error));
   EXPECT_TRUE(console.Contains("java log : turnToMainApp failed", engine::LogType::Log));
+  SetHeadset("hang", "");
+  ASSERT_TRUE(Pump([&] { return headset->DeviceReachable(); }));
+  EXPECT_TRUE(JavaMsgHandler::Instance()->CallJava<bool>("mainAppExists"));
+}
+
+TEST_F(HeadsetRoadTest, AnAnswerWithoutEndIsAFailedQueryWithItsReason) {
+  struct Case {
+    const char* misbehaviour;
+    const char* reason;
+    size_t installed;   // packages the reading found
+    bool catalogue;     // whether it found the catalogue
+  };
+  for (const Case& c : {Case{"endless-list", "the package list: adb shell: ", 0, true},
+                        Case{"endless-catalogue", "the catalogue on the headset counts as none: adb exec-out: ", 3,
+                             false}}) {
+    SCOPED_TRACE(c.misbehaviour);
+    TwoPackages();
+    SetHeadset("misbehave", c.misbehaviour);
+    testing::ConsoleCapture console;
+    Connect();
+    EXPECT_TRUE(headset->DeviceReachable());
+    EXPECT_EQ(headset->Snapshot().installed.size(), c.installed);
+    EXPECT_EQ(headset->Snapshot().catalogue.has_value(), c.catalogue);
+    EXPECT_TRUE(console.Contains(c.reason, engine::LogType::Warning));
+    EXPECT_TRUE(console.Contains("printed more than", engine::LogType::Warning));
+    // The rest of the reading went on.
+    EXPECT_TRUE(headset->Snapshot().mainApp);
+    EXPECT_EQ(headset->PackageVersionName(), "1.0.0");
+    TearDown();
+    SetUp();
+  }
 }
 
 TEST_F(HeadsetRoadTest, ACatalogueWithShellWordsReachesNoCommandLine) {
