@@ -177,17 +177,22 @@ TEST_F(HeadsetRoadTest, AHeadsetUnpluggedWhileIdleIsToldByTheListAfterTheNextRea
 
 TEST_F(HeadsetRoadTest, TheUpdateCheckUsesTheInstallersVersionOnTheHeadset) {
   // Without the installer on the headset there is no version of the app,
-  // and the update is offered even when the server names this build.
+  // and the update is offered even when the server names this build; a
+  // headset that stopped answering has said nothing of its installer, and
+  // the list opens (telling it is gone) without an offer.
   struct Case {
     const char* name;
     const char* installerLine;
     const char* remote;
     bool starts;
     const char* logged;
+    bool hangs = false;
   };
   for (const Case& c : {Case{"equal", "com.corvel.skyloft.installer 1.4.0\n", "1.4.0", true, "local version code:1.4.0"},
                         Case{"older", "com.corvel.skyloft.installer 1.3.0\n", "1.4.0", false, "local version code:1.3.0"},
-                        Case{"not installed", "", SKYLOFT_VERSION, false, "local version code:none"}}) {
+                        Case{"not installed", "", SKYLOFT_VERSION, false, "local version code:none"},
+                        Case{"does not answer", "com.corvel.skyloft.installer 1.3.0\n", "1.4.0", true,
+                             "local version code:unknown", true}}) {
     SCOPED_TRACE(c.name);
     StartServer();
     engine::fs::WriteAllText(serverRoot + "/assets/package_installer/Version.json",
@@ -195,7 +200,13 @@ TEST_F(HeadsetRoadTest, TheUpdateCheckUsesTheInstallersVersionOnTheHeadset) {
     engine::fs::WriteAllText(serverRoot + "/assets/package_installer/UpdateContent.txt", "notes");
     SetHeadset("packages", std::string("com.corvel.skyloft\n") + c.installerLine);
     testing::ConsoleCapture console;
+    settings.querySeconds = 1;
     Connect();
+    if (c.hangs) {
+      SetHeadset("hang", "all");
+      JavaMsgHandler::Instance()->CallJava<std::optional<std::string>>("getSceneList");  // read again
+      ASSERT_TRUE(Pump([&] { return !headset->DeviceReachable(); }));
+    }
     UpdateMgr::Instance().Update();
     // Started, or on to the notes that offer the update.
     ASSERT_TRUE(Pump([&] {
