@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "engine/net/web_request.h"
 #include "startup/memory_policy.h"
 
 namespace skyloft::cli {
@@ -57,6 +58,8 @@ const std::vector<Command>& Commands() { return Registry(); }
 
 int main(int argc, char** argv) {
   skyloft::startup::UseMemoryPolicy();
+  // Every request of every command says which program asks.
+  engine::WebRequest::SetDefaultUserAgent("skyloft-installer/" SKYLOFT_VERSION);
   using namespace skyloft::cli;
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) {

@@ -284,7 +284,7 @@ TEST_F(DownloadTaskFaultTest, NoHandlerRunsInsideStart) {
   EXPECT_TRUE(task->IsRunning());
   ASSERT_TRUE(RunFramesUntil([&] { return rec.Ended(); }));
   ASSERT_EQ(rec.errors.size(), 1u);
-  EXPECT_EQ(rec.errors[0], "Couldn't connect to server");
+  EXPECT_EQ(rec.errors[0], "cannot connect to 127.0.0.1:" + std::to_string(port) + ": Connection refused");
   EXPECT_FALSE(std::filesystem::exists(Path()));
 }
 
