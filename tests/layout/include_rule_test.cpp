@@ -7,6 +7,7 @@
 //   installer/, update/, screens/  each other and everything below
 //   startup/                     every app folder
 //   sim/, adb/                   engine/, host/, and themselves
+//   cmdline/                     only itself (the commands' descriptions)
 //   cli/                         everything
 // and nothing includes cli/ or startup/ but cli/ (and startup/ itself).
 #include <gtest/gtest.h>
@@ -51,7 +52,8 @@ const std::map<std::string, Folders>& AllowedIncludes() {
     r["startup"] = with(app, {"startup", "sim", "adb"});
     r["sim"] = {"engine", "host", "sim"};
     r["adb"] = {"engine", "host", "adb"};
-    r["cli"] = with(app, {"startup", "sim", "adb", "cli"});
+    r["cmdline"] = {"cmdline"};
+    r["cli"] = with(app, {"startup", "sim", "adb", "cmdline", "cli"});
     return r;
   }();
   return rule;
