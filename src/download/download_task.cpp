@@ -14,16 +14,13 @@
 #include "engine/io/write_locked_file.h"
 #include "engine/net/body_file_writer.h"
 #include "engine/net/web_request.h"
+#include "engine/text/plain_text.h"
 
 namespace MyFramework {
 
 namespace {
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
+using engine::Trim;
 
 // A whole, non-negative decimal number and nothing else.
 std::optional<int64_t> ParseLength(std::string_view s) {
