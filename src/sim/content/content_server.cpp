@@ -20,6 +20,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "engine/io/escaped_text.h"
+
 namespace skyloft::sim {
 
 namespace fsys = std::filesystem;
@@ -136,23 +138,6 @@ class ThreadPerConnection : public httplib::TaskQueue {
   size_t idle_ = 0;
   bool stopping_ = false;
 };
-
-// A log line with its control characters written as \xNN: nothing from a
-// request can start a line of its own or hide bytes in the log.
-std::string EscapeForLog(const std::string& s) {
-  std::string out;
-  out.reserve(s.size());
-  for (unsigned char c : s) {
-    if (c < 0x20 || c == 0x7f || c == '\\') {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02x", c);
-      out += buf;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -324,7 +309,7 @@ void ContentServer::Start() {
       std::string line = req.method + " " + req.path + " " + std::to_string(res.status);
       if (req.has_header("Range")) line += " (Range: " + req.get_header_value("Range") + ")";
       if (res.has_header("Content-Length")) line += " " + res.get_header_value("Content-Length") + " bytes";
-      log(EscapeForLog(line));
+      log(engine::EscapeControls(line));
     });
   }
   if (options_.port == 0) {
