@@ -21,6 +21,7 @@
 #include "cli/command.h"
 #include "cli/launch_options.h"
 #include "core/mono_mgr.h"
+#include "download/byte_size.h"
 #include "download/download_mgr.h"
 #include "download/download_validator.h"
 #include "engine/io/console.h"
@@ -41,17 +42,7 @@ void OnInterrupt(int) {
   if (interrupts.fetch_add(1) >= 1) ::_exit(130);
 }
 
-std::string Size(double bytes) {
-  const char* units[] = {"B", "KiB", "MiB", "GiB", "TiB"};
-  int u = 0;
-  while (bytes >= 1024 && u < 4) {
-    bytes /= 1024;
-    ++u;
-  }
-  char buf[32];
-  std::snprintf(buf, sizeof buf, u == 0 ? "%.0f %s" : "%.1f %s", bytes, units[u]);
-  return buf;
-}
+std::string Size(double bytes) { return MyFramework::ByteSize(bytes); }
 
 std::string Duration(double seconds) {
   if (!std::isfinite(seconds) || seconds < 0) return "--:--";
@@ -299,8 +290,10 @@ Registration reg({"fetch", "fetch URL FILE [--stats] [--timeout SECONDS]",
                   "download URL into FILE with a progress bar; Ctrl-C pauses, running it again resumes", FetchMain,
                   "arguments:\n"
                   "  URL         an http:// or https:// address (the server must give the file's length)\n"
-                  "  FILE        where to save it; its folder must exist. A FILE that holds the start of\n"
-                  "              the same file is resumed from its length. /dev/null works too.\n"
+                  "  FILE        where to save it; its folder must exist. A FILE left partial by an\n"
+                  "              earlier fetch of the same file is resumed: FILE.validator beside it\n"
+                  "              holds the server's ETag or Last-Modified of its bytes, and a FILE\n"
+                  "              without a matching one is downloaded again. /dev/null works too.\n"
                   "options:\n"
                   "  --stats     print frame times and peak memory to standard error at the end\n"
                   "  --timeout SECONDS  fail when connecting, or any stretch without a byte received,\n"
