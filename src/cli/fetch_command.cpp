@@ -184,16 +184,10 @@ std::string DescribeFailure(const std::string& url, const std::string& path, con
   return url + ": " + error;
 }
 
-int FetchMain(const std::vector<std::string>& args) {
-  std::vector<std::string> positional;
-  bool stats = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--stats") stats = true;
-    else if (a == "--timeout" && i + 1 < args.size()) engine::WebRequest::SetDefaultIdleTimeout(ParseTimeout(args[++i]));
-    else if (a.size() > 1 && a[0] == '-') throw UsageError("unknown option " + a);
-    else positional.push_back(a);
-  }
+int FetchMain(const ParsedCommand& args) {
+  const std::vector<std::string>& positional = args.Arguments();
+  const bool stats = args.Flag("stats");
+  if (auto t = args.Get("timeout")) engine::WebRequest::SetDefaultIdleTimeout(ParseTimeout(*t));
   if (positional.size() < 2) throw UsageError(positional.empty() ? "needs a URL and a file" : "needs a file to save into");
   if (positional.size() > 2) throw UsageError("unexpected argument \"" + positional[2] + "\" (fetch takes a URL and a file)");
   const std::string url = positional[0];
@@ -286,22 +280,28 @@ int FetchMain(const std::vector<std::string>& args) {
   return kExitFailed;
 }
 
-Registration reg({"fetch", "fetch URL FILE [--stats] [--timeout SECONDS]",
-                  "download URL into FILE with a progress bar; Ctrl-C pauses, running it again resumes", FetchMain,
-                  "arguments:\n"
-                  "  URL         an http:// or https:// address (the server must give the file's length)\n"
-                  "  FILE        where to save it; its folder must exist. A FILE left partial by an\n"
-                  "              earlier fetch of the same file is resumed: FILE.validator beside it\n"
-                  "              holds the server's ETag or Last-Modified of its bytes, and a FILE\n"
-                  "              without a matching one is downloaded again. /dev/null works too.\n"
-                  "options:\n"
-                  "  --stats     print frame times and peak memory to standard error at the end\n"
-                  "  --timeout SECONDS  fail when connecting, or any stretch without a byte received,\n"
-                  "              takes longer (default 30; 0: no limit)\n"
-                  "\n"
-                  "On a terminal the progress bar is redrawn in place to fit its width; otherwise one\n"
-                  "plain line is printed per second. Ctrl-C pauses: the partial file stays and the\n"
-                  "status is 130; a second Ctrl-C ends at once.\n"});
+CommandSpec FetchSpec() {
+  CommandSpec spec{
+      .name = "fetch",
+      .summary = "download URL into FILE with a progress bar; Ctrl-C pauses, running it again resumes",
+      .forms = {{{.name = "URL",
+                  .kind = ValueKind::Url,
+                  .help = "an http:// or https:// address (the server must give the file's length)"},
+                 {.name = "FILE",
+                  .kind = ValueKind::File,
+                  .help = "where to save it; its folder must exist. A FILE left partial by an earlier fetch of "
+                          "the same file is resumed: FILE.validator beside it holds the server's ETag or "
+                          "Last-Modified of its bytes, and a FILE without a matching one is downloaded again. "
+                          "/dev/null works too."}}},
+      .description = "On a terminal the progress bar is redrawn in place to fit its width; otherwise one plain line "
+                     "is printed per second. Ctrl-C pauses: the partial file stays and the status is 130; a second "
+                     "Ctrl-C ends at once."};
+  spec.options = {{.name = "stats", .help = "print frame times and peak memory to standard error at the end"},
+                  TimeoutOptionSpec()};
+  return spec;
+}
+
+Registration reg({FetchSpec(), FetchMain});
 
 }  // namespace
 }  // namespace skyloft::cli
