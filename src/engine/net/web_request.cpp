@@ -7,15 +7,11 @@
 #include <stdexcept>
 
 #include "engine/net/network_thread.h"
+#include "engine/text/plain_text.h"
 
 namespace engine {
 
 namespace {
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
 std::atomic<double> defaultIdleTimeout{WebRequest::kDefaultIdleTimeout};
 std::mutex userAgentMu;
 std::string& DefaultUserAgentText() {
@@ -35,7 +31,6 @@ std::string WebRequest::DefaultUserAgent() {
 }
 
 void WebRequest::SetDefaultIdleTimeout(double seconds) { defaultIdleTimeout = seconds; }
-double WebRequest::DefaultIdleTimeout() { return defaultIdleTimeout; }
 
 WebRequest::WebRequest(std::string url, Method method, bool decodeImage)
     : url_(std::move(url)), method_(method), decodeImage_(decodeImage), idleTimeout_(defaultIdleTimeout) {}
