@@ -1,7 +1,10 @@
 // `check-server` against the servers people host content on: the program's
 // own `serve`, nginx with its defaults, Python's http.server (no Range
 // support), and scripted servers that misbehave one way each.
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +24,18 @@
 
 namespace skyloft::testing {
 namespace {
+
+// Whether something accepts connections on the loopback port.
+bool Accepts(int port) {
+  int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  ::close(s);
+  return ok;
+}
 
 const char* kBuild = "assets/package_installer/skyloft_installer_release_2.0.0.apk";
 const char* kPackage = "packages/environmentapks/forest.apk";
@@ -91,7 +106,7 @@ TEST_F(CheckServerTest, PythonsHttpServerFailsForWantOfRanges) {
   const std::string base = "http://127.0.0.1:" + std::to_string(port);
   bool up = false;
   for (int i = 0; i < 500 && !up; ++i) {
-    up = RunCommand("curl -s -o /dev/null " + base + "/").status == 0;
+    up = Accepts(port);
     if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   ASSERT_TRUE(up) << "python3 -m http.server does not answer";
