@@ -56,9 +56,11 @@ std::vector<HeadsetLine> Describe(const std::string& adbPath, const adb::AdbSett
   return lines;
 }
 
-int DevicesMain(const std::vector<std::string>& args) {
-  LaunchOptions options = ParseLaunchOptions(args);
-  if (!options.rest.empty()) throw UsageError("unknown option " + options.rest.front());
+int DevicesMain(const ParsedCommand& args) {
+  if (!args.Arguments().empty()) {
+    throw UsageError("unexpected argument \"" + args.Arguments().front() + "\" (devices takes options only)");
+  }
+  LaunchOptions options = ReadLaunchOptions(args);
   adb::AdbSettings settings = AdbSettingsFrom(options);
   const std::string adbPath = adb::LocateAdb(settings.adbProgram);
   // adb runs on a thread of its own, as everywhere in the app.
@@ -81,15 +83,18 @@ int DevicesMain(const std::vector<std::string>& args) {
   return 0;
 }
 
-Registration reg({"devices", "devices [--main-app ID] [--installer-app ID]",
-                  "list the headsets connected over adb: serial, model, state, whether the main app is installed, "
-                  "the installer's version on it",
-                  DevicesMain,
-                  "options:\n"
-                  "  --main-app ID      the main app's id to look for (default com.corvel.skyloft)\n"
-                  "  --installer-app ID the installer's own id, whose version is shown\n"
-                  "                     (default com.corvel.skyloft.installer)\n"
-                  "adb is found on the PATH; $SKYLOFT_ADB names another adb program.\n"});
+CommandSpec DevicesSpec() {
+  CommandSpec spec{.name = "devices",
+                   .summary = "list the headsets connected over adb: serial, model, state, whether the main app is "
+                              "installed, the installer's version on it"};
+  spec.options = AdbOptionSpecs({"main-app", "installer-app", "adb-program"});
+  for (auto& o : spec.options) o.section.clear();
+  spec.options[0].help = "the main app's id to look for (default com.corvel.skyloft)";
+  spec.options[1].help = "the installer's own id, whose version is shown (default com.corvel.skyloft.installer)";
+  return spec;
+}
+
+Registration reg({DevicesSpec(), DevicesMain});
 
 }  // namespace
 }  // namespace skyloft::cli

@@ -21,6 +21,7 @@
 #include "cli/command.h"
 #include "cli/launch_options.h"
 #include "core/mono_mgr.h"
+#include "download/byte_size.h"
 #include "download/download_mgr.h"
 #include "download/download_validator.h"
 #include "engine/io/console.h"
@@ -41,17 +42,7 @@ void OnInterrupt(int) {
   if (interrupts.fetch_add(1) >= 1) ::_exit(130);
 }
 
-std::string Size(double bytes) {
-  const char* units[] = {"B", "KiB", "MiB", "GiB", "TiB"};
-  int u = 0;
-  while (bytes >= 1024 && u < 4) {
-    bytes /= 1024;
-    ++u;
-  }
-  char buf[32];
-  std::snprintf(buf, sizeof buf, u == 0 ? "%.0f %s" : "%.1f %s", bytes, units[u]);
-  return buf;
-}
+std::string Size(double bytes) { return MyFramework::ByteSize(bytes); }
 
 std::string Duration(double seconds) {
   if (!std::isfinite(seconds) || seconds < 0) return "--:--";
@@ -193,16 +184,10 @@ std::string DescribeFailure(const std::string& url, const std::string& path, con
   return url + ": " + error;
 }
 
-int FetchMain(const std::vector<std::string>& args) {
-  std::vector<std::string> positional;
-  bool stats = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--stats") stats = true;
-    else if (a == "--timeout" && i + 1 < args.size()) engine::WebRequest::SetDefaultIdleTimeout(ParseTimeout(args[++i]));
-    else if (a.size() > 1 && a[0] == '-') throw UsageError("unknown option " + a);
-    else positional.push_back(a);
-  }
+int FetchMain(const ParsedCommand& args) {
+  const std::vector<std::string>& positional = args.Arguments();
+  const bool stats = args.Flag("stats");
+  if (auto t = args.Get("timeout")) engine::WebRequest::SetDefaultIdleTimeout(ParseTimeout(*t));
   if (positional.size() < 2) throw UsageError(positional.empty() ? "needs a URL and a file" : "needs a file to save into");
   if (positional.size() > 2) throw UsageError("unexpected argument \"" + positional[2] + "\" (fetch takes a URL and a file)");
   const std::string url = positional[0];
@@ -295,20 +280,28 @@ int FetchMain(const std::vector<std::string>& args) {
   return kExitFailed;
 }
 
-Registration reg({"fetch", "fetch URL FILE [--stats] [--timeout SECONDS]",
-                  "download URL into FILE with a progress bar; Ctrl-C pauses, running it again resumes", FetchMain,
-                  "arguments:\n"
-                  "  URL         an http:// or https:// address (the server must give the file's length)\n"
-                  "  FILE        where to save it; its folder must exist. A FILE that holds the start of\n"
-                  "              the same file is resumed from its length. /dev/null works too.\n"
-                  "options:\n"
-                  "  --stats     print frame times and peak memory to standard error at the end\n"
-                  "  --timeout SECONDS  fail when connecting, or any stretch without a byte received,\n"
-                  "              takes longer (default 30; 0: no limit)\n"
-                  "\n"
-                  "On a terminal the progress bar is redrawn in place to fit its width; otherwise one\n"
-                  "plain line is printed per second. Ctrl-C pauses: the partial file stays and the\n"
-                  "status is 130; a second Ctrl-C ends at once.\n"});
+CommandSpec FetchSpec() {
+  CommandSpec spec{
+      .name = "fetch",
+      .summary = "download URL into FILE with a progress bar; Ctrl-C pauses, running it again resumes",
+      .forms = {{{.name = "URL",
+                  .kind = ValueKind::Url,
+                  .help = "an http:// or https:// address (the server must give the file's length)"},
+                 {.name = "FILE",
+                  .kind = ValueKind::File,
+                  .help = "where to save it; its folder must exist. A FILE left partial by an earlier fetch of "
+                          "the same file is resumed: FILE.validator beside it holds the server's ETag or "
+                          "Last-Modified of its bytes, and a FILE without a matching one is downloaded again. "
+                          "/dev/null works too."}}},
+      .description = "On a terminal the progress bar is redrawn in place to fit its width; otherwise one plain line "
+                     "is printed per second. Ctrl-C pauses: the partial file stays and the status is 130; a second "
+                     "Ctrl-C ends at once."};
+  spec.options = {{.name = "stats", .help = "print frame times and peak memory to standard error at the end"},
+                  TimeoutOptionSpec()};
+  return spec;
+}
+
+Registration reg({FetchSpec(), FetchMain});
 
 }  // namespace
 }  // namespace skyloft::cli

@@ -51,7 +51,9 @@ std::string_view NameOf(od::field& member) {
 }
 
 // A string value: its characters in the text when they hold no escape,
-// unescaped otherwise. The value is left unread, so the iteration skips it.
+// unescaped otherwise. The value is consumed either way: a value left
+// unread would be skipped by the iteration, which at depth only counts
+// brackets and so would let through text that is not JSON ("a":"":}).
 std::string_view TextOf(od::value& value) {
   std::string_view raw = value.raw_json_token();
   // The token runs up to the next structural character.
@@ -59,8 +61,10 @@ std::string_view TextOf(od::value& value) {
     raw.remove_suffix(1);
   if (raw.size() < 2 || raw.front() != '"' || raw.back() != '"') throw Unsure{};
   const std::string_view inner = raw.substr(1, raw.size() - 2);
-  if (std::memchr(inner.data(), '\\', inner.size()) == nullptr) return inner;
-  return Take(value.get_string());
+  if (std::memchr(inner.data(), '\\', inner.size()) != nullptr) return Take(value.get_string());
+  // Moves past the string without copying it anywhere.
+  Take(value.get_raw_json_string());
+  return inner;
 }
 
 int32_t DecimalKey(std::string_view text) {
@@ -205,6 +209,11 @@ bool ReadRecord(od::object record, const InstallerData::KnownId& known, InfoForI
           continue;
         }
       }
+      // simdjson's on-demand parse of a decimal with many digits can be
+      // wrong (104445555555555.4444 comes out as 0), and a whole decimal
+      // such as 5.0 is a valid integer: such a value is left to the
+      // thorough reader, whose parse is exact.
+      if (n.get_number_type() == od::number_type::floating_point_number) throw Unsure{};
       json = NumberJson(n);
     } else {
       json = ToJson(value, depth + 1);

@@ -125,9 +125,9 @@ TEST_F(HeadsetCommandLineTest, AHeadsetThatHangsAtStartDoesNotAnswerAndNothingIs
 
 TEST_F(HeadsetCommandLineTest, GarbageFromAdbIsShownEscaped) {
   engine::fs::WriteAllText(dir + "/headset/misbehave", "garbage-devices");
-  for (const char* args : {"devices", "run --adb --headless --frames 20"}) {
+  for (const std::string& args : {std::string("devices"), "run --adb --headless --frames 20 --data '" + dir + "/data'"}) {
     SCOPED_TRACE(args);
-    auto r = Run(std::string(args) + " --data '" + dir + "/data'");
+    auto r = Run(args);
     EXPECT_EQ(r.output.find_first_of("\x1b\x07\r"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("SKY\\x1b]0;owned\\x07"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("device\\x1b[2J"), std::string::npos) << r.output;

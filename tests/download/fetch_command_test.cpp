@@ -14,6 +14,8 @@
 #include "download/download_recorder.h"
 #include "sim/content/content_server.h"
 #include "support/engine_test.h"
+#include "support/misbehaving_replies.h"
+#include "support/scripted_http_server.h"
 #include "support/silent_server.h"
 
 namespace skyloft::testing {
@@ -103,6 +105,22 @@ TEST_F(FetchCommandTest, FailurePrintsTheErrorWithStatus1) {
   EXPECT_EQ(ReadFile(f.errPath),
             "skyloft-installer fetch: " + server->BaseUrl() + "/missing.apk: HTTP/1.1 404 Not Found\n");
   EXPECT_FALSE(std::filesystem::exists(dir + "/missing.apk"));
+}
+
+// A reply that is not the server's file fails with its reason; nothing is
+// said to be saved.
+TEST_F(FetchCommandTest, AReplyThatIsNotTheFileFailsWithItsReasonAndIsNeverSaved) {
+  for (const auto& c : MisbehavingReplyCases(file, file, "env.apk")) {
+    if (c.finalError.empty() || !c.failures.empty()) continue;
+    SCOPED_TRACE(c.name);
+    ScriptedHttpServer server(CountingScript(c.script));
+    Fetch f({server.Url("/env.apk"), dir + "/env.apk"}, dir);
+    EXPECT_EQ(f.Wait(), 1);
+    const std::string err = ReadFile(f.errPath);
+    EXPECT_NE(err.find(c.finalError), std::string::npos) << err;
+    EXPECT_EQ(ReadFile(f.outPath).find("saved"), std::string::npos) << ReadFile(f.outPath);
+    EXPECT_TRUE(file.compare(0, ReadFile(dir + "/env.apk").size(), ReadFile(dir + "/env.apk")) == 0);
+  }
 }
 
 TEST_F(FetchCommandTest, ASilentServerFailsAfterTheTimeout) {

@@ -103,7 +103,7 @@ const std::vector<Level>& Levels() {
        {{"sim", {"cpp-httplib", "nlohmann JSON"}, {"engine/", "host"}},
         {"adb", {"nlohmann JSON"}, {"engine/", "host"}}}},
       {"start-up", Order::Listed, {{"startup", {}}}},
-      {"command line", Order::Listed, {{"cli", {"nlohmann JSON"}}}},
+      {"command line", Order::Listed, {{"cmdline", {"GLib"}}, {"cli", {"nlohmann JSON"}}}},
   };
   return levels;
 }

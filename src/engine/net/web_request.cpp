@@ -98,6 +98,12 @@ long WebRequest::ResponseCode() const {
   return transfer_->responseCode;
 }
 
+std::string WebRequest::StatusLine() const {
+  if (!transfer_) return {};
+  std::lock_guard lock(transfer_->mu);
+  return transfer_->statusLine;
+}
+
 std::optional<std::string> WebRequest::GetResponseHeader(std::string_view name) const {
   if (!transfer_) return std::nullopt;
   std::lock_guard lock(transfer_->mu);

@@ -82,6 +82,8 @@ class WebRequest : public AsyncOperation, public std::enable_shared_from_this<We
   std::string Error() const;
   // Status code of the last response whose status line arrived; 0 before.
   long ResponseCode() const;
+  // That response's status line ("HTTP/1.1 302 Found"); empty before.
+  std::string StatusLine() const;
   // A header of the last response by name, any case; none when absent.
   std::optional<std::string> GetResponseHeader(std::string_view name) const;
 

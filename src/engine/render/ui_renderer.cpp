@@ -12,7 +12,6 @@
 #include <unordered_map>
 
 #include "engine/render/damage_tracker.h"
-#include "engine/render/draw_inputs.h"
 #include "engine/render/focus_ring.h"
 #include "engine/render/pango_fonts.h"
 #include "engine/render/scaled_sprites.h"
@@ -25,6 +24,7 @@
 #include "engine/widgets/rect_mask.h"
 #include "engine/widgets/scroll_rect.h"
 #include "engine/widgets/redraw_requests.h"
+#include "engine/widgets/scene_walk.h"
 #include "engine/widgets/text.h"
 
 namespace engine {
@@ -97,64 +97,10 @@ struct FrameTarget {
   uint64_t requestSerial = 0;
   // The area the focus ring covered in the last frame drawn, if one showed.
   std::optional<Rect> focusRing;
-  // What the walk that made the tracker's last frame read of the scene.
-  // Recorded and checked only once the target has had a frame with nothing
-  // to draw: frames that keep changing (an animation) pay for neither.
-  DrawInputs inputs;
-  bool quiet = false;  // the last frame drew nothing
+  // The scene's change count when the tracker's last frame was collected:
+  // while it stands, the scene is as that frame showed it.
+  uint64_t sceneStamp = 0;
 };
-
-// A graphic's own settings that decide its pixels (its place, clip and
-// group alpha aside), in one list for both uses: `op(field, value)` either
-// copies each value into the state's field or compares the two, and the
-// result is whether all compared equal. A frame's state and the check of a
-// kept state so read exactly the same settings.
-template <class State, class Op>
-bool ImageSettings(const Image& img, State& s, Op&& op) {
-  const Sprite* sprite = img.ActiveSprite().get();
-  bool same = op(s.color, img.DisplayColor()) && op(s.sprite, static_cast<const void*>(sprite));
-  if (sprite) {
-    same = same && op(s.texture, static_cast<const void*>(sprite->texture.get())) && op(s.spriteX, sprite->x) &&
-           op(s.spriteY, sprite->y) && op(s.spriteW, sprite->width) && op(s.spriteH, sprite->height) &&
-           op(s.borders[0], sprite->borderLeft) && op(s.borders[1], sprite->borderBottom) &&
-           op(s.borders[2], sprite->borderRight) && op(s.borders[3], sprite->borderTop);
-  }
-  return same && op(s.type, static_cast<int>(img.type)) && op(s.fillMethod, static_cast<int>(img.fillMethod)) &&
-         op(s.fillOrigin, img.fillOrigin) && op(s.fillClockwise, img.fillClockwise) &&
-         op(s.preserveAspect, img.preserveAspect) && op(s.fillAmount, img.FillAmount());
-}
-
-template <class State, class Op>
-bool TextSettings(const TextBase& text, State& s, Op&& op) {
-  bool same = op(s.color, text.DisplayColor()) && op(s.text, text.text) &&
-              op(s.font, static_cast<const void*>(text.font.get()));
-  if (text.font) same = same && op(s.families, text.font->families);
-  return same && op(s.fontSize, text.fontSize) && op(s.fontStyle, static_cast<int>(text.fontStyle)) &&
-         op(s.alignment, static_cast<int>(text.alignment)) &&
-         op(s.horizontalOverflow, static_cast<int>(text.horizontalOverflow)) &&
-         op(s.verticalOverflow, static_cast<int>(text.verticalOverflow)) && op(s.lineSpacing, text.lineSpacing) &&
-         op(s.ellipsis, text.ellipsis) && op(s.markup, text.ParsesMarkup());
-}
-
-constexpr auto kCopy = [](auto& field, const auto& value) {
-  field = value;
-  return true;
-};
-constexpr auto kSame = [](const auto& field, const auto& value) { return field == value; };
-
-// Whether every kept item's graphic would give the state it was kept with
-// (their places, clips and group alphas are the walk's, checked apart). The
-// graphics are those of the walk `DrawInputs` recorded: while it reads
-// unchanged they all still exist.
-bool SettingsUnchanged(const std::vector<DrawnItem>& items) {
-  for (const DrawnItem& item : items) {
-    bool same = item.state.kind == DrawState::Kind::Image
-                    ? ImageSettings(static_cast<const Image&>(*item.graphic), item.state, kSame)
-                    : TextSettings(static_cast<const TextBase&>(*item.graphic), item.state, kSame);
-    if (!same) return false;
-  }
-  return true;
-}
 
 cairo_user_data_key_t kFrameTargetKey;
 
@@ -205,8 +151,8 @@ struct UIRenderer::Impl {
   UIRenderer::Placement contextPlacement;
   PixelBox canvasBox;                // the canvas' pixels in that frame
   const DamageTracker* tracker = nullptr;  // the last frame of the target, while collecting
-  DrawInputs* inputs = nullptr;            // where the walk records what it reads, if anywhere
-  std::vector<DrawnItem> items, spare;
+  std::vector<DrawnItem> items;
+  std::vector<float> groupAlpha;  // per group of the walk being collected
   std::vector<PixelBox> damage;
   Rect canvasRect;  // the canvas being drawn, in canvas coordinates
   int frameCount = 0;
@@ -285,104 +231,32 @@ struct UIRenderer::Impl {
     return PixelBox::Intersect(b, canvasBox);
   }
 
-  // The items of one canvas, in drawing order.
-  void CollectCanvas(Canvas* canvas) {
-    auto* obj = canvas->GetSceneObject();
-    auto* rt = obj->GetComponent<RectTransform>();
-    if (!rt) return;
-    if (inputs) inputs->Read(*rt);
-    canvasRect = rt->CanvasRect();
-    Collect(obj, 1.0f, std::nullopt);
-  }
-
-  // What a component is to drawing, found once per class (casts across the
-  // class tree are dear, and drawing asks for every component every frame).
-  enum class Kind : uint8_t { Other, Group, Image, Text, Mask, Scroll, Rect };
-  std::unordered_map<const std::type_info*, Kind> kinds;
-
-  Kind KindOf(Component* c) {
-    const std::type_info* type = &typeid(*c);
-    auto it = kinds.find(type);
-    if (it != kinds.end()) return it->second;
-    Kind k = dynamic_cast<CanvasGroup*>(c)   ? Kind::Group
-             : dynamic_cast<Image*>(c)       ? Kind::Image
-             : dynamic_cast<TextBase*>(c)    ? Kind::Text
-             : dynamic_cast<RectMask2D*>(c)  ? Kind::Mask
-             : dynamic_cast<ScrollRect*>(c)  ? Kind::Scroll
-             : dynamic_cast<RectTransform*>(c) ? Kind::Rect
-                                               : Kind::Other;
-    kinds.emplace(type, k);
-    return k;
-  }
-
-  // `parentScroll` is the parent's scroll view, whose viewport clips.
-  void Collect(SceneObject* obj, float alpha, std::optional<Rect> clip, const ScrollRect* parentScroll = nullptr) {
-    if (obj->IsDestroyed() || !obj->ActiveSelf()) return;
-    const auto& components = obj->Components();
-    RectTransform* rt = nullptr;
-    RectMask2D* mask = nullptr;
-    ScrollRect* scroll = nullptr;
-    bool drawn = false;
-    for (auto& c : components) {
-      if (c->IsDestroyed()) continue;
-      switch (KindOf(c.get())) {
-        case Kind::Group: {
-          auto* g = static_cast<CanvasGroup*>(c.get());
-          if (inputs) inputs->Read(*g);
-          alpha = g->ignoreParentGroups ? g->alpha : alpha * g->alpha;
-          break;
-        }
-        case Kind::Image:
-        case Kind::Text: drawn = true; break;
-        case Kind::Mask:
-          if (!mask) {
-            mask = static_cast<RectMask2D*>(c.get());
-            if (inputs) inputs->Read(*mask);
-          }
-          break;
-        case Kind::Scroll:
-          if (!scroll) {
-            scroll = static_cast<ScrollRect*>(c.get());
-            if (inputs) inputs->Read(*scroll);
-          }
-          break;
-        case Kind::Rect:
-          if (!rt) {
-            rt = static_cast<RectTransform*>(c.get());
-            if (inputs) inputs->Read(*rt);
-          }
-          break;
-        case Kind::Other: break;
+  // The items of a walk, in drawing order, with drawing's own rules: the
+  // canvas groups' alphas multiply (a group that ignores parent groups
+  // starts again from its own), and what is wholly transparent or wholly
+  // outside its clip is left out.
+  void Collect(const SceneWalk& walk) {
+    const auto& groups = walk.Groups();
+    groupAlpha.resize(groups.size());
+    for (size_t i = 0; i < groups.size(); ++i) {
+      const CanvasGroup& g = *groups[i].group;
+      const uint32_t above = groups[i].above;
+      groupAlpha[i] = g.ignoreParentGroups || above == SceneWalk::kNone ? g.alpha : groupAlpha[above] * g.alpha;
+    }
+    for (const SceneWalk::Item& item : walk.Items()) {
+      if (item.kind == SceneWalk::Kind::Other) continue;
+      const float alpha = item.group == SceneWalk::kNone ? 1.0f : groupAlpha[item.group];
+      if (alpha <= 0) continue;
+      if (item.clipped && Rect::Intersect(item.rect, item.clip).width <= 0) continue;
+      canvasRect = walk.Canvases()[item.canvas].rect;
+      std::optional<Rect> clip;
+      if (item.clipped) clip = item.clip;
+      if (item.kind == SceneWalk::Kind::Image) {
+        AddImage(*static_cast<const Image*>(item.graphic), ToDest(item.rect), alpha, clip);
+      } else {
+        AddText(*static_cast<const TextBase*>(item.graphic), ToDest(item.rect), alpha, clip);
       }
     }
-    if (alpha <= 0) return;
-    if (drawn && rt) {
-      Rect r = rt->CanvasRect();
-      if (!clip || Rect::Intersect(r, *clip).width > 0) {
-        for (auto& c : components) {
-          if (c->IsDestroyed()) continue;
-          Kind k = KindOf(c.get());
-          if (k != Kind::Image && k != Kind::Text) continue;
-          auto* graphic = static_cast<Graphic*>(c.get());
-          if (inputs) inputs->Read(*graphic);
-          if (!graphic->Enabled()) continue;
-          if (k == Kind::Image) {
-            AddImage(*static_cast<Image*>(graphic), ToDest(r), alpha, clip);
-          } else {
-            AddText(*static_cast<TextBase*>(graphic), ToDest(r), alpha, clip);
-          }
-        }
-      }
-    }
-    if (obj->ChildCount() == 0) return;
-    bool clips = rt && ((mask && mask->Enabled()) || (scroll && scroll->viewport == rt) ||
-                        (parentScroll && parentScroll->viewport == rt));
-    if (clips) {
-      Rect r = rt->CanvasRect();
-      clip = clip ? Rect::Intersect(*clip, r) : r;
-      if (clip->width <= 0 || clip->height <= 0) return;
-    }
-    for (auto& child : obj->Children()) Collect(child.get(), alpha, clip, scroll);
   }
 
   DrawnItem& AddItem(const Graphic& g, DrawState::Kind kind, const DestRect& d, float alpha,
@@ -403,7 +277,10 @@ struct UIRenderer::Impl {
   void AddImage(const Image& img, const DestRect& d, float alpha, const std::optional<Rect>& clip) {
     DrawnItem& item = AddItem(img, DrawState::Kind::Image, d, alpha, clip);
     DrawState& s = item.state;
-    ImageSettings(img, s, kCopy);
+    const Sprite* sprite = img.ActiveSprite().get();
+    s.settings = img.ChangeStamp();
+    s.source = sprite;
+    s.sourceSettings = sprite ? sprite->ChangeStamp() : 0;
     // Images draw inside their rectangle only.
     item.bounds = Pixels(d, 1);
     if (s.clipped) item.bounds = PixelBox::Intersect(item.bounds, Pixels(s.clip, 0));
@@ -412,7 +289,10 @@ struct UIRenderer::Impl {
   void AddText(const TextBase& text, const DestRect& d, float alpha, const std::optional<Rect>& clip) {
     DrawnItem& item = AddItem(text, DrawState::Kind::Text, d, alpha, clip);
     DrawState& s = item.state;
-    TextSettings(text, s, kCopy);
+    const Font* font = text.font.Get().get();
+    s.settings = text.ChangeStamp();
+    s.source = font;
+    s.sourceSettings = font ? font->ChangeStamp() : 0;
     // A label that is as it was covers what it covered; else its layout
     // says (text may run outside its rectangle).
     if (tracker) {
@@ -435,7 +315,7 @@ struct UIRenderer::Impl {
 
   TextPlacement PlaceText(const TextBase& text, const DestRect& d) {
     TextPlacement t;
-    int column = static_cast<int>(text.alignment) % 3, row = static_cast<int>(text.alignment) / 3;
+    int column = static_cast<int>(text.alignment.Get()) % 3, row = static_cast<int>(text.alignment.Get()) / 3;
     bool wrap = text.horizontalOverflow == HorizontalWrapMode::Wrap;
     // A width makes Pango wrap (or cut) and align; text that overflows gets
     // no width and is aligned by hand below.
@@ -454,7 +334,7 @@ struct UIRenderer::Impl {
   }
 
   PixelBox TextPixels(const TextBase& text, const DestRect& d) {
-    if (text.text.empty() || !text.font) return {};
+    if (text.text->empty() || !text.font) return {};
     TextPlacement t = PlaceText(text, d);
     PangoRectangle ink = t.layout->ink, logical = t.layout->logical;
     int x0 = std::min(ink.x, logical.x), y0 = std::min(ink.y, logical.y);
@@ -481,8 +361,11 @@ struct UIRenderer::Impl {
     for (const DrawnItem& item : items) {
       if (item.bounds.Empty() || !item.bounds.Overlaps(box)) continue;
       const DrawState& s = item.state;
-      return s.kind == DrawState::Kind::Image && !s.texture && s.type == static_cast<int>(Image::Type::Simple) &&
-             s.alpha >= 1 && s.color.a >= 1 && covers(s.dest) && (!s.clipped || covers(s.clip));
+      if (s.kind != DrawState::Kind::Image) return false;
+      const auto& img = static_cast<const Image&>(*item.graphic);
+      const Sprite* sprite = img.ActiveSprite().get();
+      return !(sprite && sprite->texture) && img.type == Image::Type::Simple && s.alpha >= 1 &&
+             img.DisplayColor().a >= 1 && covers(s.dest) && (!s.clipped || covers(s.clip));
     }
     return false;
   }
@@ -634,7 +517,7 @@ struct UIRenderer::Impl {
   }
 
   void DrawText(cairo_t* cr, const TextBase& text, const DestRect& d, float groupAlpha) {
-    if (text.text.empty() || !text.font) return;
+    if (text.text->empty() || !text.font) return;
     Color c = text.DisplayColor();
     double alpha = groupAlpha;
     if (c.a * alpha <= 0) return;
@@ -685,7 +568,7 @@ struct UIRenderer::Impl {
     AppendBytes(key, frameScale);
     addString(text.text);
     addString(text.font->families);
-    for (double v : {static_cast<double>(text.fontSize), static_cast<double>(text.fontStyle), static_cast<double>(column),
+    for (double v : {static_cast<double>(text.fontSize), static_cast<double>(text.fontStyle.Get()), static_cast<double>(column),
                      static_cast<double>(wrap), static_cast<double>(text.ellipsis), static_cast<double>(text.ParsesMarkup()),
                      static_cast<double>(text.lineSpacing), bounded ? d.w : -1.0, wrap && text.ellipsis ? d.h : -1.0}) {
       AppendBytes(key, v);
@@ -705,7 +588,7 @@ struct UIRenderer::Impl {
       std::string markup = RichTextToPangoMarkup(text.text);
       pango_layout_set_markup(layout, markup.c_str(), static_cast<int>(markup.size()));
     } else {
-      pango_layout_set_text(layout, text.text.c_str(), static_cast<int>(text.text.size()));
+      pango_layout_set_text(layout, text.text->c_str(), static_cast<int>(text.text->size()));
     }
     if (bounded) pango_layout_set_width(layout, static_cast<int>(d.w * PANGO_SCALE));
     pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
@@ -791,12 +674,11 @@ bool UIRenderer::DrawScene(cairo_surface_t* surface) {
   }
   Place(nullptr, width, height);
 
-  // A frame that would read of the scene all the target's last frame read
-  // (and has no redraw requested, nor a focus ring moved) is that frame
-  // again: nothing is collected, compared or drawn.
+  // A scene that has not changed since the target's last frame (with no
+  // redraw requested) is that frame again: nothing is collected, compared
+  // or drawn.
   auto& requests = RedrawRequests::Current();
-  if (!full && target.quiet && requests.LastSerial() == target.requestSerial && target.inputs.Unchanged() &&
-      SettingsUnchanged(target.tracker.Last()) && SameRect(FocusRingBounds(), target.focusRing)) {
+  if (!full && requests.LastSerial() == target.requestSerial && target.sceneStamp == ChangeCounted::SceneChanges()) {
     lastDamage_.clear();
     m.Prune();
     return false;
@@ -805,28 +687,16 @@ bool UIRenderer::DrawScene(cairo_surface_t* surface) {
   // What the frame holds, compared with what the target shows.
   m.items.clear();
   {
-    // The walk's links to the target end with it, however it ends (a walk
-    // cut short leaves no record).
+    // The link to the target's last frame ends with the collecting, however
+    // it ends.
     struct Collecting {
       Impl& m;
-      ~Collecting() {
-        m.inputs = nullptr;
-        m.tracker = nullptr;
-      }
+      ~Collecting() { m.tracker = nullptr; }
     } collecting{m};
     m.tracker = full ? nullptr : &target.tracker;
-    const bool record = target.quiet && !full;
-    if (record) {
-      m.inputs = &target.inputs;
-      target.inputs.Begin();
-    } else {
-      target.inputs.Forget();
-    }
-    for (Canvas* canvas : Canvas::ActiveCanvases()) {
-      if (m.inputs) m.inputs->Read(*canvas);
-      m.CollectCanvas(canvas);
-    }
-    if (record) target.inputs.End();
+    const SceneWalk& walk = SceneWalk::Scene();
+    m.Collect(walk);
+    target.sceneStamp = walk.Stamp();
   }
   m.damage.clear();
   if (!full) {
@@ -866,12 +736,10 @@ bool UIRenderer::DrawScene(cairo_surface_t* surface) {
     }
     if (lastDamage_.empty()) {
       target.tracker.Keep(m.items);
-      target.quiet = true;
       m.Prune();
       return false;
     }
   }
-  target.quiet = false;
   cairo_t* cr = cairo_create(surface);
   Place(cr, width, height);
   if (full) {
@@ -943,7 +811,9 @@ Texture UIRenderer::RenderCanvas(Canvas* canvas, int width, int height) {
   pango_cairo_update_context(cr, impl_->pango);
   impl_->contextSet = false;  // set for this frame only
   impl_->items.clear();
-  if (canvas && canvas->GetSceneObject()) impl_->CollectCanvas(canvas);
+  SceneWalk walk;
+  walk.WalkCanvas(canvas);
+  impl_->Collect(walk);
   impl_->DrawItems(cr, nullptr);
   impl_->items.clear();
   cairo_destroy(cr);
