@@ -1,21 +1,17 @@
 #include "download/server_reply.h"
 
-#include <algorithm>
-#include <cctype>
 #include <charconv>
 
 #include "download/byte_size.h"
 #include "engine/net/web_request.h"
+#include "engine/text/plain_text.h"
 
 namespace MyFramework {
 
 namespace {
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
+using engine::EqualsIgnoreCase;
+using engine::Trim;
 
 // A whole, non-negative decimal number and nothing else.
 std::optional<int64_t> ParseLength(std::string_view s) {
@@ -48,12 +44,6 @@ std::optional<ContentRange> ParseContentRange(std::string_view s) {
     if (!range.total) return std::nullopt;
   }
   return range;
-}
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
 }
 
 // A Content-Encoding other than none: the body is not the file's bytes. No

@@ -3,6 +3,7 @@
 #include <exception>
 #include <map>
 
+#include "core/dense_id_bits.h"
 #include "core/log_mgr.h"
 #include "core/task_mgr.h"
 #include "data/binary_data_mgr.h"
@@ -22,6 +23,7 @@ using MyFramework::EUILayer;
 using MyFramework::UIMgr;
 
 using MyFramework::BinaryDataMgr;
+using MyFramework::DenseIdBits;
 using MyFramework::LogMgr;
 
 namespace {
@@ -51,38 +53,26 @@ std::optional<InstallerData> ReadCatalogue(std::string& text, const InstallerDat
   }
 }
 
-// A set of package ids, asked once for each record of a catalogue. Ids are
-// mostly dense: then one bit per id in their range answers at once (the
-// bits of 100,000 ids fit the first-level cache); otherwise a search of the
-// sorted ids does.
+// A set of package ids, asked once for each record of a catalogue: one bit
+// per id where the ids are mostly dense, else a search of the sorted ids.
 class KnownIds {
  public:
   KnownIds() = default;
   explicit KnownIds(std::vector<int32_t> ids) : sorted_(std::move(ids)) {
     // The ids of sceneDic alone (a reload without stored entries) come sorted.
     if (!std::is_sorted(sorted_.begin(), sorted_.end())) std::sort(sorted_.begin(), sorted_.end());
-    if (sorted_.empty()) return;
-    low_ = sorted_.front();
-    const uint64_t range = static_cast<uint64_t>(int64_t(sorted_.back()) - low_) + 1;
-    if (range > 64 * sorted_.size() + 4096) return;
-    bits_.assign((range + 63) / 64, 0);
-    for (int32_t id : sorted_) {
-      const uint64_t at = static_cast<uint64_t>(int64_t(id) - low_);
-      bits_[at / 64] |= uint64_t(1) << (at % 64);
-    }
+    if (sorted_.empty() || !DenseIdBits::WorthIt(sorted_.front(), sorted_.back(), sorted_.size())) return;
+    bits_ = DenseIdBits(sorted_.front(), sorted_.back());
+    for (int32_t id : sorted_) bits_.Insert(id);
   }
   bool empty() const { return sorted_.empty(); }
   bool Contains(int32_t id) const {
-    if (bits_.empty()) return std::binary_search(sorted_.begin(), sorted_.end(), id);
-    if (id < low_) return false;
-    const uint64_t at = static_cast<uint64_t>(int64_t(id) - low_);
-    return at / 64 < bits_.size() && (bits_[at / 64] >> (at % 64) & 1);
+    return bits_.empty() ? std::binary_search(sorted_.begin(), sorted_.end(), id) : bits_.Contains(id);
   }
 
  private:
   std::vector<int32_t> sorted_;
-  int32_t low_ = 0;
-  std::vector<uint64_t> bits_;
+  DenseIdBits bits_;
 };
 
 }  // namespace

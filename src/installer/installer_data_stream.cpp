@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <simdjson.h>
 
+#include "core/dense_id_bits.h"
 #include "engine/reflect/json_value.h"
 
 namespace skyloft::catalogue_stream {
@@ -21,6 +22,7 @@ namespace {
 namespace od = simdjson::ondemand;
 using Json = nlohmann::ordered_json;
 using engine::reflect::Kind;
+using MyFramework::DenseIdBits;
 
 // Thrown where the pass leaves the text to the thorough reader.
 struct Unsure {};
@@ -229,20 +231,15 @@ bool ReadRecord(od::object record, const InstallerData::KnownId& known, InfoForI
   return false;
 }
 
-// Whether any of the keys repeats. Keys are mostly dense: then one bit per
-// key in their range tells; otherwise the sorted keys do.
+// Whether any of the keys repeats: told by one bit per key where the keys
+// are mostly dense, else by the sorted keys.
 bool AnyRepeats(std::vector<int32_t> keys) {
   if (keys.size() < 2) return false;
   const auto [low, high] = std::minmax_element(keys.begin(), keys.end());
-  const uint64_t range = static_cast<uint64_t>(int64_t(*high) - *low) + 1;
-  if (range <= 64 * keys.size() + 4096) {
-    std::vector<uint64_t> seen((range + 63) / 64);
-    const int32_t base = *low;
+  if (DenseIdBits::WorthIt(*low, *high, keys.size())) {
+    DenseIdBits seen(*low, *high);
     for (int32_t key : keys) {
-      const uint64_t at = static_cast<uint64_t>(int64_t(key) - base);
-      const uint64_t bit = uint64_t(1) << (at % 64);
-      if (seen[at / 64] & bit) return true;
-      seen[at / 64] |= bit;
+      if (!seen.Insert(key)) return true;
     }
     return false;
   }

@@ -6,20 +6,15 @@
 #include <stdexcept>
 
 #include "engine/net/network_thread.h"
+#include "engine/text/plain_text.h"
 
 namespace engine {
 
 namespace {
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
 std::atomic<double> defaultIdleTimeout{WebRequest::kDefaultIdleTimeout};
 }  // namespace
 
 void WebRequest::SetDefaultIdleTimeout(double seconds) { defaultIdleTimeout = seconds; }
-double WebRequest::DefaultIdleTimeout() { return defaultIdleTimeout; }
 
 WebRequest::WebRequest(std::string url, Method method, bool decodeImage)
     : url_(std::move(url)), method_(method), decodeImage_(decodeImage), idleTimeout_(defaultIdleTimeout) {}

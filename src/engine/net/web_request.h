@@ -62,7 +62,6 @@ class WebRequest : public AsyncOperation, public std::enable_shared_from_this<We
 
   // The idle limit of requests made from now on, in seconds; 0 or less: none.
   static void SetDefaultIdleTimeout(double seconds);
-  static double DefaultIdleTimeout();
   static constexpr double kDefaultIdleTimeout = 30;
   // The idle limit of this request. Before Send only.
   void SetIdleTimeout(double seconds) { idleTimeout_ = seconds; }
