@@ -25,7 +25,12 @@ void Window::Detach() {
   loop_ = nullptr;
 }
 
-void Window::SaveScreenshot(const std::string& path) { SavePng(renderer_.RenderScene(1280, 720), path); }
+void Window::SaveScreenshot(const std::string& path) { StartScreenshot(path).get(); }
+
+std::shared_future<void> Window::StartScreenshot(const std::string& path) {
+  auto frame = std::make_shared<Texture>(renderer_.RenderScene(1280, 720));
+  return std::async(std::launch::async, [frame, path] { SavePng(*frame, path); }).share();
+}
 
 bool Window::WindowToCanvas(int width, int height, double px, double py, Vector2& out) {
   if (width <= 0 || height <= 0) return false;
