@@ -40,6 +40,7 @@ AdbResult AdbRunner::Run(const std::vector<std::string>& args, double seconds) c
   engine::process::ChildProcessResult r = engine::process::RunChildProcess(argv, options);
   AdbResult result;
   result.out = r.out;
+  result.err = r.err;
   result.ok = r.Succeeded();
   if (!result.ok) {
     result.problem = "adb " + (args.empty() ? std::string() : args[0]) + ": " + r.Problem();

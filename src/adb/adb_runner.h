@@ -20,6 +20,7 @@ struct AdbResult {
   bool ok = false;          // adb ran and exited 0
   bool headsetGone = false; // adb says the headset is not (or no longer) there
   std::string out;
+  std::string err;          // what adb said on standard error
   std::string problem;      // why it failed, one line
 };
 

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "engine/android/android_bridge.h"
 #include "engine/widgets/button.h"
 #include "engine/widgets/image.h"
 #include "engine/widgets/text.h"
@@ -109,13 +110,14 @@ void InstallPanel::SetDeviceGone(bool gone) {
 void InstallPanel::ShowHint() {
   auto* hint = GetUI<engine::Text>("TxtHint");
   if (!hint) return;
+  const char* gone = engine::android::Player::DeviceReconnects() ? kDeviceAwayHint : kDeviceGoneHint;
   if (!deviceGone_) {
     hint->SetText(hint_);
   } else if (hint_ == templateHint_) {
     // The tip gives way; a message set by SetHint stays behind the notice.
-    hint->SetText(kDeviceGoneHint);
+    hint->SetText(gone);
   } else {
-    hint->SetText(std::string(kDeviceGoneHint) + "  " + hint_);
+    hint->SetText(std::string(gone) + "  " + hint_);
   }
 }
 
