@@ -9,7 +9,7 @@
 #include <random>
 #include <thread>
 
-#include "engine/net/image_decoder.h"
+#include "engine/image/texture_io.h"
 #include "sim/content/content_server.h"
 #include "support/engine_test.h"
 #include "support/nginx_server.h"

@@ -4,7 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/io/file_system.h"
-#include "engine/render/texture_io.h"
+#include "engine/image/texture_io.h"
+#include "engine/io/texture_files.h"
 #include "engine/render/ui_renderer.h"
 #include "engine/widgets/event_system.h"
 #include "engine/widgets/scroll_rect.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/render/text_markup.h"
+#include "engine/text/text_markup.h"
 
 namespace engine {
 

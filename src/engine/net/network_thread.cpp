@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "engine/net/image_decoder.h"
+#include "engine/image/texture_io.h"
 #include "engine/net/received_copy.h"
 
 namespace engine {

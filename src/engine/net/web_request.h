@@ -27,7 +27,7 @@
 
 #include "engine/loop/async_operation.h"
 #include "engine/net/received_body.h"
-#include "engine/render/texture.h"
+#include "engine/image/texture.h"
 
 namespace engine {
 

@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/widgets/color.h"
+#include "engine/image/color.h"
 
 namespace engine {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/render/pango_fonts.h"
-#include "engine/render/text_markup.h"
+#include "engine/text/text_markup.h"
 
 namespace engine {
 

@@ -16,7 +16,7 @@
 #include "engine/render/focus_ring.h"
 #include "engine/render/pango_fonts.h"
 #include "engine/render/scaled_sprites.h"
-#include "engine/render/text_markup.h"
+#include "engine/text/text_markup.h"
 #include "engine/scene/rect_transform.h"
 #include "engine/scene/scene_object.h"
 #include "engine/widgets/canvas.h"

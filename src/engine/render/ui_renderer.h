@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "engine/render/damage_tracker.h"
-#include "engine/render/texture.h"
-#include "engine/widgets/color.h"
+#include "engine/image/texture.h"
+#include "engine/image/color.h"
 
 namespace engine {
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/widgets/color.h"
+#include "engine/image/color.h"
 #include "engine/widgets/material.h"
 #include "engine/widgets/ui_behaviour.h"
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/render/texture.h"
+#include "engine/image/texture.h"
 #include "engine/scene/geometry.h"
 
 namespace engine {

@@ -1,13 +1,11 @@
-// Reading and writing textures as PNG files.
+// Textures to and from the bytes of PNG and JPEG images.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
-#include <string>
 #include <vector>
 
-#include "engine/render/texture.h"
+#include "engine/image/texture.h"
 
 namespace engine {
 
@@ -15,11 +13,11 @@ namespace engine {
 // are not a readable PNG image.
 Texture LoadTextureFromPng(const uint8_t* data, size_t size);
 Texture LoadTextureFromPng(const std::vector<uint8_t>& bytes);
-// Reads a PNG file. Throws std::runtime_error naming the file when it cannot.
-Texture LoadTextureFromFile(const std::string& path);
+// Decodes PNG or JPEG bytes, told apart by their signature. Throws
+// std::runtime_error with a readable reason when the bytes are neither or are
+// damaged.
+Texture DecodeImage(const uint8_t* data, size_t size);
 
 std::vector<uint8_t> EncodePng(const Texture& texture);
-// Writes the texture as a PNG file (replacing it whole, never half-written).
-void SavePng(const Texture& texture, const std::string& path);
 
 }  // namespace engine

@@ -1,9 +1,9 @@
-#include "engine/net/image_decoder.h"
+#include "engine/image/texture_io.h"
 
 #include <png.h>
 // jpeglib.h needs size_t and FILE declared before it.
-#include <cstdio>
 #include <csetjmp>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -14,33 +14,9 @@ namespace engine {
 
 namespace {
 
+// The largest side accepted from either format: a bigger image is taken for
+// damaged data rather than allocated.
 constexpr int kMaxSide = 16384;
-
-Texture DecodePng(const uint8_t* data, size_t size) {
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&image, data, size)) {
-    std::string why = image.message;
-    png_image_free(&image);
-    throw std::runtime_error("cannot decode the PNG image: " + why);
-  }
-  if (image.width == 0 || image.height == 0 || image.width > kMaxSide || image.height > kMaxSide) {
-    png_image_free(&image);
-    throw std::runtime_error("cannot decode the PNG image: unsupported size");
-  }
-  image.format = PNG_FORMAT_RGBA;
-  Texture tex;
-  tex.width = static_cast<int>(image.width);
-  tex.height = static_cast<int>(image.height);
-  tex.pixels.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, tex.pixels.data(), 0, nullptr)) {
-    std::string why = image.message;
-    png_image_free(&image);
-    throw std::runtime_error("cannot decode the PNG image: " + why);
-  }
-  return tex;
-}
 
 struct JpegError {
   jpeg_error_mgr mgr;
@@ -100,9 +76,38 @@ bool DecodeJpegInto(const uint8_t* data, size_t size, Texture& tex, char* why) {
 
 }  // namespace
 
+Texture LoadTextureFromPng(const uint8_t* data, size_t size) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!data || size == 0) throw std::runtime_error("not a PNG image: no data");
+  if (!png_image_begin_read_from_memory(&image, data, size)) {
+    std::string why = image.message;
+    png_image_free(&image);
+    throw std::runtime_error("not a readable PNG image: " + why);
+  }
+  image.format = PNG_FORMAT_RGBA;
+  if (image.width == 0 || image.height == 0 || image.width > kMaxSide || image.height > kMaxSide) {
+    png_image_free(&image);
+    throw std::runtime_error("PNG image of unsupported size");
+  }
+  Texture t;
+  t.width = static_cast<int>(image.width);
+  t.height = static_cast<int>(image.height);
+  t.pixels.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, t.pixels.data(), 0, nullptr)) {
+    std::string why = image.message;
+    png_image_free(&image);
+    throw std::runtime_error("damaged PNG image: " + why);
+  }
+  return t;
+}
+
+Texture LoadTextureFromPng(const std::vector<uint8_t>& bytes) { return LoadTextureFromPng(bytes.data(), bytes.size()); }
+
 Texture DecodeImage(const uint8_t* data, size_t size) {
   static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-  if (size >= 8 && std::memcmp(data, kPng, 8) == 0) return DecodePng(data, size);
+  if (size >= 8 && std::memcmp(data, kPng, 8) == 0) return LoadTextureFromPng(data, size);
   if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) {
     Texture tex;
     char why[JMSG_LENGTH_MAX] = {};
@@ -112,6 +117,29 @@ Texture DecodeImage(const uint8_t* data, size_t size) {
     return tex;
   }
   throw std::runtime_error("cannot decode the image: neither PNG nor JPEG");
+}
+
+std::vector<uint8_t> EncodePng(const Texture& texture) {
+  if (texture.width <= 0 || texture.height <= 0 ||
+      texture.pixels.size() != static_cast<size_t>(texture.width) * texture.height * 4) {
+    throw std::invalid_argument("cannot encode a texture without pixels");
+  }
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(texture.width);
+  image.height = static_cast<png_uint_32>(texture.height);
+  image.format = PNG_FORMAT_RGBA;
+  png_alloc_size_t size = 0;
+  if (!png_image_write_get_memory_size(image, size, 0, texture.pixels.data(), 0, nullptr)) {
+    throw std::runtime_error(std::string("PNG encoding failed: ") + image.message);
+  }
+  std::vector<uint8_t> out(size);
+  if (!png_image_write_to_memory(&image, out.data(), &size, 0, texture.pixels.data(), 0, nullptr)) {
+    throw std::runtime_error(std::string("PNG encoding failed: ") + image.message);
+  }
+  out.resize(size);
+  return out;
 }
 
 }  // namespace engine

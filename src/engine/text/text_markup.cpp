@@ -1,4 +1,4 @@
-#include "engine/render/text_markup.h"
+#include "engine/text/text_markup.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "engine/widgets/color.h"
+#include "engine/image/color.h"
 
 namespace engine {
 

@@ -1,4 +1,4 @@
-#include "engine/widgets/color.h"
+#include "engine/image/color.h"
 
 #include <cctype>
 #include <cmath>
