@@ -69,11 +69,14 @@ skyloft_library(skyloft_app FOLDERS installer update screens
   LINKS skyloft_data skyloft_download skyloft_ui skyloft_host skyloft_engine_analytics simdjson::simdjson)
 skyloft_library(skyloft_sim FOLDERS sim LINKS skyloft_host PkgConfig::HTTPLIB)
 skyloft_library(skyloft_adb FOLDERS adb LINKS skyloft_engine_android skyloft_engine_process)
+# The fleet: many headsets from one desktop, from the downloads, the
+# catalogue's rules and the adb host; no panel and no window.
+skyloft_library(skyloft_fleet FOLDERS fleet LINKS skyloft_app skyloft_adb)
 skyloft_library(skyloft_startup FOLDERS startup LINKS skyloft_app)
 
 # Everything but the command line, for the tests and the benchmarks.
 add_library(skyloft INTERFACE)
-target_link_libraries(skyloft INTERFACE skyloft_startup skyloft_sim skyloft_adb skyloft_engine_window
+target_link_libraries(skyloft INTERFACE skyloft_startup skyloft_sim skyloft_adb skyloft_fleet skyloft_engine_window
   skyloft_build_info)
 
 # The command line.

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "adb/android_package_name.h"
+#include "adb/install_result.h"
 #include "adb/wireless_connection.h"
 #include "engine/android/android_bridge.h"
 #include "engine/io/console.h"
@@ -16,33 +17,6 @@ namespace skyloft::adb {
 using engine::android::BridgeError;
 using engine::android::HostValue;
 
-namespace {
-
-// adb install answers with a "Success" line when the package went in.
-bool InstallSucceeded(const AdbResult& r) {
-  if (!r.ok) return false;
-  std::istringstream lines(r.out);
-  std::string line;
-  while (std::getline(lines, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line == "Success") return true;
-  }
-  return false;
-}
-
-std::string InstallProblem(const AdbResult& r) {
-  if (!r.ok) return r.problem;
-  // Exit 0 without "Success": the last thing adb said.
-  std::string last;
-  std::istringstream lines(r.out);
-  std::string line;
-  while (std::getline(lines, line)) {
-    if (line.find_first_not_of(" \t\r") != std::string::npos) last = line;
-  }
-  return "adb install did not report success" + (last.empty() ? std::string() : ": " + last);
-}
-
-}  // namespace
 
 // A headset over Wi-Fi that adb does not list as ready is connected first;
 // adb then needs a moment before it lists it as ready.

@@ -1,6 +1,8 @@
 #include "installer/package_files.h"
 
+#include <cctype>
 #include <exception>
+#include <string_view>
 
 #include "core/log_mgr.h"
 #include "download/download_validator.h"
@@ -23,6 +25,36 @@ bool DeletePackageFile(const std::string& path) {
   const bool deleted = DeleteLogged(path, "package file");
   DeleteLogged(MyFramework::ValidatorPath(path), "validator file");
   return deleted;
+}
+
+bool IsPlainFileName(const std::optional<std::string>& name) {
+  if (!name || name->empty() || *name == "." || *name == "..") return false;
+  return name->find_first_of(std::string_view("/\\\0", 3)) == std::string::npos;
+}
+
+std::string PackageFileNameProblem(const std::optional<std::string>& name) {
+  const std::string shown = "the package file name \"" + name.value_or("") + "\" ";
+  if (!IsPlainFileName(name)) return shown + "is not a plain file name; nothing was downloaded";
+  if (!name->ends_with(".apk")) return shown + "does not end in \".apk\"; nothing was downloaded";
+  if (name->size() == 4) return shown + "has no name before \".apk\"; nothing was downloaded";
+  if (*name == "installer.apk") return shown + "is the installer's own file; nothing was downloaded";
+  return "";
+}
+
+std::string PackageUrlSegment(const std::string& name) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(name.size());
+  for (unsigned char c : name) {
+    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
 }
 
 bool IsPackageFileEnding(const std::string& fileName) { return fileName.ends_with(".apk"); }

@@ -4,6 +4,7 @@
 // here.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace skyloft {
@@ -16,6 +17,21 @@ bool DeletePackageFile(const std::string& path);
 // Whether the file name is one of a package file: it ends in ".apk"
 // (case-sensitive), the name ".apk" alone included.
 bool IsPackageFileEnding(const std::string& fileName);
+
+// Whether a package file name from a catalogue may become a path in a
+// folder: a plain file name, not empty, not "." or "..", without "/", "\" or
+// NUL.
+bool IsPlainFileName(const std::optional<std::string>& name);
+// Why a catalogue's package file name may not be downloaded, handed to the
+// installer and deleted after the install; empty when it may: a plain file
+// name that ends in ".apk" (as the quit sweep matches it) with a name before
+// it, and not the installer's own "installer.apk". Other names could
+// overwrite and then delete the app's own files.
+std::string PackageFileNameProblem(const std::optional<std::string>& name);
+// The file name as one segment of a download address: every byte but the
+// unreserved ones percent-encoded, so a name from the catalogue cannot add a
+// query, a fragment or another path segment to the address.
+std::string PackageUrlSegment(const std::string& name);
 
 // Deletes every package file directly in `folder` (subfolders are left
 // alone). Returns how many were deleted.
