@@ -65,6 +65,7 @@ struct FleetOptions {
   int jobs = fleet::FleetSettings::kDefaultJobs;
   bool offline = false;
   bool serverGiven = false;
+  double reconnectSeconds = fleet::FleetSettings::kDefaultReconnectSeconds;
 };
 
 // Takes the fleet's own options out of `args`; the rest is the launcher's.
@@ -100,6 +101,14 @@ FleetOptions TakeFleetOptions(std::vector<std::string>& args) {
       long n = std::strtol(v.c_str(), &end, 10);
       if (v.empty() || *end != '\0' || n < 1 || n > 64) throw UsageError("--jobs needs a number from 1 to 64, not \"" + v + "\"");
       o.jobs = static_cast<int>(n);
+    } else if (a == "--reconnect-seconds") {
+      std::string v = value();
+      char* end = nullptr;
+      double n = std::strtod(v.c_str(), &end);
+      if (v.empty() || *end != '\0' || !(n >= 0) || n > 3600) {
+        throw UsageError("--reconnect-seconds needs a number of seconds from 0 to 3600, not \"" + v + "\"");
+      }
+      o.reconnectSeconds = n;
     } else if (a == "--offline") {
       o.offline = true;
     } else {
@@ -131,6 +140,7 @@ int FleetMain(const std::vector<std::string>& given) {
   settings.only = fo.only;
   settings.jobs = fo.jobs;
   settings.offline = fo.offline;
+  settings.reconnectSeconds = fo.reconnectSeconds;
   settings.cacheDir = fo.cacheDir.empty() ? DefaultCacheDir() : fo.cacheDir;
   if (settings.adb.localCatalogue && !engine::fs::FileExists(*settings.adb.localCatalogue)) {
     throw std::runtime_error("--catalogue " + *settings.adb.localCatalogue + ": no such file");
@@ -190,7 +200,7 @@ int FleetMain(const std::vector<std::string>& given) {
 
 Registration reg({"fleet",
                   "fleet --server URL [--serial S]... [--only ID,...] [--catalogue FILE] [--cache DIR] [--jobs N] "
-                  "[--offline] [--data DIR] [--timeout SECONDS] [--main-app ID] [--install-timeout SECONDS]",
+                  "[--offline] [--reconnect-seconds S] [--data DIR] [--timeout SECONDS] [--main-app ID] [--install-timeout SECONDS]",
                   "bring every connected headset (or the ones named) up to its catalogue: each package downloaded "
                   "once, installed on all headsets at once",
                   FleetMain,
@@ -205,6 +215,7 @@ Registration reg({"fleet",
                   "                     (default $XDG_CACHE_HOME/skyloft-installer/packages)\n"
                   "  --jobs N           downloads at a time (default 2)\n"
                   "  --offline          use the complete files of the cache; ask the server nothing\n"
+                  "  --reconnect-seconds S  how long a headset that dropped is tried again (default 30)\n"
                   "  --data DIR         the data folder; the run's log goes to DATA/fleet/\n"
                   "  --timeout SECONDS  a web request fails after this long without a byte (default 30)\n"
                   "  --main-app ID      the main app's id, whose catalogue is read (default com.corvel.skyloft)\n"
@@ -214,8 +225,9 @@ Registration reg({"fleet",
                   "file is downloaded once for all (a cached file is used once the server confirms it is the\n"
                   "same); installs run on all headsets at once, one at a time on each. On a terminal a table\n"
                   "shows each headset's progress; elsewhere one line per event. A headset that drops is tried\n"
-                  "again (over Wi-Fi connected again) for 30 s; after that its remaining packages fail with\n"
-                  "\"the headset is gone\". Headsets that are unauthorized or offline count as not done.\n"
+                  "again (over Wi-Fi connected again) for 30 s (--reconnect-seconds); after that its remaining\n"
+                  "packages fail with \"the headset is gone\". Headsets that are unauthorized or offline count\n"
+                  "as not done.\n"
                   "Ctrl-C stops the downloads at once and lets the installs under way finish; a second Ctrl-C\n"
                   "ends them too (status 130). Running the same command again goes on where it stopped.\n"
                   "Status 0: every package reached every headset; 1: some did not.\n"

@@ -115,9 +115,9 @@ void FleetHeadset::Read() {
         Changed();
         return;
       }
-      alreadyInstalled_ = plan.installed;
+      alreadyInstalled_ = plan.there;
       phase_ = Phase::Working;
-      Event(std::to_string(plan.toInstall.size()) + " to install, " + std::to_string(plan.installed.size()) +
+      Event(std::to_string(plan.toInstall.size()) + " to install, " + std::to_string(plan.there.size()) +
             " installed already");
       for (auto& p : plan.toInstall) {
         PackageOutcome o;

@@ -52,7 +52,7 @@ HeadsetPlan PlanHeadset(const std::optional<std::string>& catalogue, const std::
     p.packageName = r.packageName.value_or("");
     p.refusal = PackageFileNameProblem(r.apkName);
     if (p.refusal.empty()) p.url = packageFolder + PackageUrlSegment(p.apkName);
-    (installed.count(p.packageName) ? plan.installed : plan.toInstall).push_back(std::move(p));
+    (installed.count(p.packageName) ? plan.there : plan.toInstall).push_back(std::move(p));
   }
   return plan;
 }

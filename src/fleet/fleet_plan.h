@@ -29,7 +29,7 @@ struct FleetPackage {
 
 struct HeadsetPlan {
   std::vector<FleetPackage> toInstall;  // in the catalogue's order
-  std::vector<FleetPackage> installed;  // already on the headset
+  std::vector<FleetPackage> there;      // already on the headset
   // The catalogue could not be read, or has no packages; empty when fine.
   std::string catalogueProblem;
 };

@@ -103,6 +103,7 @@ void PackageCache::Fetch(const FleetPackage& package, Done done) {
 }
 
 void PackageCache::StartWaiting() {
+  if (offline_) return;
   for (const auto& name : order_) {
     if (running_ >= jobs_ || stopped_) return;
     Entry& e = entries_.at(name);
