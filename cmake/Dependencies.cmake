@@ -18,5 +18,7 @@ pkg_check_modules(PUGIXML REQUIRED IMPORTED_TARGET pugixml)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 # Child processes (the headset's adb) through GSubprocess.
 pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
+# The config file through GLib's key-file reader.
+pkg_check_modules(GLIB REQUIRED IMPORTED_TARGET glib-2.0)
 find_package(nlohmann_json 3 REQUIRED)
 find_package(simdjson REQUIRED)

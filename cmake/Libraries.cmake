@@ -79,8 +79,12 @@ add_library(skyloft INTERFACE)
 target_link_libraries(skyloft INTERFACE skyloft_startup skyloft_sim skyloft_adb skyloft_fleet skyloft_engine_window
   skyloft_build_info)
 
+# The description of the commands and what is made from it: parsing, help,
+# man pages, completion, the config file (GLib's key-file reader).
+skyloft_library(skyloft_cmdline FOLDERS cmdline LINKS PkgConfig::GLIB)
+
 # The command line.
 file(GLOB_RECURSE SKYLOFT_CLI_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/cli/*.cpp)
 add_executable(skyloft-installer ${SKYLOFT_CLI_SOURCES})
-target_link_libraries(skyloft-installer PRIVATE skyloft)
+target_link_libraries(skyloft-installer PRIVATE skyloft skyloft_cmdline)
 set_target_properties(skyloft-installer PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

@@ -12,6 +12,7 @@
 #include "cli/command.h"
 #include "cli/headset_connection.h"
 #include "cli/launch_options.h"
+#include "engine/io/escaped_text.h"
 
 namespace skyloft::cli {
 
@@ -21,19 +22,37 @@ struct HeadsetLine {
   adb::ConnectedHeadset headset;
   std::string mainApp = "-";
   std::string installer = "-";
+  // Why an answer is unknown, one line each.
+  std::vector<std::string> problems;
 };
 
 std::vector<HeadsetLine> Describe(const std::string& adbPath, const adb::AdbSettings& settings) {
   std::vector<HeadsetLine> lines;
   for (auto& h : adb::ListHeadsets(adbPath, settings.querySeconds)) {
-    HeadsetLine line{h};
+    HeadsetLine line;
+    line.headset = h;
     if (h.state == "device") {
       adb::AdbRunner runner(adbPath, h.serial);
-      adb::AdbResult path = runner.Shell({"pm", "path", settings.mainApp}, settings.querySeconds);
-      line.mainApp = path.headsetGone ? "?" : adb::PathFound(path) ? "installed" : "not installed";
-      adb::AdbResult dump = runner.Shell({"dumpsys", "package", settings.installerApp}, settings.querySeconds);
-      auto version = dump.ok ? adb::ParseVersionName(dump.out) : std::nullopt;
-      line.installer = dump.headsetGone ? "?" : version.value_or("not installed");
+      // A query that failed or got no answer says nothing either way: the
+      // answer is unknown, never "not installed".
+      auto unknown = [&](const char* what, const adb::AdbResult& r) {
+        line.problems.push_back(std::string(what) + ": " + r.problem);
+        return std::string("unknown");
+      };
+      // The user waits for the listing: a headset that is silent for the
+      // start-up limit does not answer, and is not asked again.
+      const double limit = settings.startQuerySeconds;
+      adb::AdbResult path = runner.Shell({"pm", "path", settings.mainApp}, limit);
+      line.mainApp = adb::PathFound(path)     ? "installed"
+                     : adb::PathMissing(path) ? "not installed"
+                                              : unknown("the main app", path);
+      if (path.noAnswer) {
+        line.installer = "unknown";
+      } else {
+        adb::AdbResult dump = runner.Shell({"dumpsys", "package", settings.installerApp}, limit);
+        line.installer = dump.ok ? adb::ParseVersionName(dump.out).value_or("not installed")
+                                 : unknown("the installer's version", dump);
+      }
     }
     lines.push_back(std::move(line));
   }
@@ -47,29 +66,24 @@ struct WirelessRequest {
   std::string code;
 };
 
-WirelessRequest ParseWirelessRequest(const std::vector<std::string>& rest) {
+WirelessRequest ReadWirelessRequest(const ParsedCommand& args) {
   WirelessRequest w;
-  for (size_t i = 0; i < rest.size(); ++i) {
-    const std::string& a = rest[i];
-    if (a != "--connect" && a != "--disconnect" && a != "--pair" && a != "--tcpip") {
-      throw UsageError(!a.empty() && a[0] == '-' ? "unknown option " + a : "unexpected argument \"" + a + "\"");
-    }
-    if (!w.what.empty()) throw UsageError(w.what + " and " + a + " exclude each other: one at a time");
-    w.what = a;
-    if (i + 1 >= rest.size()) throw UsageError(a + (a == "--tcpip" ? " needs a headset's serial" : " needs HOST:PORT"));
-    w.target = rest[++i];
-    if (a == "--tcpip") {
-      if (w.target.empty() || w.target[0] == '-') throw UsageError("--tcpip needs a headset's serial, not \"" + w.target + "\"");
-    } else if (std::string problem = adb::NetworkAddressProblem(w.target); !problem.empty()) {
-      throw UsageError(a + ": " + problem);
-    }
-    if (a == "--pair") {
-      if (i + 1 >= rest.size()) throw UsageError("--pair needs HOST:PORT and the pairing code the headset shows");
-      w.code = rest[++i];
-      bool digits = !w.code.empty() && w.code.size() <= 10;
-      for (char c : w.code) digits = digits && c >= '0' && c <= '9';
-      if (!digits) throw UsageError("--pair: the pairing code is the digits the headset shows, not \"" + w.code + "\"");
-    }
+  for (const char* name : {"connect", "disconnect", "pair", "tcpip"}) {
+    const auto* given = args.Find(name);
+    if (!given || given->source != cmdline::Source::CommandLine) continue;
+    if (!w.what.empty()) throw UsageError(w.what + " and --" + name + " exclude each other: one at a time");
+    w.what = std::string("--") + name;
+    w.target = given->text;
+  }
+  const auto& words = args.Arguments();
+  if (w.what == "--pair") {
+    if (words.size() != 1) throw UsageError("--pair needs HOST:PORT and the pairing code the headset shows");
+    w.code = words[0];
+    bool digits = !w.code.empty() && w.code.size() <= 10;
+    for (char c : w.code) digits = digits && c >= '0' && c <= '9';
+    if (!digits) throw UsageError("--pair: the pairing code is the digits the headset shows, not \"" + w.code + "\"");
+  } else if (!words.empty()) {
+    throw UsageError("unexpected argument \"" + words.front() + "\" (devices takes options only)");
   }
   return w;
 }
@@ -123,47 +137,71 @@ int Wireless(const WirelessRequest& w, const std::string& adbPath, const adb::Ad
   return kExitDone;
 }
 
-int DevicesMain(const std::vector<std::string>& args) {
-  LaunchOptions options = ParseLaunchOptions(args);
-  const WirelessRequest wireless = ParseWirelessRequest(options.rest);
+int DevicesMain(const ParsedCommand& args) {
+  const WirelessRequest wireless = ReadWirelessRequest(args);
+  LaunchOptions options = ReadLaunchOptions(args);
   adb::AdbSettings settings = AdbSettingsFrom(options);
   const std::string adbPath = adb::LocateAdb(settings.adbProgram);
   if (!wireless.what.empty()) return Wireless(wireless, adbPath, settings);
+  // adb runs on a thread of its own, as everywhere in the app.
   auto lines = std::async(std::launch::async, [&] { return Describe(adbPath, settings); }).get();
   if (lines.empty()) {
     std::printf("no headset is connected (plug it in with USB debugging on and accept this computer on it, or "
                 "connect one over Wi-Fi with --connect HOST:PORT)\n");
     return 0;
   }
-  std::printf("%-22s %-16s %-10s %-13s %-14s %s\n", "SERIAL", "MODEL", "CONNECTION", "STATE", "MAIN APP", "INSTALLER");
+  std::printf("%-22s %-16s %-10s %-13s %-14s %s\n", "SERIAL", "MODEL", "CONNECTION", "STATE", "MAIN APP",
+              "INSTALLER");
+  // What adb says of a headset may be anything: shown escaped, as the log
+  // shows it.
+  auto shown = [](const std::string& text) { return engine::EscapeControls(text.empty() ? "-" : text); };
   for (const auto& l : lines) {
-    std::printf("%-22s %-16s %-10s %-13s %-14s %s\n", l.headset.serial.c_str(),
-                l.headset.model.empty() ? "-" : l.headset.model.c_str(), l.headset.connection.c_str(),
-                l.headset.state.c_str(), l.mainApp.c_str(), l.installer.c_str());
+    std::printf("%-22s %-16s %-10s %-13s %-14s %s\n", shown(l.headset.serial).c_str(), shown(l.headset.model).c_str(),
+                l.headset.connection.c_str(), shown(l.headset.state).c_str(), l.mainApp.c_str(),
+                shown(l.installer).c_str());
+  }
+  for (const auto& l : lines) {
+    for (const auto& p : l.problems) std::printf("%s: %s\n", shown(l.headset.serial).c_str(), p.c_str());
   }
   return 0;
 }
 
-Registration reg({"devices",
-                  "devices [--main-app ID] [--installer-app ID] | --connect HOST:PORT | --disconnect HOST:PORT | "
-                  "--pair HOST:PORT CODE | --tcpip SERIAL",
-                  "list the headsets connected over adb (USB or Wi-Fi): serial, model, connection, state, whether "
-                  "the main app is installed, the installer's version on it; or connect one over Wi-Fi",
-                  DevicesMain,
-                  "options:\n"
-                  "  --main-app ID      the main app's id to look for (default com.corvel.skyloft)\n"
-                  "  --installer-app ID the installer's own id, whose version is shown\n"
-                  "                     (default com.corvel.skyloft.installer)\n"
-                  "headsets over Wi-Fi (one at a time, instead of the list):\n"
-                  "  --connect HOST:PORT     connect to a headset whose adb listens on the network\n"
-                  "                          (the port defaults to 5555)\n"
-                  "  --disconnect HOST:PORT  end that connection\n"
-                  "  --pair HOST:PORT CODE   pair with wireless debugging (Android 11 and later), with the\n"
-                  "                          address and code of its pairing screen; needs an adb that has\n"
-                  "                          \"pair\" (Debian's adb 29 has not: use --tcpip)\n"
-                  "  --tcpip SERIAL          switch a headset on USB to adb over Wi-Fi (port 5555), read its\n"
-                  "                          Wi-Fi address and connect to it\n"
-                  "adb is found on the PATH; $SKYLOFT_ADB names another adb program.\n"});
+CommandSpec DevicesSpec() {
+  CommandSpec spec{.name = "devices",
+                   .summary = "list the headsets connected over adb (USB or Wi-Fi): serial, model, connection, state, "
+                              "whether the main app is installed, the installer's version on it; or connect one over "
+                              "Wi-Fi"};
+  spec.forms = {{}, {{.name = "CODE", .help = "with --pair: the pairing code the headset shows"}}};
+  spec.options = AdbOptionSpecs({"main-app", "installer-app", "adb-program"});
+  for (auto& o : spec.options) o.section.clear();
+  spec.options[0].help = "the main app's id to look for (default com.corvel.skyloft)";
+  spec.options[1].help = "the installer's own id, whose version is shown (default com.corvel.skyloft.installer)";
+  auto address = [](const std::string& name, const std::string& help) {
+    OptionSpec o{.name = name, .kind = ValueKind::Text, .valueName = "HOST:PORT", .help = help,
+                 .section = "headsets over Wi-Fi (one at a time, instead of the list)", .inConfigFile = false};
+    o.check = [name](const std::string& v) {
+      if (std::string problem = adb::NetworkAddressProblem(v); !problem.empty()) throw UsageError("--" + name + ": " + problem);
+    };
+    return o;
+  };
+  spec.options.push_back(address("connect", "connect to a headset whose adb listens on the network (the port defaults "
+                                            "to 5555)"));
+  spec.options.push_back(address("disconnect", "end that connection"));
+  spec.options.push_back(address("pair", "pair with wireless debugging (Android 11 and later) at the address of its "
+                                         "pairing screen, with its CODE; needs an adb that has \"pair\" (Debian's "
+                                         "adb 29 has not: use --tcpip)"));
+  OptionSpec tcpip{.name = "tcpip", .kind = ValueKind::Text, .valueName = "SERIAL",
+                   .help = "switch a headset on USB to adb over Wi-Fi (port 5555), read its Wi-Fi address and connect "
+                           "to it",
+                   .section = "headsets over Wi-Fi (one at a time, instead of the list)", .inConfigFile = false};
+  tcpip.check = [](const std::string& v) {
+    if (v.empty() || v[0] == '-') throw UsageError("--tcpip needs a headset's serial, not \"" + v + "\"");
+  };
+  spec.options.push_back(tcpip);
+  return spec;
+}
+
+Registration reg({DevicesSpec(), DevicesMain});
 
 }  // namespace
 }  // namespace skyloft::cli

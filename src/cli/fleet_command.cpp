@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <climits>
+#include <set>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -58,90 +60,48 @@ std::string DefaultCacheDir() {
   return std::string(home) + "/.cache/skyloft-installer/packages";
 }
 
-struct FleetOptions {
-  std::vector<std::string> serials;
-  std::set<int32_t> only;
-  std::string cacheDir;
-  int jobs = fleet::FleetSettings::kDefaultJobs;
-  bool offline = false;
-  bool serverGiven = false;
-  double reconnectSeconds = fleet::FleetSettings::kDefaultReconnectSeconds;
-};
-
-// Takes the fleet's own options out of `args`; the rest is the launcher's.
-FleetOptions TakeFleetOptions(std::vector<std::string>& args) {
-  FleetOptions o;
-  std::vector<std::string> rest;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&]() -> std::string {
-      if (i + 1 >= args.size()) throw UsageError(a + " needs a value");
-      return args[++i];
-    };
-    if (a == "--serial") {
-      std::string s = value();
-      if (s.empty() || s[0] == '-') throw UsageError("--serial needs a headset's serial, not \"" + s + "\"");
-      o.serials.push_back(s);
-    } else if (a == "--only") {
-      std::istringstream ids(value());
-      for (std::string id; std::getline(ids, id, ',');) {
-        char* end = nullptr;
-        long long n = std::strtoll(id.c_str(), &end, 10);
-        if (id.empty() || *end != '\0' || n < INT32_MIN || n > INT32_MAX) {
-          throw UsageError("--only needs catalogue ids separated by commas (like 12,15), not \"" + id + "\"");
-        }
-        o.only.insert(static_cast<int32_t>(n));
-      }
-    } else if (a == "--cache") {
-      o.cacheDir = value();
-      if (o.cacheDir.empty()) throw UsageError("--cache needs a folder");
-    } else if (a == "--jobs") {
-      std::string v = value();
-      char* end = nullptr;
-      long n = std::strtol(v.c_str(), &end, 10);
-      if (v.empty() || *end != '\0' || n < 1 || n > 64) throw UsageError("--jobs needs a number from 1 to 64, not \"" + v + "\"");
-      o.jobs = static_cast<int>(n);
-    } else if (a == "--reconnect-seconds") {
-      std::string v = value();
-      char* end = nullptr;
-      double n = std::strtod(v.c_str(), &end);
-      if (v.empty() || *end != '\0' || !(n >= 0) || n > 3600) {
-        throw UsageError("--reconnect-seconds needs a number of seconds from 0 to 3600, not \"" + v + "\"");
-      }
-      o.reconnectSeconds = n;
-    } else if (a == "--offline") {
-      o.offline = true;
-    } else {
-      if (a == "--server") o.serverGiven = true;
-      if (a == "--adb" || a == "--device" || a == "--frames" || a == "--headless" || a == "--script" ||
-          a == "--screenshot" || a == "--assets") {
-        throw UsageError(a + " is not an option of fleet");
-      }
-      rest.push_back(a);
+// A list of numbers separated by commas: the catalogue ids of --only.
+std::set<int32_t> ParseIds(const std::string& text) {
+  std::set<int32_t> ids;
+  std::istringstream words(text);
+  for (std::string id; std::getline(words, id, ',');) {
+    char* end = nullptr;
+    long long n = std::strtoll(id.c_str(), &end, 10);
+    if (id.empty() || *end != '\0' || n < INT32_MIN || n > INT32_MAX) {
+      throw UsageError("--only needs catalogue ids separated by commas (like 12,15), not \"" + id + "\"");
     }
+    ids.insert(static_cast<int32_t>(n));
   }
-  args = std::move(rest);
-  return o;
+  return ids;
 }
 
-int FleetMain(const std::vector<std::string>& given) {
-  std::vector<std::string> args = given;
-  FleetOptions fo = TakeFleetOptions(args);
-  LaunchOptions options = ParseLaunchOptions(args);
-  if (!options.rest.empty()) {
-    const std::string& a = options.rest.front();
-    throw UsageError(!a.empty() && a[0] == '-' ? "unknown option " + a : "unexpected argument \"" + a + "\"");
+std::vector<std::string> Split(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream words(text);
+  for (std::string w; std::getline(words, w, ',');) {
+    if (!w.empty()) out.push_back(w);
   }
-  if (!fo.serverGiven && !fo.offline) throw UsageError("needs --server URL (or --offline, with the files in the cache)");
+  return out;
+}
 
+int FleetMain(const ParsedCommand& args) {
+  if (!args.Arguments().empty()) {
+    throw UsageError("unexpected argument \"" + args.Arguments().front() + "\" (fleet takes options only)");
+  }
+  const bool offline = args.Flag("offline");
+  if (!args.Has("server") && !offline) throw UsageError("needs --server URL (or --offline, with the files in the cache)");
+  LaunchOptions options = ReadLaunchOptions(args, false);
   fleet::FleetSettings settings;
   settings.adb = AdbSettingsFrom(options);
-  settings.serials = fo.serials;
-  settings.only = fo.only;
-  settings.jobs = fo.jobs;
-  settings.offline = fo.offline;
-  settings.reconnectSeconds = fo.reconnectSeconds;
-  settings.cacheDir = fo.cacheDir.empty() ? DefaultCacheDir() : fo.cacheDir;
+  // Each headset is one of several: --serial names those to serve.
+  settings.adb.serial.clear();
+  if (auto serials = args.Get("serial")) settings.serials = Split(*serials);
+  if (auto only = args.Get("only")) settings.only = ParseIds(*only);
+  if (auto jobs = args.Get("jobs")) settings.jobs = std::stoi(*jobs);
+  settings.offline = offline;
+  if (auto seconds = args.Get("reconnect-seconds")) settings.reconnectSeconds = std::stod(*seconds);
+  settings.cacheDir = args.Get("cache", "");
+  if (settings.cacheDir.empty()) settings.cacheDir = DefaultCacheDir();
   if (settings.adb.localCatalogue && !engine::fs::FileExists(*settings.adb.localCatalogue)) {
     throw std::runtime_error("--catalogue " + *settings.adb.localCatalogue + ": no such file");
   }
@@ -198,40 +158,78 @@ int FleetMain(const std::vector<std::string>& given) {
   return run.ExitStatus();
 }
 
-Registration reg({"fleet",
-                  "fleet --server URL [--serial S]... [--only ID,...] [--catalogue FILE] [--cache DIR] [--jobs N] "
-                  "[--offline] [--reconnect-seconds S] [--data DIR] [--timeout SECONDS] [--main-app ID] [--install-timeout SECONDS]",
-                  "bring every connected headset (or the ones named) up to its catalogue: each package downloaded "
-                  "once, installed on all headsets at once",
-                  FleetMain,
-                  "options:\n"
-                  "  --server URL       the content server's base address (the packages are in its\n"
-                  "                     /packages/environmentapks/ folder)\n"
-                  "  --serial S         a headset to serve (again for each); a HOST:PORT is connected over\n"
-                  "                     Wi-Fi first. Default: every headset adb lists\n"
-                  "  --only ID,...      only these catalogue ids\n"
-                  "  --catalogue FILE   one catalogue for all headsets instead of each headset's own\n"
-                  "  --cache DIR        where package files are kept between runs\n"
-                  "                     (default $XDG_CACHE_HOME/skyloft-installer/packages)\n"
-                  "  --jobs N           downloads at a time (default 2)\n"
-                  "  --offline          use the complete files of the cache; ask the server nothing\n"
-                  "  --reconnect-seconds S  how long a headset that dropped is tried again (default 30)\n"
-                  "  --data DIR         the data folder; the run's log goes to DATA/fleet/\n"
-                  "  --timeout SECONDS  a web request fails after this long without a byte (default 30)\n"
-                  "  --main-app ID      the main app's id, whose catalogue is read (default com.corvel.skyloft)\n"
-                  "  --install-timeout SECONDS  the time limit of one install (default 600)\n"
-                  "\n"
-                  "What each headset gets: the packages of its catalogue that are not installed on it. Each\n"
-                  "file is downloaded once for all (a cached file is used once the server confirms it is the\n"
-                  "same); installs run on all headsets at once, one at a time on each. On a terminal a table\n"
-                  "shows each headset's progress; elsewhere one line per event. A headset that drops is tried\n"
-                  "again (over Wi-Fi connected again) for 30 s (--reconnect-seconds); after that its remaining\n"
-                  "packages fail with \"the headset is gone\". Headsets that are unauthorized or offline count\n"
-                  "as not done.\n"
-                  "Ctrl-C stops the downloads at once and lets the installs under way finish; a second Ctrl-C\n"
-                  "ends them too (status 130). Running the same command again goes on where it stopped.\n"
-                  "Status 0: every package reached every headset; 1: some did not.\n"
-                  "adb is found on the PATH; $SKYLOFT_ADB names another adb program.\n"});
+CommandSpec FleetSpec() {
+  CommandSpec spec{
+      .name = "fleet",
+      .summary = "bring every connected headset (or the ones named) up to its catalogue: each package downloaded "
+                 "once, installed on all headsets at once",
+      .description =
+          "What each headset gets: the packages of its catalogue (read from the headset as run --adb reads it, or "
+          "--catalogue FILE for all) that are not installed on it. Each file is downloaded once for all headsets "
+          "into the cache, with the resumable, checked download of the app; a cached file is used once the server "
+          "confirms it is the same. Installs run on all headsets at once, one at a time on each.\n\n"
+          "On a terminal a table shows each headset's progress, redrawn in place; elsewhere one line per event. "
+          "At the end a summary per headset; each run also writes a log file with times to DATA/fleet/.\n\n"
+          "A headset that drops is tried again (over Wi-Fi connected again) for 30 seconds (--reconnect-seconds); "
+          "after that its remaining packages fail with \"the headset is gone\". Headsets that are unauthorized or "
+          "offline count as not done.\n\n"
+          "Ctrl-C stops the downloads at once and lets the installs under way finish; a second Ctrl-C ends them "
+          "too (status 130). Running the same command again goes on where it stopped: installed packages are "
+          "skipped, cached files reused, nothing downloaded twice.",
+      .exitStatuses = {{0, "every package reached every headset"}, {1, "some package did not reach some headset"}}};
+  for (auto& o : LaunchOptionSpecs()) {
+    if (o.name == "data" || o.name == "server" || o.name == "timeout") spec.options.push_back(std::move(o));
+  }
+  for (auto& o : AdbOptionSpecs({"adb-program", "main-app", "catalogue", "install-timeout"})) {
+    if (o.name == "catalogue") o.help = "one catalogue for all headsets instead of each headset's own";
+    o.section = "the headsets over adb";
+    spec.options.push_back(std::move(o));
+  }
+  const std::string section = "the fleet";
+  OptionSpec serial{.name = "serial", .kind = ValueKind::Text, .valueName = "S",
+                    .help = "a headset to serve; again for each (default: every headset adb lists). A HOST:PORT is "
+                            "connected over Wi-Fi first",
+                    .section = section, .repeatable = true};
+  serial.check = [](const std::string& v) {
+    if (v.empty() || v[0] == '-' || v.find(',') != std::string::npos) {
+      throw UsageError("--serial needs a headset's serial, not \"" + v + "\"");
+    }
+  };
+  spec.options.push_back(serial);
+  OptionSpec only{.name = "only", .kind = ValueKind::Text, .valueName = "ID,...",
+                  .help = "only these catalogue ids", .section = section};
+  only.check = [](const std::string& v) { ParseIds(v); };
+  spec.options.push_back(only);
+  spec.options.push_back({.name = "cache", .kind = ValueKind::Folder, .valueName = "DIR",
+                          .help = "where package files are kept between runs (default "
+                                  "$XDG_CACHE_HOME/skyloft-installer/packages)",
+                          .section = section});
+  OptionSpec jobs{.name = "jobs", .kind = ValueKind::Number, .valueName = "N",
+                  .help = "downloads at a time (default 2)", .section = section};
+  jobs.check = [](const std::string& v) {
+    char* end = nullptr;
+    long n = std::strtol(v.c_str(), &end, 10);
+    if (v.empty() || *end != '\0' || n < 1 || n > 64) {
+      throw UsageError("--jobs needs a number from 1 to 64, not \"" + v + "\"");
+    }
+  };
+  spec.options.push_back(jobs);
+  spec.options.push_back({.name = "offline", .help = "use the complete files of the cache; ask the server nothing",
+                          .section = section});
+  OptionSpec reconnect{.name = "reconnect-seconds", .kind = ValueKind::Number, .valueName = "SECONDS",
+                       .help = "how long a headset that dropped is tried again (default 30)", .section = section};
+  reconnect.check = [](const std::string& v) {
+    char* end = nullptr;
+    double n = std::strtod(v.c_str(), &end);
+    if (v.empty() || *end != '\0' || !(n >= 0) || n > 3600) {
+      throw UsageError("--reconnect-seconds needs a number of seconds from 0 to 3600, not \"" + v + "\"");
+    }
+  };
+  spec.options.push_back(reconnect);
+  return spec;
+}
+
+Registration reg({FleetSpec(), FleetMain});
 
 }  // namespace
 }  // namespace skyloft::cli

@@ -106,7 +106,7 @@ const std::vector<Level>& Levels() {
       // downloads and catalogue rules, and shows no panel.
       {"fleet", Order::Listed, {{"fleet", {}, {"engine/", "core", "download", "installer", "adb"}}}},
       {"start-up", Order::Listed, {{"startup", {}}}},
-      {"command line", Order::Listed, {{"cli", {"nlohmann JSON"}}}},
+      {"command line", Order::Listed, {{"cmdline", {"GLib"}}, {"cli", {"nlohmann JSON"}}}},
   };
   return levels;
 }
