@@ -3,6 +3,7 @@
 #include <unordered_set>
 
 #include "installer/installer_data.h"
+#include "installer/package_address.h"
 #include "installer/package_files.h"
 
 namespace skyloft::fleet {
@@ -51,7 +52,7 @@ HeadsetPlan PlanHeadset(const std::optional<std::string>& catalogue, const std::
     p.apkName = r.apkName.value_or("");
     p.packageName = r.packageName.value_or("");
     p.refusal = PackageFileNameProblem(r.apkName);
-    if (p.refusal.empty()) p.url = packageFolder + PackageUrlSegment(p.apkName);
+    if (p.refusal.empty()) p.url = PackageAddress(packageFolder, r);
     (installed.count(p.packageName) ? plan.there : plan.toInstall).push_back(std::move(p));
   }
   return plan;

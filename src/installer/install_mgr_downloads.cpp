@@ -1,6 +1,5 @@
 // The download queue and its single slot, pause and continue.
 #include <algorithm>
-#include <cctype>
 #include <memory>
 
 #include "core/log_mgr.h"
@@ -8,13 +7,12 @@
 #include "installer/analyse_mgr.h"
 #include "installer/analytics_event.h"
 #include "installer/install_mgr.h"
-#include "installer/package_files.h"
+#include "installer/package_address.h"
 #include "screens/install_panel.h"
 
 namespace skyloft {
 
 using MyFramework::LogMgr;
-
 
 void InstallMgr::Download(int32_t id) {
   // Downloading, paused, queued or being installed: asking again must not
@@ -48,7 +46,7 @@ void InstallMgr::DownloadInternal() {
       FailDownload(info, PackageFileNameProblem(info.apkName));
       continue;
     }
-    const std::string url = info.type != 0 ? info.url.value_or("") : remoteUrl + PackageUrlSegment(*info.apkName);
+    const std::string url = PackageAddress(remoteUrl, info);
     const std::string savePath = apkRoot + *info.apkName;
     // The handlers know their task: once a reload has stopped it, its last
     // report is dropped.

@@ -41,22 +41,6 @@ std::string PackageFileNameProblem(const std::optional<std::string>& name) {
   return "";
 }
 
-std::string PackageUrlSegment(const std::string& name) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(name.size());
-  for (unsigned char c : name) {
-    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
-}
-
 bool IsPackageFileEnding(const std::string& fileName) { return fileName.ends_with(".apk"); }
 
 int DeletePackageFiles(const std::string& folder) {

@@ -28,11 +28,6 @@ bool IsPlainFileName(const std::optional<std::string>& name);
 // it, and not the installer's own "installer.apk". Other names could
 // overwrite and then delete the app's own files.
 std::string PackageFileNameProblem(const std::optional<std::string>& name);
-// The file name as one segment of a download address: every byte but the
-// unreserved ones percent-encoded, so a name from the catalogue cannot add a
-// query, a fragment or another path segment to the address.
-std::string PackageUrlSegment(const std::string& name);
-
 // Deletes every package file directly in `folder` (subfolders are left
 // alone). Returns how many were deleted.
 int DeletePackageFiles(const std::string& folder);
