@@ -7,7 +7,7 @@
 #include "adb/connected_headsets.h"
 #include "adb/headset_snapshot.h"
 #include "cli/command.h"
-#include "cli/headset_connection.h"
+#include "cli/headset_settings.h"
 #include "cli/launch_options.h"
 #include "engine/io/escaped_text.h"
 

@@ -17,9 +17,8 @@ std::string ProgramDataDir();
 std::string DefaultAssetsDir();
 std::string DefaultDemoContentDir();
 
-// Throws std::runtime_error naming the folder and what is missing when
-// `dir` is not an assets folder the app can start from: a readable folder
-// with the main asset package and every package its manifest names.
-void CheckAssetsDir(const std::string& dir);
+// The window program that `run` hands over to: beside this program in the
+// build folder, PREFIX/libexec/skyloft-installer/ when installed.
+std::string WindowProgramPath();
 
 }  // namespace skyloft::cli
