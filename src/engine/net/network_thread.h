@@ -35,6 +35,7 @@ struct Transfer {
   // fetches no image links no image codec.
   ImageDecoder decodeImage = nullptr;
   size_t heldLimit = 0;
+  bool followRedirects = true;
   // Longest wait for the connection and then between any two received bytes;
   // zero or less: no limit.
   double idleTimeout = 0;
