@@ -30,7 +30,7 @@
 #include <thread>
 
 #include "cli/command.h"
-#include "cli/window_commands.h"
+#include "cli/handed_over_commands.h"
 #include "cli/assets_check.h"
 #include "cli/program_data.h"
 #include "engine/io/file_system.h"

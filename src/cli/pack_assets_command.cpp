@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "cli/command.h"
-#include "cli/window_commands.h"
+#include "cli/handed_over_commands.h"
 #include "engine/assets/asset_packer.h"
 // The framework's components, so the packing step knows them when it checks
 // the templates (their descriptions register where their headers are used).

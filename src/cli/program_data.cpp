@@ -13,7 +13,6 @@ namespace {
 namespace stdfs = std::filesystem;
 
 constexpr const char* kShareFolder = "share/skyloft-installer";
-constexpr const char* kWindowProgram = "skyloft-installer-window";
 
 stdfs::path ExecutableDir() {
   std::error_code ec;
@@ -40,12 +39,12 @@ std::string ProgramDataDir() {
   return installed.string();
 }
 
-std::string WindowProgramPath() {
+std::string HelperProgramPath(const std::string& name) {
   const stdfs::path bin = ExecutableDir();
   std::error_code ec;
-  const stdfs::path beside = bin / kWindowProgram;
+  const stdfs::path beside = bin / name;
   if (stdfs::exists(beside, ec)) return beside.string();
-  return (bin.parent_path() / "libexec/skyloft-installer" / kWindowProgram).lexically_normal().string();
+  return (bin.parent_path() / "libexec/skyloft-installer" / name).lexically_normal().string();
 }
 
 std::string DefaultAssetsDir() { return ProgramDataDir() + "/assets"; }

@@ -17,8 +17,9 @@ std::string ProgramDataDir();
 std::string DefaultAssetsDir();
 std::string DefaultDemoContentDir();
 
-// The window program that `run` hands over to: beside this program in the
-// build folder, PREFIX/libexec/skyloft-installer/ when installed.
-std::string WindowProgramPath();
+// A program that commands are handed over to (skyloft-installer-window):
+// beside this program in the build folder, in
+// PREFIX/libexec/skyloft-installer/ when installed.
+std::string HelperProgramPath(const std::string& name);
 
 }  // namespace skyloft::cli

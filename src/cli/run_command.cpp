@@ -12,7 +12,7 @@
 #include <stdexcept>
 
 #include "cli/command.h"
-#include "cli/window_commands.h"
+#include "cli/handed_over_commands.h"
 #include "cli/headset_connection.h"
 #include "cli/launch_options.h"
 #include "cli/assets_check.h"

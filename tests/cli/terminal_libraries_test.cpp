@@ -1,6 +1,6 @@
 // The terminal tools load no window library: a running `serve` maps no SDL,
-// cairo, pango, X or GL library and few libraries at all, and the program
-// they run in does not even name one (those are the window program's).
+// cairo, pango, X or GL library and few libraries at all, and the programs
+// they run in do not even name one (those are the window program's).
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -66,14 +66,21 @@ TEST(TerminalTools, ARunningServeMapsNoWindowLibraryAndFewOthers) {
   for (const char* name : kWindowLibraries) EXPECT_EQ(all.find(name), std::string::npos) << name << "\n" << all;
 }
 
-TEST(TerminalTools, TheTerminalProgramNamesNoWindowLibraryButTheWindowProgramDoes) {
-  auto terminal = skyloft::testing::RunCommand("readelf -d '" SKYLOFT_BUILD_DIR "/skyloft-installer' | grep NEEDED");
-  auto window = skyloft::testing::RunCommand("readelf -d '" SKYLOFT_BUILD_DIR "/skyloft-installer-window' | grep NEEDED");
-  ASSERT_NE(terminal.output.find("libc.so"), std::string::npos) << terminal.output;
+TEST(TerminalTools, OnlyTheWindowProgramNamesAWindowLibrary) {
+  auto needed = [](const std::string& program) {
+    return skyloft::testing::RunCommand("readelf -d '" SKYLOFT_BUILD_DIR "/" + program + "' | grep NEEDED").output;
+  };
+  const std::string terminal = needed("skyloft-installer"), adb = needed("skyloft-installer-adb"),
+                    window = needed("skyloft-installer-window");
+  ASSERT_NE(terminal.find("libc.so"), std::string::npos) << terminal;
   for (const char* name : {"libSDL2", "libcairo", "libpango", "libX11"}) {
-    EXPECT_EQ(terminal.output.find(name), std::string::npos) << name << "\n" << terminal.output;
-    EXPECT_NE(window.output.find(name), std::string::npos) << name << "\n" << window.output;
+    EXPECT_EQ(terminal.find(name), std::string::npos) << name << "\n" << terminal;
+    EXPECT_EQ(adb.find(name), std::string::npos) << name << "\n" << adb;
+    EXPECT_NE(window.find(name), std::string::npos) << name << "\n" << window;
   }
+  // GIO, for adb's child processes, in the adb program alone.
+  EXPECT_EQ(terminal.find("libgio"), std::string::npos) << terminal;
+  EXPECT_NE(adb.find("libgio"), std::string::npos) << adb;
 }
 
 }  // namespace

@@ -20,6 +20,7 @@ using skyloft::testing::RunCommand;
 const char* const kInstalledFiles[] = {
     "bin/skyloft-installer",
     "libexec/skyloft-installer/skyloft-installer-window",
+    "libexec/skyloft-installer/skyloft-installer-adb",
     "share/skyloft-installer/assets/Android/Android",
     "share/skyloft-installer/demo-content/server/assets/package_installer/Version.json",
     "share/skyloft-installer/demo-content/device/device.json",

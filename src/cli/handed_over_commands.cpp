@@ -1,4 +1,4 @@
-#include "cli/window_commands.h"
+#include "cli/handed_over_commands.h"
 
 #include "cli/launch_options.h"
 
@@ -83,6 +83,17 @@ CommandSpec PackAssetsSpec() {
                        .valueName = "DIR",
                        .help = "where the packages (Android/) and resources (Resources/) go"}},
           .buildStep = true};
+}
+
+CommandSpec DevicesSpec() {
+  CommandSpec spec{.name = "devices",
+                   .summary = "list the headsets connected over adb: serial, model, state, whether the main app is "
+                              "installed, the installer's version on it"};
+  spec.options = AdbOptionSpecs({"main-app", "installer-app", "adb-program"});
+  for (auto& o : spec.options) o.section.clear();
+  spec.options[0].help = "the main app's id to look for (default com.corvel.skyloft)";
+  spec.options[1].help = "the installer's own id, whose version is shown (default com.corvel.skyloft.installer)";
+  return spec;
 }
 
 }  // namespace skyloft::cli
