@@ -10,7 +10,8 @@
 #include "adb/headset_snapshot.h"
 #include "adb/wireless_connection.h"
 #include "cli/command.h"
-#include "cli/headset_connection.h"
+#include "cli/handed_over_commands.h"
+#include "cli/headset_settings.h"
 #include "cli/launch_options.h"
 #include "engine/io/escaped_text.h"
 
@@ -164,41 +165,6 @@ int DevicesMain(const ParsedCommand& args) {
     for (const auto& p : l.problems) std::printf("%s: %s\n", shown(l.headset.serial).c_str(), p.c_str());
   }
   return 0;
-}
-
-CommandSpec DevicesSpec() {
-  CommandSpec spec{.name = "devices",
-                   .summary = "list the headsets connected over adb (USB or Wi-Fi): serial, model, connection, state, "
-                              "whether the main app is installed, the installer's version on it; or connect one over "
-                              "Wi-Fi"};
-  spec.forms = {{}, {{.name = "CODE", .help = "with --pair: the pairing code the headset shows"}}};
-  spec.options = AdbOptionSpecs({"main-app", "installer-app", "adb-program"});
-  for (auto& o : spec.options) o.section.clear();
-  spec.options[0].help = "the main app's id to look for (default com.corvel.skyloft)";
-  spec.options[1].help = "the installer's own id, whose version is shown (default com.corvel.skyloft.installer)";
-  auto address = [](const std::string& name, const std::string& help) {
-    OptionSpec o{.name = name, .kind = ValueKind::Text, .valueName = "HOST:PORT", .help = help,
-                 .section = "headsets over Wi-Fi (one at a time, instead of the list)", .inConfigFile = false};
-    o.check = [name](const std::string& v) {
-      if (std::string problem = adb::NetworkAddressProblem(v); !problem.empty()) throw UsageError("--" + name + ": " + problem);
-    };
-    return o;
-  };
-  spec.options.push_back(address("connect", "connect to a headset whose adb listens on the network (the port defaults "
-                                            "to 5555)"));
-  spec.options.push_back(address("disconnect", "end that connection"));
-  spec.options.push_back(address("pair", "pair with wireless debugging (Android 11 and later) at the address of its "
-                                         "pairing screen, with its CODE; needs an adb that has \"pair\" (Debian's "
-                                         "adb 29 has not: use --tcpip)"));
-  OptionSpec tcpip{.name = "tcpip", .kind = ValueKind::Text, .valueName = "SERIAL",
-                   .help = "switch a headset on USB to adb over Wi-Fi (port 5555), read its Wi-Fi address and connect "
-                           "to it",
-                   .section = "headsets over Wi-Fi (one at a time, instead of the list)", .inConfigFile = false};
-  tcpip.check = [](const std::string& v) {
-    if (v.empty() || v[0] == '-') throw UsageError("--tcpip needs a headset's serial, not \"" + v + "\"");
-  };
-  spec.options.push_back(tcpip);
-  return spec;
 }
 
 Registration reg({DevicesSpec(), DevicesMain});

@@ -19,7 +19,8 @@
 #include "adb/connected_headsets.h"
 #include "adb/wireless_connection.h"
 #include "cli/command.h"
-#include "cli/headset_connection.h"
+#include "cli/handed_over_commands.h"
+#include "cli/headset_settings.h"
 #include "cli/launch_options.h"
 #include "core/string_dic.h"
 #include "engine/io/console.h"
@@ -60,21 +61,6 @@ std::string DefaultCacheDir() {
   return std::string(home) + "/.cache/skyloft-installer/packages";
 }
 
-// A list of numbers separated by commas: the catalogue ids of --only.
-std::set<int32_t> ParseIds(const std::string& text) {
-  std::set<int32_t> ids;
-  std::istringstream words(text);
-  for (std::string id; std::getline(words, id, ',');) {
-    char* end = nullptr;
-    long long n = std::strtoll(id.c_str(), &end, 10);
-    if (id.empty() || *end != '\0' || n < INT32_MIN || n > INT32_MAX) {
-      throw UsageError("--only needs catalogue ids separated by commas (like 12,15), not \"" + id + "\"");
-    }
-    ids.insert(static_cast<int32_t>(n));
-  }
-  return ids;
-}
-
 std::vector<std::string> Split(const std::string& text) {
   std::vector<std::string> out;
   std::istringstream words(text);
@@ -96,7 +82,7 @@ int FleetMain(const ParsedCommand& args) {
   // Each headset is one of several: --serial names those to serve.
   settings.adb.serial.clear();
   if (auto serials = args.Get("serial")) settings.serials = Split(*serials);
-  if (auto only = args.Get("only")) settings.only = ParseIds(*only);
+  if (auto only = args.Get("only")) settings.only = ParseCatalogueIds(*only);
   if (auto jobs = args.Get("jobs")) settings.jobs = std::stoi(*jobs);
   settings.offline = offline;
   if (auto seconds = args.Get("reconnect-seconds")) settings.reconnectSeconds = std::stod(*seconds);
@@ -156,77 +142,6 @@ int FleetMain(const ParsedCommand& args) {
   std::printf("log: %s\n", log.Path().c_str());
   engine::Console::RemoveListener(consoleListener);
   return run.ExitStatus();
-}
-
-CommandSpec FleetSpec() {
-  CommandSpec spec{
-      .name = "fleet",
-      .summary = "bring every connected headset (or the ones named) up to its catalogue: each package downloaded "
-                 "once, installed on all headsets at once",
-      .description =
-          "What each headset gets: the packages of its catalogue (read from the headset as run --adb reads it, or "
-          "--catalogue FILE for all) that are not installed on it. Each file is downloaded once for all headsets "
-          "into the cache, with the resumable, checked download of the app; a cached file is used once the server "
-          "confirms it is the same. Installs run on all headsets at once, one at a time on each.\n\n"
-          "On a terminal a table shows each headset's progress, redrawn in place; elsewhere one line per event. "
-          "At the end a summary per headset; each run also writes a log file with times to DATA/fleet/.\n\n"
-          "A headset that drops is tried again (over Wi-Fi connected again) for 30 seconds (--reconnect-seconds); "
-          "after that its remaining packages fail with \"the headset is gone\". Headsets that are unauthorized or "
-          "offline count as not done.\n\n"
-          "Ctrl-C stops the downloads at once and lets the installs under way finish; a second Ctrl-C ends them "
-          "too (status 130). Running the same command again goes on where it stopped: installed packages are "
-          "skipped, cached files reused, nothing downloaded twice.",
-      .exitStatuses = {{0, "every package reached every headset"}, {1, "some package did not reach some headset"}}};
-  for (auto& o : LaunchOptionSpecs()) {
-    if (o.name == "data" || o.name == "server" || o.name == "timeout") spec.options.push_back(std::move(o));
-  }
-  for (auto& o : AdbOptionSpecs({"adb-program", "main-app", "catalogue", "install-timeout"})) {
-    if (o.name == "catalogue") o.help = "one catalogue for all headsets instead of each headset's own";
-    o.section = "the headsets over adb";
-    spec.options.push_back(std::move(o));
-  }
-  const std::string section = "the fleet";
-  OptionSpec serial{.name = "serial", .kind = ValueKind::Text, .valueName = "S",
-                    .help = "a headset to serve; again for each (default: every headset adb lists). A HOST:PORT is "
-                            "connected over Wi-Fi first",
-                    .section = section, .repeatable = true};
-  serial.check = [](const std::string& v) {
-    if (v.empty() || v[0] == '-' || v.find(',') != std::string::npos) {
-      throw UsageError("--serial needs a headset's serial, not \"" + v + "\"");
-    }
-  };
-  spec.options.push_back(serial);
-  OptionSpec only{.name = "only", .kind = ValueKind::Text, .valueName = "ID,...",
-                  .help = "only these catalogue ids", .section = section};
-  only.check = [](const std::string& v) { ParseIds(v); };
-  spec.options.push_back(only);
-  spec.options.push_back({.name = "cache", .kind = ValueKind::Folder, .valueName = "DIR",
-                          .help = "where package files are kept between runs (default "
-                                  "$XDG_CACHE_HOME/skyloft-installer/packages)",
-                          .section = section});
-  OptionSpec jobs{.name = "jobs", .kind = ValueKind::Number, .valueName = "N",
-                  .help = "downloads at a time (default 2)", .section = section};
-  jobs.check = [](const std::string& v) {
-    char* end = nullptr;
-    long n = std::strtol(v.c_str(), &end, 10);
-    if (v.empty() || *end != '\0' || n < 1 || n > 64) {
-      throw UsageError("--jobs needs a number from 1 to 64, not \"" + v + "\"");
-    }
-  };
-  spec.options.push_back(jobs);
-  spec.options.push_back({.name = "offline", .help = "use the complete files of the cache; ask the server nothing",
-                          .section = section});
-  OptionSpec reconnect{.name = "reconnect-seconds", .kind = ValueKind::Number, .valueName = "SECONDS",
-                       .help = "how long a headset that dropped is tried again (default 30)", .section = section};
-  reconnect.check = [](const std::string& v) {
-    char* end = nullptr;
-    double n = std::strtod(v.c_str(), &end);
-    if (v.empty() || *end != '\0' || !(n >= 0) || n > 3600) {
-      throw UsageError("--reconnect-seconds needs a number of seconds from 0 to 3600, not \"" + v + "\"");
-    }
-  };
-  spec.options.push_back(reconnect);
-  return spec;
 }
 
 Registration reg({FleetSpec(), FleetMain});
