@@ -25,13 +25,10 @@ function(skyloft_library name)
   set_property(GLOBAL APPEND PROPERTY SKYLOFT_LAYER_LIBRARIES ${name})
 endfunction()
 
-# What the build knows about itself: the version, where the built assets are,
-# the source tree (for the tests).
+# What the build tells the program about itself: its version. No path of the
+# build machine goes in; the program finds its data beside itself.
 add_library(skyloft_build_info INTERFACE)
-target_compile_definitions(skyloft_build_info INTERFACE
-  SKYLOFT_VERSION="${PROJECT_VERSION}"
-  SKYLOFT_DEFAULT_ASSETS="${CMAKE_BINARY_DIR}/assets"
-  SKYLOFT_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+target_compile_definitions(skyloft_build_info INTERFACE SKYLOFT_VERSION="${PROJECT_VERSION}")
 
 # The engine, bottom up.
 # Its base: delegates and events, reflection, colours and textures with their

@@ -77,10 +77,19 @@ int Write(const std::string& kindName, const std::string& path) {
   } catch (const std::exception& e) {
     return Fail(e.what());
   }
+  // Errors name the file the user gave, not the temporary one written
+  // first beside it.
+  const std::string folder = engine::fs::DirectoryName(path);
+  if (!folder.empty() && !engine::fs::DirectoryExists(folder)) {
+    return Fail(path + ": the folder " + folder + " does not exist");
+  }
+  if (engine::fs::DirectoryExists(path)) return Fail(path + ": is a folder; give a file name");
   try {
     engine::fs::WriteAllBytesAtomic(path, bytes.data(), bytes.size());
   } catch (const std::exception& e) {
-    return Fail(e.what());
+    std::string reason = e.what();
+    if (auto colon = reason.rfind(": "); colon != std::string::npos) reason.erase(0, colon + 2);
+    return Fail("cannot write " + path + ": " + reason);
   }
   return 0;
 }

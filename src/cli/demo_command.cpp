@@ -30,6 +30,7 @@
 #include <thread>
 
 #include "cli/command.h"
+#include "cli/program_data.h"
 #include "engine/io/file_system.h"
 #include "sim/content/content_server.h"
 #include "sim/demo/sample_content.h"
@@ -92,7 +93,7 @@ struct DemoOptions {
   bool headless = false;
   std::string shots;  // screenshots folder; default: in the work folder
   std::string work;   // work folder; default: a new temporary one
-  std::string content = SKYLOFT_DEMO_CONTENT;
+  std::string content;  // default: the sample content installed with the program
 };
 
 DemoOptions ReadDemoOptions(const ParsedCommand& args) {
@@ -104,7 +105,7 @@ DemoOptions ReadDemoOptions(const ParsedCommand& args) {
   o.headless = args.Flag("headless");
   o.shots = args.Get("shots", "");
   o.work = args.Get("work", "");
-  o.content = args.Get("content", o.content);
+  o.content = args.Get("content", DefaultDemoContentDir());
   return o;
 }
 
@@ -222,6 +223,7 @@ int DemoMain(const ParsedCommand& args) {
     throw std::runtime_error("no sample content in " + content +
                              "; build the project first (make build), or write it with `demo-content --out DIR`");
   }
+  CheckAssetsDir(DefaultAssetsDir());
   const bool ownWork = o.work.empty();
   const std::string work = ownWork ? MakeWorkFolder() : Absolute(o.work);
   // A folder the demo made goes when it ends, all but the screenshots.

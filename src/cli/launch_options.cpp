@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "adb/adb_settings.h"
+#include "cli/program_data.h"
 #include "adb/android_package_name.h"
 #include "engine/io/file_system.h"
 #include "engine/io/paths.h"
@@ -173,7 +174,7 @@ LaunchOptions ReadLaunchOptions(const ParsedCommand& args) {
     throw UsageError("--serial chooses a headset for --adb");
   }
   if (o.dataDir.empty()) o.dataDir = DefaultDataDir();
-  if (o.assetsDir.empty()) o.assetsDir = SKYLOFT_DEFAULT_ASSETS;
+  if (o.assetsDir.empty()) o.assetsDir = DefaultAssetsDir();
   if (o.server.empty()) o.server = engine::LaunchSettings::kDefaultContentServer;
   return o;
 }

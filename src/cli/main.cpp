@@ -7,6 +7,7 @@
 #include "cli/command.h"
 #include "cmdline/config_file.h"
 #include "cmdline/help_text.h"
+#include "engine/net/web_request.h"
 #include "startup/memory_policy.h"
 
 namespace skyloft::cli {
@@ -67,6 +68,8 @@ std::vector<const CommandSpec*> CommandSpecs() {
 
 int main(int argc, char** argv) {
   skyloft::startup::UseMemoryPolicy();
+  // Every request of every command says which program asks.
+  engine::WebRequest::SetDefaultUserAgent("skyloft-installer/" SKYLOFT_VERSION);
   using namespace skyloft::cli;
   namespace cmdline = skyloft::cmdline;
   std::vector<std::string> args(argv + 1, argv + argc);

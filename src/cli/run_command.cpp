@@ -14,6 +14,7 @@
 #include "cli/command.h"
 #include "cli/headset_connection.h"
 #include "cli/launch_options.h"
+#include "cli/program_data.h"
 #include "cli/script_parser.h"
 #include "cli/script_player.h"
 #include "startup/entry_point.h"
@@ -71,6 +72,15 @@ int RunMain(const ParsedCommand& args) {
       }
       return kExitFailed;
     }
+  }
+  // Without its assets the app would show nothing: said before any window.
+  try {
+    CheckAssetsDir(options.assetsDir);
+  } catch (const std::runtime_error& e) {
+    if (args.Has("assets")) throw;
+    throw std::runtime_error(std::string(e.what()) +
+                             " (the program looks for its data in ../share/skyloft-installer beside its own folder, "
+                             "or in the build folder it runs from; --assets DIR names another)");
   }
   PrepareDataDir(options.dataDir);
   ApplyLaunchOptions(options);

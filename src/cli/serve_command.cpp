@@ -69,8 +69,13 @@ CommandSpec ServeSpec() {
                    .forms = {{{.name = "DIR",
                                .kind = ValueKind::Folder,
                                .help = "the folder to serve; its files are reached at /PATH below it"}}},
-                   .description = "Byte ranges are served; one line is printed per request. Ctrl-C stops the "
-                                  "server; as that is how it is meant to end, the status is then 0."};
+                   .description = "Byte ranges are served; one line is printed per request. Ctrl-C (or a "
+                                  "termination signal) stops the server; as that is how it is meant to end, the "
+                                  "status is then 0.",
+                   .exitStatuses = {{0, "stopped by Ctrl-C or a termination signal"},
+                                    {1, "cannot serve (the folder is missing or a file, the port is taken)"},
+                                    {2, "wrong usage (a bad option or argument)"}},
+                   .ownExitStatuses = true};
   OptionSpec port{.name = "port",
                   .kind = ValueKind::Number,
                   .valueName = "P",

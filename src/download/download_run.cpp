@@ -31,10 +31,16 @@ void StoreValidator(const std::string& path, const std::string& validator) {
 
 }  // namespace
 
-DownloadRun::DownloadRun(std::string url, std::string savePath, size_t heldBodyLimit)
-    : url_(std::move(url)), savePath_(std::move(savePath)), heldBodyLimit_(heldBodyLimit) {}
+DownloadRun::DownloadRun(std::string url, std::string savePath, size_t heldBodyLimit, DownloadTask::ResumeRule rule)
+    : url_(std::move(url)), savePath_(std::move(savePath)), heldBodyLimit_(heldBodyLimit), rule_(rule) {}
 
 bool DownloadRun::OpenOrResume() {
+  if (savePath_ == DownloadTask::kStandardOutput) {
+    fs_.OpenStandardOutput("standard output");
+    stream_ = true;
+    fileLength_ = 0;
+    return server.length == 0;
+  }
   std::string dir = engine::fs::DirectoryName(savePath_);
   if (!dir.empty() && !engine::fs::DirectoryExists(dir)) engine::fs::CreateDirectories(dir);
   fs_.Open(savePath_);
@@ -47,7 +53,18 @@ bool DownloadRun::OpenOrResume() {
   if (fileLength_ > 0) {
     const std::optional<std::string> stored = ReadValidator(validatorPath_);
     const bool sameVersion = stored && !server.validator.empty() && *stored == server.validator;
-    const bool keep = fileLength_ == server.length ? !stored || sameVersion : fileLength_ < server.length && sameVersion;
+    bool keep = false;
+    switch (rule_) {
+      case DownloadTask::ResumeRule::Validated:
+        keep = fileLength_ == server.length ? !stored || sameVersion : fileLength_ < server.length && sameVersion;
+        break;
+      case DownloadTask::ResumeRule::ValidatedOnly:
+        keep = fileLength_ <= server.length && sameVersion;
+        break;
+      case DownloadTask::ResumeRule::ByLength:
+        keep = fileLength_ <= server.length && (!stored || sameVersion);
+        break;
+    }
     if (!keep) {
       LogMgr::Log("the file " + savePath_ + " is not known to be the start of the one at " + url_ +
                   "; downloading it from the start");
@@ -60,7 +77,7 @@ bool DownloadRun::OpenOrResume() {
 }
 
 void DownloadRun::SendRange() {
-  fs_.Seek(fileLength_);
+  if (!stream_) fs_.Seek(fileLength_);
   request_ = engine::WebRequest::Get(url_);
   request_->SetRequestHeader("Range",
                              "bytes=" + std::to_string(fileLength_) + "-" + std::to_string(server.length));
@@ -129,7 +146,7 @@ void DownloadRun::Place(const ReplyVerdict& verdict) {
   if (verdict.whole) {
     // The whole file: it replaces the bytes on disk, and its validator (or
     // none) is theirs once they are gone.
-    fs_.Truncate(0);
+    if (!stream_) fs_.Truncate(0);
     fileLength_ = 0;
     lengthUnchecked_ = !verdict.lengthKnown;
   } else {
@@ -137,7 +154,7 @@ void DownloadRun::Place(const ReplyVerdict& verdict) {
     // in place.
     fileLength_ = verdict.start;
   }
-  fs_.Seek(fileLength_);
+  if (!stream_) fs_.Seek(fileLength_);
   StoreValidator(validatorPath_, verdict.validator);
   placedAt_ = fileLength_;
   // Nothing past the announced length is written.
@@ -147,7 +164,8 @@ void DownloadRun::Place(const ReplyVerdict& verdict) {
 void DownloadRun::Discard() {
   writer_.Stop();
   request_.reset();
-  fs_.Truncate(0);
+  // A stream cannot take back what it has written; the failure says so.
+  if (!stream_) fs_.Truncate(0);
   fileLength_ = 0;
   StoreValidator(validatorPath_, "");
 }
@@ -161,7 +179,7 @@ void DownloadRun::FailWholeFileOfWrongLength(int64_t bytes, bool more) {
 void DownloadRun::StartOver() {
   writer_.Stop();
   request_.reset();
-  if (fs_.IsOpen()) {
+  if (fs_.IsOpen() && !stream_) {
     fs_.Truncate(0);
     StoreValidator(validatorPath_, "");
   }

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "download/download_task.h"
 #include "download/server_reply.h"
 #include "engine/io/write_locked_file.h"
 #include "engine/net/body_file_writer.h"
@@ -32,16 +33,15 @@ class DownloadFailure : public std::runtime_error {
 
 class DownloadRun {
  public:
-  DownloadRun(std::string url, std::string savePath, size_t heldBodyLimit);
+  // `rule`: how bytes already in the file are treated (DownloadTask's).
+  DownloadRun(std::string url, std::string savePath, size_t heldBodyLimit, DownloadTask::ResumeRule rule);
 
   // What the server announced; set before OpenOrResume.
   ServerFile server;
 
-  // Opens the file and keeps of its bytes only what is known to be a prefix
-  // of the server's file: a file whose stored validator is the server's, or
-  // a file exactly as long as the server's with no validator stored (the
-  // device checks what it installs). Anything else is downloaded from byte
-  // 0. Returns whether the file is complete already.
+  // Opens the file and keeps of its bytes only what the resume rule takes
+  // for a prefix of the server's file; anything else is downloaded from
+  // byte 0. Returns whether the file is complete already.
   bool OpenOrResume();
 
   // Sends the request for the bytes the file lacks.
@@ -69,6 +69,9 @@ class DownloadRun {
   std::string url_;
   std::string savePath_;
   size_t heldBodyLimit_;
+  DownloadTask::ResumeRule rule_;
+  // The target is standard output: a stream from byte 0, no seeking.
+  bool stream_ = false;
   engine::WriteLockedFile fs_;
   // Writes the range reply into `fs_` on a thread of its own as it arrives;
   // each poll only reads how far it has come. Declared after the file: it

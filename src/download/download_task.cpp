@@ -93,7 +93,7 @@ engine::Routine DownloadTask::WebRequestWrapper(std::shared_ptr<DownloadTask> se
                                                 DownloadErrorHandler errorHandler, DownloadAction pauseHandler,
                                                 DownloadAction callback) {
   RunScope scope(*self);
-  DownloadRun run(url, savePath, kHeldBodyLimit);
+  DownloadRun run(url, savePath, kHeldBodyLimit, self->resumeRule);
   // Ends the run through errorHandler: file closed first, the text logged.
   auto fail = [&](const Failure& failure) {
     run.Close();

@@ -68,6 +68,25 @@ class DownloadTask : public std::enable_shared_from_this<DownloadTask> {
   // The pause request; callers may set and clear it directly.
   bool paused = false;
 
+  // How a run treats bytes already in the file.
+  enum class ResumeRule {
+    // Resumed only with the server's validator stored beside them; a file
+    // exactly as long as the server's with none counts complete (the
+    // device checks what it installs).
+    Validated,
+    // Resumed only with the server's validator stored beside them; any
+    // other file is replaced, as curl does.
+    ValidatedOnly,
+    // Resumed by their length unless a stored validator names another
+    // version, as wget -c does; a file as long as the server's is complete.
+    ByLength,
+  };
+  ResumeRule resumeRule = ResumeRule::Validated;
+
+  // A savePath that stands for standard output: written from byte 0 as a
+  // stream, never resumed, no validator kept.
+  static constexpr const char* kStandardOutput = "-";
+
   // How many bytes of a range reply a run lets the network hold before they
   // are written: bounds the memory of a download, whatever the file's size.
   // The bytes are written as they arrive, not once per frame, so a few MiB

@@ -284,7 +284,7 @@ TEST_F(DownloadTaskFaultTest, NoHandlerRunsInsideStart) {
   EXPECT_TRUE(task->IsRunning());
   ASSERT_TRUE(RunFramesUntil([&] { return rec.Ended(); }));
   ASSERT_EQ(rec.errors.size(), 1u);
-  EXPECT_EQ(rec.errors[0], "Couldn't connect to server");
+  EXPECT_EQ(rec.errors[0], "cannot connect to 127.0.0.1:" + std::to_string(port) + ": Connection refused");
   EXPECT_FALSE(std::filesystem::exists(Path()));
 }
 
@@ -529,6 +529,51 @@ TEST_F(DownloadTaskFaultTest, ASilentNetworkEndsTheRunWithAnError) {
   }
   stalling.Release();
   engine::WebRequest::SetDefaultIdleTimeout(engine::WebRequest::kDefaultIdleTimeout);
+}
+
+}  // namespace
+}  // namespace skyloft::testing
+
+namespace skyloft::testing {
+namespace {
+
+// What each resume rule keeps of the bytes on disk: the request for the
+// rest starts where the kept bytes end, and no request is sent for a file
+// taken as complete. The file ends as the server's in every case.
+TEST_F(DownloadTaskFaultTest, EachResumeRuleKeepsWhatItTrusts) {
+  using Rule = MyFramework::DownloadTask::ResumeRule;
+  struct Case {
+    std::string name;
+    Rule rule;
+    std::string onDisk;
+    std::optional<std::string> stored;
+    std::optional<std::string> range;  // none: no GET
+  };
+  const std::string start = kFile.substr(0, 400);
+  for (const Case& c : {
+           Case{"validated: as long, none stored", Rule::Validated, kFile, std::nullopt, std::nullopt},
+           Case{"validated: partial, none stored", Rule::Validated, start, std::nullopt, "bytes=0-1000"},
+           Case{"validated only: as long, none stored", Rule::ValidatedOnly, kFile, std::nullopt, "bytes=0-1000"},
+           Case{"validated only: partial, the server's stored", Rule::ValidatedOnly, start, kETag, "bytes=400-1000"},
+           Case{"by length: partial, none stored", Rule::ByLength, start, std::nullopt, "bytes=400-1000"},
+           Case{"by length: partial, another version stored", Rule::ByLength, start, "\"v0\"", "bytes=0-1000"},
+           Case{"by length: as long, none stored", Rule::ByLength, kFile, std::nullopt, std::nullopt},
+       }) {
+    SCOPED_TRACE(c.name);
+    ScriptedHttpServer server([](const Request& r) { return r.method == "HEAD" ? HeadReply(kFile.size()) : RangeReply(r); });
+    WriteFile(Path(), c.onDisk);
+    if (c.stored) WriteFile(Path() + ".validator", *c.stored);
+    else std::filesystem::remove(Path() + ".validator");
+    DownloadRecorder r;
+    auto task = r.Make(server.Url("/pkg.apk"), Path());
+    task->resumeRule = c.rule;
+    task->Start();
+    ASSERT_TRUE(RunFramesUntil([&] { return r.Ended(); }));
+    EXPECT_EQ(r.completions, 1);
+    EXPECT_EQ(server.CountOf("GET"), c.range ? 1u : 0u);
+    if (c.range) EXPECT_EQ(server.Requests().back().Header("range"), *c.range);
+    EXPECT_EQ(ReadFile(Path()), kFile);
+  }
 }
 
 }  // namespace

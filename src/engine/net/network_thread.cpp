@@ -137,6 +137,38 @@ std::string HostAndPort(CURL* easy, const std::string& fallbackUrl) {
 }
 
 // Seconds as a person writes them: "30", "0.25".
+// What went wrong with a transfer that failed before or outside HTTP, in the
+// words of the system where libcurl has them: the connection's errno, the
+// name that did not resolve, the certificate's reason. Other failures keep
+// libcurl's summary.
+std::string TransferFailure(CURL* easy, CURLcode result, const char* errorBuffer, const std::string& url) {
+  const std::string detail = errorBuffer && *errorBuffer ? errorBuffer : "";
+  switch (result) {
+    case CURLE_COULDNT_CONNECT: {
+      long err = 0;
+      curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &err);
+      return "cannot connect to " + HostAndPort(easy, url) + ": " +
+             (err != 0 ? std::string(std::strerror(static_cast<int>(err))) : curl_easy_strerror(result));
+    }
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return detail.empty() ? curl_easy_strerror(result) : detail;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR: {
+      std::string reason = detail.empty() ? curl_easy_strerror(result) : detail;
+      const std::string prefix = "SSL certificate problem: ";
+      if (reason.rfind(prefix, 0) == 0) reason.erase(0, prefix.size());
+      return (result == CURLE_SSL_CONNECT_ERROR ? "no TLS connection to " : "the certificate of ") +
+             HostAndPort(easy, url) + (result == CURLE_SSL_CONNECT_ERROR ? ": " : " is refused: ") + reason;
+    }
+    default:
+      return curl_easy_strerror(result);
+  }
+}
+
 std::string Seconds(double s) {
   std::ostringstream out;
   out << s;
@@ -255,7 +287,7 @@ void NetworkThread::Finish(const std::shared_ptr<Transfer>& t, CURLcode result, 
       // Only the connect limit is libcurl's; the idle limit is ours.
       error = "no connection to " + HostAndPort(t->easy, t->url) + " within " + Seconds(t->idleTimeout) + " s";
     } else if (result != CURLE_OK) {
-      error = curl_easy_strerror(result);
+      error = TransferFailure(t->easy, result, t->errorBuffer, t->url);
     } else if (code >= 400) {
       error = t->statusLine.empty() ? "HTTP error " + std::to_string(code) : t->statusLine;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <mutex>
 #include <stdexcept>
 
 #include "engine/net/network_thread.h"
@@ -12,7 +13,22 @@ namespace engine {
 
 namespace {
 std::atomic<double> defaultIdleTimeout{WebRequest::kDefaultIdleTimeout};
+std::mutex userAgentMu;
+std::string& DefaultUserAgentText() {
+  static std::string text;
+  return text;
+}
 }  // namespace
+
+void WebRequest::SetDefaultUserAgent(std::string userAgent) {
+  std::lock_guard lock(userAgentMu);
+  DefaultUserAgentText() = std::move(userAgent);
+}
+
+std::string WebRequest::DefaultUserAgent() {
+  std::lock_guard lock(userAgentMu);
+  return DefaultUserAgentText();
+}
 
 void WebRequest::SetDefaultIdleTimeout(double seconds) { defaultIdleTimeout = seconds; }
 
@@ -56,6 +72,11 @@ std::shared_ptr<WebRequest> WebRequest::Send() {
   t->heldLimit = heldLimit_;
   t->idleTimeout = idleTimeout_;
   t->requestHeaders = headers_;
+  const bool ownAgent = std::any_of(headers_.begin(), headers_.end(),
+                                    [](const auto& h) { return EqualsIgnoreCase(h.first, "User-Agent"); });
+  if (std::string agent = DefaultUserAgent(); !ownAgent && !agent.empty()) {
+    t->requestHeaders.emplace_back("User-Agent", std::move(agent));
+  }
   transfer_ = t;
   NetworkThread::Instance().Add(std::move(t));
   return shared_from_this();

@@ -60,6 +60,11 @@ class WebRequest : public AsyncOperation, public std::enable_shared_from_this<We
   void SetHeldBodyLimit(size_t bytes) { heldLimit_ = bytes; }
   size_t HeldBodyLimit() const { return heldLimit_; }
 
+  // The User-Agent of requests sent from now on that set none themselves;
+  // empty (the default): none is sent.
+  static void SetDefaultUserAgent(std::string userAgent);
+  static std::string DefaultUserAgent();
+
   // The idle limit of requests made from now on, in seconds; 0 or less: none.
   static void SetDefaultIdleTimeout(double seconds);
   static constexpr double kDefaultIdleTimeout = 30;

@@ -13,7 +13,8 @@
 #include <typeindex>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+// Only declared here: the few who convert values to JSON include the library.
+#include <nlohmann/json_fwd.hpp>
 
 namespace engine {
 class Component;

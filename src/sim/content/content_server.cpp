@@ -277,7 +277,8 @@ void ContentServer::Start() {
   if (impl_) return;
   std::error_code ec;
   fsys::path root = fsys::canonical(options_.root, ec);
-  if (ec || !fsys::is_directory(root)) throw std::runtime_error("cannot serve " + options_.root + ": no such folder");
+  if (ec) throw std::runtime_error("cannot serve " + options_.root + ": no such folder");
+  if (!fsys::is_directory(root)) throw std::runtime_error("cannot serve " + options_.root + ": it is a file, not a folder");
   impl_ = std::make_unique<Impl>();
   impl_->root = root;
   Impl* impl = impl_.get();
