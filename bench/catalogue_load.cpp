@@ -348,7 +348,7 @@ void ReportNewProcessFigures(const char* self, const LoadBench& small, const Loa
   // 100,000 alternate.
   constexpr int kLargeRuns = 5;
   LoadBench huge(1'000'000);
-  std::vector<double> load1m, parse1m, load100k, peakTimes, versus;
+  std::vector<double> load1m, parse1m, load100k, peakTimes, versus, peerPeakTimes;
   ChildRun memory;
   for (int run = 0; run < kLargeRuns; ++run) {
     ChildRun ours, peer, tenth;
@@ -364,6 +364,7 @@ void ReportNewProcessFigures(const char* self, const LoadBench& small, const Loa
     load100k.push_back(tenth.ms);
     versus.push_back(ours.ms / peer.ms);
     peakTimes.push_back(ours.peak / ours.text);
+    peerPeakTimes.push_back(peer.peak / peer.text);
     memory = ours;
   }
   const double times = Median(load1m) / Median(parse1m);
@@ -380,10 +381,11 @@ void ReportNewProcessFigures(const char* self, const LoadBench& small, const Loa
                perPackage <= 1.2);
 
   const double peak = Median(peakTimes);
-  std::snprintf(measured, sizeof measured, "%.2f x (peak %.0f MB, kept %.0f MB, text %.0f MB; runs %.2f-%.2f)", peak,
+  std::snprintf(measured, sizeof measured,
+                "%.2f x (peak %.0f MB, kept %.0f MB, text %.0f MB; runs %.2f-%.2f; simdjson's DOM parse %.2f x)", peak,
                 memory.peak / 1e6, memory.retained / 1e6, memory.text / 1e6,
                 *std::min_element(peakTimes.begin(), peakTimes.end()),
-                *std::max_element(peakTimes.begin(), peakTimes.end()));
+                *std::max_element(peakTimes.begin(), peakTimes.end()), Median(peerPeakTimes));
   ReportFigure("memory of a 1,000,000-package catalogue vs its text, new process", measured, "at most 2.5 x",
                peak <= 2.5);
 }

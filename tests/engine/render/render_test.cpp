@@ -9,7 +9,7 @@
 #include "engine/widgets/scroll_rect.h"
 #include "engine/widgets/text.h"
 #include "support/engine_test.h"
-#include "widgets/ui_builder.h"
+#include "support/ui_builder.h"
 
 namespace skyloft::testing {
 namespace {
