@@ -17,13 +17,13 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "core/single_base.h"
 #include "download/download_task.h"
 #include "engine/loop/routine.h"
 #include "installer/install_mgr_types.h"
+#include "installer/installed_names.h"
 #include "installer/scene_list.h"
 
 namespace skyloft {
@@ -117,7 +117,8 @@ class InstallMgr : public MyFramework::SingleBase<InstallMgr> {
   std::optional<StoredStateMap> localStateDic;
   StateMap stateDic;
   IdIndexMap idIndexMap;
-  std::unordered_set<std::string> localScenes;
+  // The installed packages whose id contains "com.environment".
+  InstalledNames localScenes;
   std::map<int32_t, MyFramework::DownloadTaskPtr> downloadTaskDic;
   std::deque<InfoForInstaller> installQueue;
   std::deque<InfoForInstaller> downloadQueue;
