@@ -5,6 +5,7 @@
 
 #include "cli/command.h"
 #include "startup/memory_policy.h"
+#include "startup/run_end.h"
 
 namespace skyloft::cli {
 
@@ -78,6 +79,8 @@ int main(int argc, char** argv) {
       PrintCommandHelp(c);
       return kExitDone;
     }
+    // Whatever the command started ends here, in order, on every way out.
+    skyloft::startup::RunEnd end;
     try {
       return c.main(rest);
     } catch (const UsageError& e) {

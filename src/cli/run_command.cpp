@@ -17,8 +17,8 @@
 #include "cli/script_parser.h"
 #include "cli/script_player.h"
 #include "startup/entry_point.h"
+#include "startup/run_end.h"
 #include "installer/game_mgr.h"
-#include "core/singleton_registry.h"
 #include "engine/android/android_bridge.h"
 #include "engine/audio/audio_device.h"
 #include "engine/io/console.h"
@@ -174,12 +174,9 @@ int RunMain(const std::vector<std::string>& args) {
                         (systemEnd          ? " (ended by the system, status " + std::to_string(systemEnd) + ")"
                          : loop.QuitRequested() ? " (the app quit)"
                                                 : ""));
-  engine::Scene::Current().Clear();
-  // The app's managers go while the engine they hold is still whole, not in
-  // whatever order the process tears its statics down.
-  MyFramework::SingletonRegistry::ResetAll();
-  engine::AudioDevice::Use(nullptr);
-  engine::android::Player::SetCurrentActivity(nullptr);
+  // What the run made goes now, in order, not in whatever order the
+  // process tears its statics down.
+  startup::EndRun();
   if (systemEnd) return systemEnd;
   if (player && player->Failed()) {
     std::fprintf(stderr, "skyloft-installer run: script %s stopped at %s\n", scriptFile.c_str(),
@@ -212,7 +209,8 @@ Registration reg({"run",
                   "                     byte received, takes longer (default 30; 0: no limit)\n"
                   "  --script FILE      play one action a line (tap NAME, tap-row LIST INDEX NAME, scroll,\n"
                   "                     wait, wait-until, wait-for, back, pause-app, resume-app,\n"
-                  "                     screenshot FILE.png, quit). Headless the run ends with the script;\n"
+                  "                     screenshot FILE.png, quit: the quit button's quit, close: ended as\n"
+                  "                     the system closes an app). Headless the run ends with the script;\n"
                   "                     in a window the window stays until it is closed. Every line that\n"
                   "                     cannot be read is reported before the run starts (status 1).\n"
                   "  --screenshot FILE.png  save the last frame when the run ends\n"

@@ -58,7 +58,10 @@ void JavaMsgHandler::OnJavaCall(const Text& msg) {
   }
 }
 
-void JavaMsgHandler::JavaLog(const Text& log) { LogMgr::Log("java log : " + log.value_or("")); }
+void JavaMsgHandler::JavaLog(const Text& log) {
+  LogMgr::Log("java log : " + log.value_or(""));
+  if (HostMessageRoutes::hostLog) HostMessageRoutes::hostLog(log);
+}
 
 void JavaMsgHandler::OnInstallDone(const Text& result) {
   Forward(HostMessageRoutes::installDone, "OnInstallDone", result);

@@ -33,9 +33,19 @@ void Activate(MyFramework::UITemplate* tmpl, std::initializer_list<int> indexes)
 }
 
 // Label 8 in the secondary text colour for the queue messages, in the error
-// colour for a failed download (the row template's colour is the former).
+// colour for a failed download or install (the row template's colour is the
+// former).
 const engine::Color kQueueTextColor = *engine::Color::FromHex("#9AA7B4");
 const engine::Color kErrorTextColor = *engine::Color::FromHex("#FF6B6B");
+
+// Label 8 on one line, in the error colour.
+void ShowFailure(MyFramework::UITemplate* tmpl, const std::string& text) {
+  SetControlActive(tmpl, row::kTxtQueue, true);
+  auto* label = tmpl->GetControl<engine::Text>(row::kTxtQueue);
+  const float width = tmpl->GetChildren(row::kTxtQueue)->Size().x;
+  label->SetText(InstallPanel::FitToLabel(label, width, text));
+  label->SetColor(kErrorTextColor);
+}
 
 // The positions at which the UTF-8 code points of `text` begin, and its end.
 std::vector<size_t> CodePointBounds(const std::string& text) {
@@ -152,11 +162,8 @@ void InstallPanel::OnInitItem(const std::string& listName, engine::SceneObject* 
       break;
     case StateType::DownloadError: {
       // The row says that the download failed, and why, on one line.
-      Activate(tmpl, {row::kBtnDownload, row::kBtnDelete, row::kTxtQueue});
-      auto* label = tmpl->GetControl<engine::Text>(row::kTxtQueue);
-      const float width = tmpl->GetChildren(row::kTxtQueue)->Size().x;
-      label->SetText(FitToLabel(label, width, downloadFailedContent + state->downloadErrorMsg.value_or("")));
-      label->SetColor(kErrorTextColor);
+      Activate(tmpl, {row::kBtnDownload, row::kBtnDelete});
+      ShowFailure(tmpl, downloadFailedContent + state->downloadErrorMsg.value_or(""));
       break;
     }
     case StateType::WaitForDownload:
@@ -180,9 +187,16 @@ void InstallPanel::OnInitItem(const std::string& listName, engine::SceneObject* 
     case StateType::Installing:
       Activate(tmpl, {row::kImgInstalling});
       break;
-    case StateType::InstallError:
+    case StateType::InstallError: {
       Activate(tmpl, {row::kBtnInstall, row::kBtnDelete});
+      // The reason takes the place of the install button's fixed text.
+      const std::string reason = mgr.InstallErrorReason(info.id);
+      if (engine::SceneObject* fixed = tmpl->GetChildren(row::kBtnInstall)->GetSceneObject()->FindChild("TxtInstallFailed")) {
+        fixed->SetActive(reason.empty());
+      }
+      if (!reason.empty()) ShowFailure(tmpl, installFailedContent + reason);
       break;
+    }
     case StateType::InstallDone:
       Activate(tmpl, {row::kImgInstalled, row::kBtnDelete});
       break;
@@ -243,10 +257,11 @@ void InstallPanel::OnClick(const std::string& btnName) {
 }
 
 void InstallPanel::OnAppPause(bool pauseStatus) {
+  // What the user paused stays paused through the app's own pause.
   if (pauseStatus) {
-    InstallMgr::Instance().PauseAll();
+    InstallMgr::Instance().PauseForApp();
   } else {
-    InstallMgr::Instance().ContinueAll();
+    InstallMgr::Instance().ContinueAfterApp();
   }
 }
 

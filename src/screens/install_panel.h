@@ -37,7 +37,7 @@ inline constexpr int kBtnPause = 4;        // Downloading
 inline constexpr int kBtnContinue = 5;     // DownloadPausing
 inline constexpr int kBtnInstall = 6;      // InstallError
 inline constexpr int kBtnDelete = 7;       // None, DownloadError, InstallError, InstallDone
-inline constexpr int kTxtQueue = 8;        // text label: the queue message, or why a download failed
+inline constexpr int kTxtQueue = 8;        // text label: the queue message, or why a download or install failed
 inline constexpr int kImgProgress = 9;     // fill: progress while Downloading
 inline constexpr int kImgPausedProgress = 10;  // fill: progress while DownloadPausing
 inline constexpr int kControlCount = 11;
@@ -94,6 +94,9 @@ class InstallPanel : public MyFramework::BasePanel {
   std::string installQueueContent = "Installation Queued...";
   // Followed by the download's error text.
   std::string downloadFailedContent = "Download failed: ";
+  // Followed by the reason the host gave; without one the install button's
+  // own fixed text shows.
+  std::string installFailedContent = "Install failed: ";
   // The hint line: the template's tip, or what SetHint put there.
   void ShowHint();
   std::string templateHint_;

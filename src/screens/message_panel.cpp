@@ -31,8 +31,7 @@ void MessagePanel::OnClick(const std::string& btnName) {
   } else if (btnName == "BtnClose") {
     UIMgr::Instance().Hide<MessagePanel>();
   } else if (btnName == "BtnGotIt_Guidence") {
-    // A second click while the panel fades out finds the entry and leaves it.
-    InstallMgr::Instance().DontShowAgainDic().emplace(openType, true);
+    InstallMgr::Instance().RememberDontShowAgain(openType);
     UIMgr::Instance().Hide<MessagePanel>();
   }
 }
