@@ -60,7 +60,8 @@ void JavaMsgHandler::OnJavaCall(const Text& msg) {
 
 void JavaMsgHandler::JavaLog(const Text& log) {
   LogMgr::Log("java log : " + log.value_or(""));
-  if (HostMessageRoutes::hostLog) HostMessageRoutes::hostLog(log);
+  if (HostMessageRoutes::installLog) HostMessageRoutes::installLog(log);
+  if (HostMessageRoutes::selfUpdateLog) HostMessageRoutes::selfUpdateLog(log);
 }
 
 void JavaMsgHandler::OnInstallDone(const Text& result) {

@@ -81,6 +81,12 @@ class InstallPanel : public MyFramework::BasePanel {
   // `text` on one line, cut with an ellipsis where it would run wider than
   // `width` in the label's font.
   static std::string FitToLabel(const engine::TextBase* label, float width, std::string text);
+  // `text` with the longest path in it (from a "/" that begins a word to
+  // the next space, ")" or ": ") shortened in its middle, keeping its start
+  // and more of its end (the file's name), as far as needed for the text to
+  // fit `width` in the label's font; what the label cannot show even so it
+  // cuts itself.
+  static std::string ShortenPathToFit(const engine::TextBase* label, float width, std::string text);
 
   // The package list, "ListInstall"; the installer flags rows through it.
   MyFramework::LoopList* listInstall = nullptr;

@@ -157,6 +157,23 @@ TEST_F(InstallPanelTest, FitToLabelKeepsShortTextsAndCutsAtACharacter) {
   EXPECT_LE(MyFramework::UITools::GetTextWidth(label, cut), 120.0f);
 }
 
+TEST_F(InstallPanelTest, ShortenPathToFitCutsTheMiddleOfTheLongestPathAndKeepsItsName) {
+  StartInstaller();
+  auto* label = Panel()->GetUI<engine::Text>("TxtHint");
+  const std::string path = "/tmp/skyloft-test-0123456789/a/rather/deep/folder/User/StateDic.data";
+  const std::string text = "Cannot save: Is a directory (cannot replace " + path + ")";
+  const float width = MyFramework::UITools::GetTextWidth(label, text) * 0.8f;
+  const std::string fitted = InstallPanel::ShortenPathToFit(label, width, text);
+  EXPECT_EQ(fitted.rfind("Cannot save: Is a directory (cannot replace /", 0), 0u) << fitted;
+  EXPECT_TRUE(fitted.ends_with("\u2026/StateDic.data)") || fitted.ends_with("/User/StateDic.data)")) << fitted;
+  EXPECT_NE(fitted.find("\u2026"), std::string::npos) << fitted;
+  EXPECT_LE(MyFramework::UITools::GetTextWidth(label, fitted), width);
+  // Short enough already, or with no path: as it was.
+  EXPECT_EQ(InstallPanel::ShortenPathToFit(label, width * 2, text), text);
+  const std::string plain = std::string(InstallPanel::kDeviceGoneHint) + "  disk full";
+  EXPECT_EQ(InstallPanel::ShortenPathToFit(label, 100, plain), plain);
+}
+
 TEST_F(InstallPanelTest, DownloadingLeavesThePausedBarAsItWas) {
   StartInstaller();
   ShowState(1, StateType::DownloadPausing, 0.7f);

@@ -133,22 +133,20 @@ TEST_F(MessagePanelTest, ToggleChangesNothingAndHidingTakesTheFrameDown) {
   EXPECT_FALSE(frame->ActiveSelf());  // at the start of the hide, before the fade
 }
 
-TEST_F(MessagePanelTest, TheGuidanceScreenClosesOnlyOnItsCloseButton) {
+TEST_F(MessagePanelTest, OverAnEmptyListTheGuidanceScreenShowsWithoutTheWelcome) {
   StartServer();
   OpenDevice();  // the main app has left no catalogue
   GameMgr::Instance().Start();
   ASSERT_TRUE(RunUntil([&] { return Ui().GetPanel<GuidenceMainPanel>() && Message(); }));
   auto* guidance = Ui().GetPanel<GuidenceMainPanel>();
-  // The start's message comes over it and takes the taps until it goes.
-  TapAt(Find(guidance, "BtnClose"));
-  Frames(30);
-  ASSERT_EQ(Ui().GetPanel<GuidenceMainPanel>(), guidance);
-  TapAt(Find(Message(), "BtnClose"));
+  // The welcome is placed and goes at once, no frame shown and nothing
+  // recorded: the guidance screen is the one message, and takes the taps.
+  EXPECT_EQ(Message()->CurFrame(), nullptr);
   EXPECT_TRUE(Gone());
+  EXPECT_TRUE(InstallMgr::Instance().DontShowAgainDic().empty());
   guidance->OnClick("BtnRefresh");
   Frames(30);
   ASSERT_EQ(Ui().GetPanel<GuidenceMainPanel>(), guidance);
-
   TapAt(Find(guidance, "BtnClose"));
   EXPECT_TRUE(RunUntil([&] { return !Ui().GetPanel<GuidenceMainPanel>(); }));
 }
