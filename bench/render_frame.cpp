@@ -121,7 +121,7 @@ void RenderFrame(benchmark::State& state) {
   int frame = 0;
   Texture t;
   for (auto _ : state) {
-    content->anchoredPosition.y = static_cast<float>(frame++ % 30);
+    content->anchoredPosition = {content->anchoredPosition->x, static_cast<float>(frame++ % 30)};
     renderer.RenderScene(t, width, height);
     benchmark::DoNotOptimize(t.pixels.data());
   }
@@ -146,7 +146,7 @@ void DrawWindowFrame(benchmark::State& state) {
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
   int frame = 0;
   for (auto _ : state) {
-    content->anchoredPosition.y = static_cast<float>(frame++ % 30);
+    content->anchoredPosition = {content->anchoredPosition->x, static_cast<float>(frame++ % 30)};
     renderer.DrawScene(surface);
   }
   cairo_surface_destroy(surface);

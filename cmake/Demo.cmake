@@ -3,7 +3,6 @@
 # installer's own `demo-content` command. The command leaves content already
 # written for this version alone, so relinking costs nothing.
 set(SKYLOFT_DEMO_CONTENT ${CMAKE_BINARY_DIR}/demo-content)
-target_compile_definitions(skyloft-installer PRIVATE SKYLOFT_DEMO_CONTENT="${SKYLOFT_DEMO_CONTENT}")
 set(SKYLOFT_DEMO_STAMP ${CMAKE_BINARY_DIR}/demo-content.stamp)
 add_custom_command(OUTPUT ${SKYLOFT_DEMO_STAMP}
   COMMAND $<TARGET_FILE:skyloft-installer> demo-content --out ${SKYLOFT_DEMO_CONTENT}

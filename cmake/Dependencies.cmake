@@ -1,4 +1,6 @@
-# The libraries of the engine layer, all from Debian packages (scripts/install-deps).
+# The third-party libraries, all from Debian packages (scripts/install-deps).
+# Each is linked by the one library of ours that wraps it (cmake/Libraries.cmake),
+# never handed to everything.
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 
@@ -16,11 +18,7 @@ pkg_check_modules(PUGIXML REQUIRED IMPORTED_TARGET pugixml)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 # Child processes (the headset's adb) through GSubprocess.
 pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
+# The config file through GLib's key-file reader.
+pkg_check_modules(GLIB REQUIRED IMPORTED_TARGET glib-2.0)
 find_package(nlohmann_json 3 REQUIRED)
 find_package(simdjson REQUIRED)
-
-add_library(skyloft_deps INTERFACE)
-target_link_libraries(skyloft_deps INTERFACE
-  PkgConfig::SQLITE3 PkgConfig::CURL PkgConfig::LIBZIP PkgConfig::CAIRO PkgConfig::PANGOCAIRO
-  PkgConfig::SDL2 PkgConfig::X11 PkgConfig::PNG PkgConfig::JPEG PkgConfig::PUGIXML PkgConfig::HTTPLIB PkgConfig::GIO
-  nlohmann_json::nlohmann_json simdjson::simdjson Threads::Threads)

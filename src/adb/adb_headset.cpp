@@ -6,6 +6,7 @@
 #include "adb/android_package_name.h"
 #include "engine/android/android_bridge.h"
 #include "engine/io/console.h"
+#include "engine/io/escaped_text.h"
 #include "engine/loop/frame_loop.h"
 
 namespace skyloft::adb {
@@ -63,12 +64,16 @@ std::shared_ptr<AdbHeadset> AdbHeadset::Connect(AdbSettings settings) {
   auto found = std::async(std::launch::async, [&] {
     ConnectedHeadset headset = ChooseHeadset(ListHeadsets(adbPath, settings.querySeconds), settings.serial);
     AdbRunner runner(adbPath, headset.serial);
-    return std::pair{headset, ReadSnapshot(runner, settings)};
+    return std::pair{headset, ReadSnapshot(runner, settings, settings.startQuerySeconds)};
   });
   auto [headset, snapshot] = found.get();
   if (snapshot.gone) {
-    throw HeadsetError("the headset " + headset.serial + " stopped answering: " +
-                       (snapshot.problems.empty() ? std::string("no reason given") : snapshot.problems.front()));
+    const std::string why = snapshot.problems.empty() ? std::string("no reason given") : snapshot.problems.front();
+    if (snapshot.noAnswer) {
+      throw HeadsetError("the headset " + engine::EscapeControls(headset.serial) + " does not answer: " + why +
+                         "; reconnect it (or restart adb with \"adb kill-server\") and try again");
+    }
+    throw HeadsetError("the headset " + engine::EscapeControls(headset.serial) + " stopped answering: " + why);
   }
   return std::shared_ptr<AdbHeadset>(new AdbHeadset(std::move(settings), adbPath, headset.serial, std::move(snapshot)));
 }
@@ -76,6 +81,7 @@ std::shared_ptr<AdbHeadset> AdbHeadset::Connect(AdbSettings settings) {
 AdbHeadset::AdbHeadset(AdbSettings settings, std::string adbPath, std::string serial, HeadsetSnapshot snapshot)
     : settings_(std::move(settings)),
       serial_(serial),
+      shownSerial_(engine::EscapeControls(serial)),
       runner_(std::move(adbPath), std::move(serial), stop_),
       snapshot_(std::move(snapshot)),
       queries_(std::make_unique<engine::process::BackgroundJobs>("headset")),
@@ -108,7 +114,7 @@ HostValue AdbHeadset::Call(const std::string& operation, const std::vector<std::
   };
   if (operation == "onWexaCall") {
     expect(1);
-    engine::Console::Info("headset " + serial_ + ": the app says \"" + args[0] + "\"");
+    engine::Console::Info("headset " + shownSerial_ + ": the app says \"" + args[0] + "\"");
     return std::monostate{};
   }
   if (operation == "mainAppExists") {
@@ -165,29 +171,32 @@ void AdbHeadset::Send(const std::string& method, const std::string& argument) {
   engine::android::SendMessage(kReceiverObject, method, argument);
 }
 
-void AdbHeadset::NoteResult(const AdbResult& result) {
-  if (result.headsetGone) {
+void AdbHeadset::NoteResult(const AdbResult& result, bool silenceIsGone) {
+  const bool silent = silenceIsGone && result.noAnswer;
+  if (result.headsetGone || silent) {
     if (!goneReported_) {
       goneReported_ = true;
-      engine::Console::Error("headset " + serial_ + " is gone (" + result.problem +
+      engine::Console::Error("headset " + shownSerial_ + (silent ? " does not answer (" : " is gone (") + result.problem +
                              "); every operation fails until it is back");
     }
     snapshot_ = HeadsetSnapshot{};
     snapshot_.gone = true;
+    snapshot_.noAnswer = silent;
   }
 }
 
 void AdbHeadset::Apply(HeadsetSnapshot snapshot) {
   if (snapshot.gone) {
     AdbResult gone;
-    gone.headsetGone = true;
+    gone.headsetGone = !snapshot.noAnswer;
+    gone.noAnswer = snapshot.noAnswer;
     gone.problem = snapshot.problems.empty() ? "no answer" : snapshot.problems.front();
     NoteResult(gone);
     return;
   }
   if (goneReported_) {
     goneReported_ = false;
-    engine::Console::Info("headset " + serial_ + " answers again");
+    engine::Console::Info("headset " + shownSerial_ + " answers again");
   }
   for (const auto& p : snapshot.problems) engine::Console::Warning("headset: " + p);
   snapshot_ = std::move(snapshot);
@@ -236,7 +245,9 @@ HostValue AdbHeadset::InstallApk(const std::string& path, bool self) {
     if (ok && self) after = ReadSnapshot(runner_, settings_);
     return [this, alive, r, ok, problem, self, after = std::move(after)]() mutable {
       if (alive.expired()) return;
-      NoteResult(r);
+      // A long install that ran out of time says nothing of the headset's
+      // other answers.
+      NoteResult(r, false);
       const char* operation = self ? "installSelf" : "installApk";
       if (!ok) Send("JavaLog", std::string(operation) + " failed: " + problem);
       if (self) {

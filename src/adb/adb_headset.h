@@ -85,12 +85,14 @@ class AdbHeadset : public engine::android::HostActivity {
   // way; the next queries answer from it.
   void ReadAgain();
   void Apply(HeadsetSnapshot snapshot);
-  // Notes a command's failure; says once that the headset is gone.
-  void NoteResult(const AdbResult& result);
+  // Notes a command's failure; says once that the headset is gone (or, with
+  // `silenceIsGone`, does not answer within the time limit).
+  void NoteResult(const AdbResult& result, bool silenceIsGone = true);
   void Send(const std::string& method, const std::string& argument);
 
   AdbSettings settings_;
   std::string serial_;
+  std::string shownSerial_;  // as the log shows it: adb's text, escaped
   // Set when the host goes: the programs still running are stopped.
   std::shared_ptr<std::atomic<bool>> stop_ = std::make_shared<std::atomic<bool>>(false);
   AdbRunner runner_;

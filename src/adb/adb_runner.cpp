@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "adb/android_package_name.h"
+#include "engine/io/escaped_text.h"
 
 namespace skyloft::adb {
 
@@ -27,7 +28,7 @@ bool AdbRunner::IsSafeShellWord(const std::string& word) {
   return true;
 }
 
-AdbResult AdbRunner::Run(const std::vector<std::string>& args, double seconds) const {
+AdbResult AdbRunner::Run(const std::vector<std::string>& args, double seconds, size_t maxBytes) const {
   std::vector<std::string> argv{program_};
   if (!serial_.empty()) {
     argv.push_back("-s");
@@ -37,13 +38,20 @@ AdbResult AdbRunner::Run(const std::vector<std::string>& args, double seconds) c
   engine::process::ChildProcessOptions options;
   options.timeoutSeconds = seconds;
   options.stop = stop_;
+  options.maxOutputBytes = maxBytes;
   engine::process::ChildProcessResult r = engine::process::RunChildProcess(argv, options);
   AdbResult result;
   result.out = r.out;
+  result.err = r.err;
+  result.exitStatus = r.exited ? r.exitStatus : -1;
   result.ok = r.Succeeded();
   if (!result.ok) {
-    result.problem = "adb " + (args.empty() ? std::string() : args[0]) + ": " + r.Problem();
-    result.headsetGone = r.started && !r.timedOut && !r.stopped && SaysHeadsetGone(r.err + "\n" + r.out);
+    // adb's own words, which may be anything: escaped for the log and the
+    // terminal.
+    result.problem = "adb " + (args.empty() ? std::string() : args[0]) + ": " + engine::EscapeControls(r.Problem());
+    result.noAnswer = r.timedOut;
+    result.tooLong = r.tooMuchOutput;
+    result.headsetGone = r.started && !r.timedOut && !r.stopped && !r.tooMuchOutput && SaysHeadsetGone(r.err + "\n" + r.out);
   }
   return result;
 }
@@ -61,7 +69,7 @@ AdbResult AdbRunner::ReadFile(const std::string& devicePath, double seconds) con
   if (!IsPlainDevicePath(devicePath)) {
     throw std::invalid_argument("refused to read \"" + devicePath + "\" on the headset: not a plain path");
   }
-  return Run({"exec-out", "cat", devicePath}, seconds);
+  return Run({"exec-out", "cat", devicePath}, seconds, kMaxFileBytes);
 }
 
 }  // namespace skyloft::adb

@@ -19,17 +19,28 @@ namespace skyloft::adb {
 struct AdbResult {
   bool ok = false;          // adb ran and exited 0
   bool headsetGone = false; // adb says the headset is not (or no longer) there
+  bool noAnswer = false;    // adb did not answer within its time limit
+  bool tooLong = false;     // adb printed more than the limit and was stopped
+  int exitStatus = -1;      // adb's exit status; -1 when it did not exit by itself
   std::string out;
+  std::string err;
   std::string problem;      // why it failed, one line
 };
 
 class AdbRunner {
  public:
+  // The most an answer of the headset may be: a package list or a version
+  // is far smaller, so more means adb prints without end. The catalogue file
+  // may be larger.
+  static constexpr size_t kMaxAnswerBytes = size_t{16} << 20;
+  static constexpr size_t kMaxFileBytes = size_t{64} << 20;
+
   // `program`: the full path of adb; `serial` may be empty (the one headset).
   AdbRunner(std::string program, std::string serial, std::shared_ptr<std::atomic<bool>> stop = nullptr);
 
-  // adb [-s SERIAL] ARGS...
-  AdbResult Run(const std::vector<std::string>& args, double seconds) const;
+  // adb [-s SERIAL] ARGS...; adb is stopped when it prints more than
+  // `maxBytes`, and the call fails.
+  AdbResult Run(const std::vector<std::string>& args, double seconds, size_t maxBytes = kMaxAnswerBytes) const;
   // adb [-s SERIAL] shell WORDS...: every word must be safe for the shell
   // (a fixed text of the host: letters, digits, "._-/:=" only).
   AdbResult Shell(const std::vector<std::string>& words, double seconds) const;

@@ -13,6 +13,9 @@ struct AdbSettings {
   static constexpr const char* kUnknownSourcesAction = "android.settings.MANAGE_UNKNOWN_APP_SOURCES";
   static constexpr double kDefaultInstallSeconds = 600;
   static constexpr double kDefaultQuerySeconds = 20;
+  // The first reading, while the user waits for the app to open: a headset
+  // that does not answer within this is told at once, as an unplugged one.
+  static constexpr double kDefaultStartQuerySeconds = 5;
 
   // The adb program: a name looked up on PATH or a path.
   std::string adbProgram = "adb";
@@ -30,6 +33,7 @@ struct AdbSettings {
   std::optional<std::string> localCatalogue;
   double installSeconds = kDefaultInstallSeconds;
   double querySeconds = kDefaultQuerySeconds;
+  double startQuerySeconds = kDefaultStartQuerySeconds;
 };
 
 }  // namespace skyloft::adb

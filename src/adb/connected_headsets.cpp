@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "adb/adb_runner.h"
+#include "engine/io/escaped_text.h"
 #include "engine/process/child_process.h"
 
 namespace skyloft::adb {
@@ -11,7 +12,7 @@ namespace {
 
 std::string Serials(const std::vector<ConnectedHeadset>& headsets) {
   std::string out;
-  for (const auto& h : headsets) out += (out.empty() ? "" : ", ") + h.serial;
+  for (const auto& h : headsets) out += (out.empty() ? "" : ", ") + engine::EscapeControls(h.serial);
   return out;
 }
 
@@ -73,17 +74,18 @@ ConnectedHeadset ChooseHeadset(const std::vector<ConnectedHeadset>& headsets, co
       if (h.serial == serial) chosen = &h;
     }
     if (!chosen) {
-      throw HeadsetError("no headset with the serial " + serial + " is connected (connected: " +
+      throw HeadsetError("no headset with the serial " + engine::EscapeControls(serial) + " is connected (connected: " +
                          Serials(headsets) + ")");
     }
   }
   if (chosen->state == "unauthorized") {
-    throw HeadsetError("the headset " + chosen->serial +
+    throw HeadsetError("the headset " + engine::EscapeControls(chosen->serial) +
                        " has not accepted this computer: put it on, allow USB debugging for this computer, and "
                        "try again");
   }
   if (chosen->state != "device") {
-    throw HeadsetError("the headset " + chosen->serial + " is not ready (adb says \"" + chosen->state +
+    throw HeadsetError("the headset " + engine::EscapeControls(chosen->serial) + " is not ready (adb says \"" +
+                       engine::EscapeControls(chosen->state) +
                        "\"); reconnect it and try again");
   }
   return *chosen;

@@ -57,35 +57,44 @@ bool PathFound(const AdbResult& result) {
   return result.ok && result.out.find("package:") != std::string::npos;
 }
 
-HeadsetSnapshot ReadSnapshot(const AdbRunner& adb, const AdbSettings& settings) {
+bool PathMissing(const AdbResult& result) {
+  if (result.ok) return !PathFound(result);
+  return result.exitStatus == 1 && !result.tooLong && result.err.find_first_not_of(" \t\r\n") == std::string::npos;
+}
+
+HeadsetSnapshot ReadSnapshot(const AdbRunner& adb, const AdbSettings& settings, double seconds) {
   HeadsetSnapshot s;
-  const double limit = settings.querySeconds;
-  // Stops at the first answer that says the headset is gone: the rest would
-  // only say so again.
-  auto gone = [&](const AdbResult& r) {
-    if (r.headsetGone) {
+  const double limit = seconds > 0 ? seconds : settings.querySeconds;
+  // Stops at the first answer that says the headset is gone, or at the
+  // first that does not come: the rest would only say so again, or wait as
+  // long again. A query that ran out of time is no answer, never "nothing
+  // installed".
+  auto gone = [&](const AdbResult& r, const char* what) {
+    if (r.headsetGone || r.noAnswer) {
       s = HeadsetSnapshot{};
       s.gone = true;
-      s.problems.push_back(r.problem);
+      s.noAnswer = r.noAnswer;
+      s.problems.push_back(std::string(what) + ": " + r.problem);
       return true;
     }
-    if (!r.ok) s.problems.push_back(r.problem);
+    if (!r.ok) s.problems.push_back(std::string(what) + ": " + r.problem);
     return false;
   };
 
   AdbResult list = adb.Shell({"pm", "list", "packages"}, limit);
-  if (gone(list)) return s;
+  if (gone(list, "the package list")) return s;
   if (list.ok) s.installed = ParsePackageList(list.out);
 
-  AdbResult main = adb.Shell({"pm", "path", settings.mainApp}, limit);
-  if (main.headsetGone && gone(main)) return s;
-  s.mainApp = PathFound(main);
-
-  if (settings.storeApp) {
-    AdbResult store = adb.Shell({"pm", "path", *settings.storeApp}, limit);
-    if (store.headsetGone && gone(store)) return s;
-    s.storeApp = PathFound(store);
-  }
+  // "pm path" fails when the package is not there: only its gone or silent
+  // answers count as faults.
+  auto found = [&](const std::string& id, bool& into, const char* what) {
+    AdbResult r = adb.Shell({"pm", "path", id}, limit);
+    if ((r.headsetGone || r.noAnswer) && gone(r, what)) return false;
+    into = PathFound(r);
+    return true;
+  };
+  if (!found(settings.mainApp, s.mainApp, "the main app")) return s;
+  if (settings.storeApp && !found(*settings.storeApp, s.storeApp, "the store app")) return s;
 
   if (settings.localCatalogue) {
     if (engine::fs::FileExists(*settings.localCatalogue)) {
@@ -93,13 +102,17 @@ HeadsetSnapshot ReadSnapshot(const AdbRunner& adb, const AdbSettings& settings) 
     }
   } else if (!settings.cataloguePath.empty()) {
     AdbResult cat = adb.ReadFile(settings.cataloguePath, limit);
-    if (cat.headsetGone && gone(cat)) return s;
-    // A missing file is no catalogue, not an error.
-    if (cat.ok) s.catalogue = JsonOrNone(std::move(cat.out), s.problems, "on the headset");
+    if ((cat.headsetGone || cat.noAnswer) && gone(cat, "the catalogue")) return s;
+    if (cat.ok) {
+      s.catalogue = JsonOrNone(std::move(cat.out), s.problems, "on the headset");
+    } else if (cat.tooLong) {
+      // A missing file is no catalogue, not an error; one without end is.
+      s.problems.push_back("the catalogue on the headset counts as none: " + cat.problem);
+    }
   }
 
   AdbResult dump = adb.Shell({"dumpsys", "package", settings.installerApp}, limit);
-  if (dump.headsetGone && gone(dump)) return s;
+  if ((dump.headsetGone || dump.noAnswer) && gone(dump, "the installer's version")) return s;
   if (dump.ok) s.installerVersion = ParseVersionName(dump.out);
   return s;
 }

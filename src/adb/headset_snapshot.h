@@ -22,12 +22,16 @@ struct HeadsetSnapshot {
   // The headset did not answer (unplugged, unauthorized); every field above
   // then says "nothing".
   bool gone = false;
+  // Gone because a query got no answer within its time limit (adb or the
+  // headset hangs), rather than adb saying it is not there.
+  bool noAnswer = false;
   // What went wrong while reading, one line each (logged by the host).
   std::vector<std::string> problems;
 };
 
-// Reads it; blocking, every call under the query time limit.
-HeadsetSnapshot ReadSnapshot(const AdbRunner& adb, const AdbSettings& settings);
+// Reads it; blocking, every call under `seconds` (0: the settings' query
+// time limit).
+HeadsetSnapshot ReadSnapshot(const AdbRunner& adb, const AdbSettings& settings, double seconds = 0);
 
 // The ids of `pm list packages` (each line "package:ID").
 std::vector<std::string> ParsePackageList(const std::string& text);
@@ -35,5 +39,9 @@ std::vector<std::string> ParsePackageList(const std::string& text);
 std::optional<std::string> ParseVersionName(const std::string& dumpsys);
 // Whether `pm path ID` found the package (a "package:" line).
 bool PathFound(const AdbResult& result);
+// Whether `pm path ID` answered that the package is not there (it exits 1
+// and says nothing); a failed query (no answer, an error) is neither found
+// nor missing.
+bool PathMissing(const AdbResult& result);
 
 }  // namespace skyloft::adb

@@ -1,23 +1,30 @@
 // Subcommands of the skyloft-installer executable. Each lives in a file of
-// its own and registers itself with a static Registration.
+// its own and registers itself with a static Registration: its description
+// (cmdline/command_spec.h), from which its parsing, usage, --help, man page
+// and completion are made, and the function that runs it.
 #pragma once
 
 #include <functional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "cmdline/command_spec.h"
+#include "cmdline/parsed_command.h"
+
 namespace skyloft::cli {
 
+using cmdline::ArgumentSpec;
+using cmdline::CommandSpec;
+using cmdline::OptionSpec;
+using cmdline::ParsedCommand;
+using cmdline::UsageError;
+using cmdline::ValueKind;
+
 struct Command {
-  std::string name;
-  std::string usage;    // "run [--headless] ..."
-  std::string summary;  // one line for --help
-  // Receives the arguments after the subcommand name; returns the exit status.
-  std::function<int(const std::vector<std::string>& args)> main;
-  // What `COMMAND --help` prints below the usage: the arguments and each
-  // option explained, one per line ("  --port P   ..."), lines ending in "\n".
-  std::string help;
+  CommandSpec spec;
+  // Receives the command's options and arguments, read against `spec`
+  // (the config file and the environment included); returns the exit status.
+  std::function<int(const ParsedCommand& args)> main;
 };
 
 // The exit statuses of every command.
@@ -28,20 +35,13 @@ enum ExitStatus : int {
   kExitInterrupted = 130,
 };
 
-// The lines of --help that explain the exit statuses.
-extern const char* const kExitStatusHelp;
-
 void RegisterCommand(Command command);
 const std::vector<Command>& Commands();
+// The descriptions of every command, in the order they are listed.
+std::vector<const CommandSpec*> CommandSpecs();
 
 struct Registration {
   explicit Registration(Command command) { RegisterCommand(std::move(command)); }
-};
-
-// Thrown for bad command-line arguments; main prints it with the usage line
-// and exits with status 2.
-struct UsageError : std::runtime_error {
-  using std::runtime_error::runtime_error;
 };
 
 }  // namespace skyloft::cli

@@ -77,31 +77,50 @@ int Write(const std::string& kindName, const std::string& path) {
   } catch (const std::exception& e) {
     return Fail(e.what());
   }
+  // Errors name the file the user gave, not the temporary one written
+  // first beside it.
+  const std::string folder = engine::fs::DirectoryName(path);
+  if (!folder.empty() && !engine::fs::DirectoryExists(folder)) {
+    return Fail(path + ": the folder " + folder + " does not exist");
+  }
+  if (engine::fs::DirectoryExists(path)) return Fail(path + ": is a folder; give a file name");
   try {
     engine::fs::WriteAllBytesAtomic(path, bytes.data(), bytes.size());
   } catch (const std::exception& e) {
-    return Fail(e.what());
+    std::string reason = e.what();
+    if (auto colon = reason.rfind(": "); colon != std::string::npos) reason.erase(0, colon + 2);
+    return Fail("cannot write " + path + ": " + reason);
   }
   return 0;
 }
 
-int DataMain(const std::vector<std::string>& args) {
+int DataMain(const ParsedCommand& parsed) {
+  const std::vector<std::string>& args = parsed.Arguments();
   if (args.size() == 2 && args[0] == "dump") return Dump(args[1]);
   if (args.size() == 3 && args[0] == "write") return Write(args[1], args[2]);
   throw UsageError("expected \"dump FILE.data\" or \"write scenes|states|dontagain OUT.data\"");
 }
 
-Registration reg({"data", "data dump FILE.data | data write scenes|states|dontagain OUT.data",
-                  "print a stored .data file as JSON, or write one from JSON on standard input", DataMain,
-                  "data dump FILE.data\n"
-                  "  prints the stored file as JSON: {\"entries\": [[key, value], ...]} in stored order\n"
-                  "  (a file that holds another kind of graph: {\"root\": ...})\n"
-                  "data write scenes|states|dontagain OUT.data\n"
-                  "  reads that JSON on standard input and writes OUT.data exactly as the app would:\n"
-                  "  scenes     User/SceneDic.data, the package records by id\n"
-                  "  states     User/StateDic.data, the package states by id\n"
-                  "  dontagain  User/DontAgain.data, the \"do not show again\" choices\n"
-                  "  (docs/formats.md shows the JSON of each kind)\n"});
+CommandSpec DataSpec() {
+  return {.name = "data",
+          .summary = "print a stored .data file as JSON, or write one from JSON on standard input",
+          .forms = {{{.name = "dump", .keyword = true,
+                      .help = "prints the stored file as JSON: {\"entries\": [[key, value], ...]} in stored "
+                              "order (a file that holds another kind of graph: {\"root\": ...})"},
+                     {.name = "FILE.data", .kind = ValueKind::File}},
+                    {{.name = "write", .keyword = true,
+                      .help = "reads that JSON on standard input and writes OUT.data exactly as the app would"},
+                     {.name = "KIND",
+                      .kind = ValueKind::Choice,
+                      .choices = {"scenes", "states", "dontagain"},
+                      .help = "scenes: User/SceneDic.data, the package records by id; states: User/StateDic.data, "
+                              "the package states by id; dontagain: User/DontAgain.data, the \"do not show again\" "
+                              "choices"},
+                     {.name = "OUT.data", .kind = ValueKind::File}}},
+          .description = "docs/formats.md shows the JSON of each kind."};
+}
+
+Registration reg({DataSpec(), DataMain});
 
 }  // namespace
 }  // namespace skyloft::cli

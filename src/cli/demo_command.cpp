@@ -30,6 +30,7 @@
 #include <thread>
 
 #include "cli/command.h"
+#include "cli/program_data.h"
 #include "engine/io/file_system.h"
 #include "sim/content/content_server.h"
 #include "sim/demo/sample_content.h"
@@ -92,33 +93,19 @@ struct DemoOptions {
   bool headless = false;
   std::string shots;  // screenshots folder; default: in the work folder
   std::string work;   // work folder; default: a new temporary one
-  std::string content = SKYLOFT_DEMO_CONTENT;
+  std::string content;  // default: the sample content installed with the program
 };
 
-DemoOptions ParseDemoOptions(const std::vector<std::string>& args) {
-  DemoOptions o;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&]() -> std::string {
-      if (i + 1 >= args.size() || args[i + 1].empty()) throw UsageError(a + " needs a folder");
-      return args[++i];
-    };
-    if (a == "--update") {
-      o.update = true;
-    } else if (a == "--headless") {
-      o.headless = true;
-    } else if (a == "--shots") {
-      o.shots = value();
-    } else if (a == "--work") {
-      o.work = value();
-    } else if (a == "--content") {
-      o.content = value();
-    } else if (!a.empty() && a[0] == '-') {
-      throw UsageError("unknown option " + a);
-    } else {
-      throw UsageError("unexpected argument \"" + a + "\" (demo takes options only)");
-    }
+DemoOptions ReadDemoOptions(const ParsedCommand& args) {
+  if (!args.Arguments().empty()) {
+    throw UsageError("unexpected argument \"" + args.Arguments().front() + "\" (demo takes options only)");
   }
+  DemoOptions o;
+  o.update = args.Flag("update");
+  o.headless = args.Flag("headless");
+  o.shots = args.Get("shots", "");
+  o.work = args.Get("work", "");
+  o.content = args.Get("content", DefaultDemoContentDir());
   return o;
 }
 
@@ -166,18 +153,28 @@ void PrepareDevice(const std::string& content, const std::string& deviceDir, boo
 class AppProcess {
  public:
   // Starts `exe run ARGS` in `workingDir`.
-  AppProcess(const std::string& exe, std::vector<std::string> args, const std::string& workingDir) {
+  AppProcess(const std::string& exe, std::vector<std::string> args, const std::string& workingDir,
+             const std::string& configHome) {
     std::vector<std::string> argv = {exe, "run"};
     argv.insert(argv.end(), args.begin(), args.end());
+    // The app reads the demo's own (empty) config folder, not the user's:
+    // the demo shows the built-in defaults.
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+      if (std::string(*e).rfind("XDG_CONFIG_HOME=", 0) != 0) env.push_back(*e);
+    }
+    env.push_back("XDG_CONFIG_HOME=" + configHome);
+    std::vector<char*> rawArgs, rawEnv;
+    for (auto& a : argv) rawArgs.push_back(a.data());
+    rawArgs.push_back(nullptr);
+    for (auto& e : env) rawEnv.push_back(e.data());
+    rawEnv.push_back(nullptr);
     std::fflush(nullptr);
     pid_ = ::fork();
     if (pid_ < 0) throw std::runtime_error("cannot start the app: fork failed");
     if (pid_ == 0) {
       if (::chdir(workingDir.c_str()) != 0) _exit(127);
-      std::vector<char*> raw;
-      for (auto& a : argv) raw.push_back(a.data());
-      raw.push_back(nullptr);
-      ::execv(exe.c_str(), raw.data());
+      ::execve(exe.c_str(), rawArgs.data(), rawEnv.data());
       _exit(127);
     }
   }
@@ -218,14 +215,15 @@ std::string SelfExecutable() {
   return p.string();
 }
 
-int DemoMain(const std::vector<std::string>& args) {
-  DemoOptions o = ParseDemoOptions(args);
+int DemoMain(const ParsedCommand& args) {
+  DemoOptions o = ReadDemoOptions(args);
   const std::string content = Absolute(o.content);
   if (!engine::fs::FileExists(content + "/server/assets/package_installer/Version.json") ||
       !engine::fs::FileExists(content + "/device/device.json")) {
     throw std::runtime_error("no sample content in " + content +
                              "; build the project first (make build), or write it with `demo-content --out DIR`");
   }
+  CheckAssetsDir(DefaultAssetsDir());
   const bool ownWork = o.work.empty();
   const std::string work = ownWork ? MakeWorkFolder() : Absolute(o.work);
   // A folder the demo made goes when it ends, all but the screenshots.
@@ -282,7 +280,7 @@ int DemoMain(const std::vector<std::string>& args) {
   if (o.update) {
     std::printf("skyloft demo: starting the app at version %s; the server offers a newer one\n",
                 sim::demo::kOlderVersion);
-    AppProcess app(exe, runArgs(kUpdateScript), shots);
+    AppProcess app(exe, runArgs(kUpdateScript), shots, work + "/config");
     // The device installs the new build and, as a headset does, ends the old
     // app; a moment later the new one starts.
     bool installed = false;
@@ -314,7 +312,7 @@ int DemoMain(const std::vector<std::string>& args) {
   }
 
   if (windowed) std::printf("skyloft demo: the window plays the demo, then it is yours until you close it\n");
-  AppProcess app(exe, runArgs(kMainScript), shots);
+  AppProcess app(exe, runArgs(kMainScript), shots, work + "/config");
   while (app.Poll()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   server.Stop();
   if (!engine::fs::ListFiles(shots).empty()) std::printf("skyloft demo: screenshots saved in %s\n", shots.c_str());
@@ -326,16 +324,9 @@ int DemoMain(const std::vector<std::string>& args) {
   return app.Status() == 0 ? kExitDone : kExitFailed;
 }
 
-int DemoContentMain(const std::vector<std::string>& args) {
-  std::string out;
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--out") {
-      if (i + 1 >= args.size() || args[i + 1].empty()) throw UsageError("--out needs a folder");
-      out = args[++i];
-    } else {
-      throw UsageError("unknown option " + args[i]);
-    }
-  }
+int DemoContentMain(const ParsedCommand& args) {
+  if (!args.Arguments().empty()) throw UsageError("unexpected argument \"" + args.Arguments().front() + "\"");
+  const std::string out = args.Get("out", "");
   if (out.empty()) throw UsageError("where to? give --out DIR");
   if (sim::demo::WriteSampleContent(out, SKYLOFT_VERSION)) {
     std::printf("sample content for version %s written to %s\n", SKYLOFT_VERSION, out.c_str());
@@ -343,30 +334,46 @@ int DemoContentMain(const std::vector<std::string>& args) {
   return 0;
 }
 
-Registration demo({"demo", "demo [--update] [--headless] [--shots DIR] [--work DIR] [--content DIR]",
-                   "the installer on its sample content and a simulated headset (--update: start from an older "
-                   "version)",
-                   DemoMain,
-                   "options:\n"
-                   "  --update        start the headset at an older app version: the update panel, its notes,\n"
-                   "                  the download and the self-install come first, then the app starts again\n"
-                   "                  at its new version\n"
-                   "  --headless      no window even where a display exists\n"
-                   "  --shots DIR     save the screenshots into DIR (default: a new folder in the temporary\n"
-                   "                  folder, named at the end)\n"
-                   "  --work DIR      keep the demo's data, headset and scripts in DIR and leave them there\n"
-                   "                  (default: a new temporary folder, removed at the end but for the\n"
-                   "                  screenshots)\n"
-                   "  --content DIR   the sample content to serve (default: what the build wrote)\n"
-                   "\n"
-                   "Headless, the demo plays its script (dismiss the guidance, download all, pause and\n"
-                   "continue one, wait for the installs) and quits. In a window it plays the same script,\n"
-                   "then leaves the window to you until you close it.\n"});
-Registration demoContent({"demo-content", "demo-content --out DIR",
-                          "write the demo's sample content (the build does this)", DemoContentMain,
-                          "options:\n"
-                          "  --out DIR   the folder to write into; content already written there for this\n"
-                          "              version is left as it is\n"});
+CommandSpec DemoSpec() {
+  CommandSpec spec{
+      .name = "demo",
+      .summary = "the installer on its sample content and a simulated headset (--update: start from an older "
+                 "version)",
+      .description = "Headless, the demo plays its script (dismiss the guidance, download all, pause and continue "
+                     "one, wait for the installs) and quits. In a window it plays the same script, then leaves the "
+                     "window to you until you close it."};
+  spec.options = {
+      {.name = "update",
+       .help = "start the headset at an older app version: the update panel, its notes, the download and the "
+               "self-install come first, then the app starts again at its new version"},
+      {.name = "headless", .help = "no window even where a display exists"},
+      {.name = "shots",
+       .kind = ValueKind::Folder,
+       .valueName = "DIR",
+       .help = "save the screenshots into DIR (default: a new folder in the temporary folder, named at the end)"},
+      {.name = "work",
+       .kind = ValueKind::Folder,
+       .valueName = "DIR",
+       .help = "keep the demo's data, headset and scripts in DIR and leave them there (default: a new temporary "
+               "folder, removed at the end but for the screenshots)"},
+      {.name = "content",
+       .kind = ValueKind::Folder,
+       .valueName = "DIR",
+       .help = "the sample content to serve (default: what was installed with the program)"},
+  };
+  return spec;
+}
+
+Registration demo({DemoSpec(), DemoMain});
+Registration demoContent({{.name = "demo-content",
+                           .summary = "write the demo's sample content (the build does this)",
+                           .options = {{.name = "out",
+                                        .kind = ValueKind::Folder,
+                                        .valueName = "DIR",
+                                        .help = "the folder to write into; content already written there for this "
+                                                "version is left as it is"}},
+                           .buildStep = true},
+                          DemoContentMain});
 
 }  // namespace
 }  // namespace skyloft::cli

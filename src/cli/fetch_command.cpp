@@ -1,7 +1,8 @@
 // `fetch URL FILE`: downloads one file through a resumable download task on
-// the frame loop, with a progress bar. Ctrl-C pauses: the partial file stays
-// and the command exits with 130; running it again resumes from the bytes on
-// disk.
+// the frame loop, with a progress bar on standard error. Ctrl-C pauses: the
+// partial file stays and the command exits with 130; running it again
+// resumes from the bytes on disk. `fetch URL -` writes the body to standard
+// output instead.
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -21,6 +23,7 @@
 #include "cli/command.h"
 #include "cli/launch_options.h"
 #include "core/mono_mgr.h"
+#include "download/byte_size.h"
 #include "download/download_mgr.h"
 #include "download/download_validator.h"
 #include "engine/io/console.h"
@@ -41,17 +44,7 @@ void OnInterrupt(int) {
   if (interrupts.fetch_add(1) >= 1) ::_exit(130);
 }
 
-std::string Size(double bytes) {
-  const char* units[] = {"B", "KiB", "MiB", "GiB", "TiB"};
-  int u = 0;
-  while (bytes >= 1024 && u < 4) {
-    bytes /= 1024;
-    ++u;
-  }
-  char buf[32];
-  std::snprintf(buf, sizeof buf, u == 0 ? "%.0f %s" : "%.1f %s", bytes, units[u]);
-  return buf;
-}
+std::string Size(double bytes) { return MyFramework::ByteSize(bytes); }
 
 std::string Duration(double seconds) {
   if (!std::isfinite(seconds) || seconds < 0) return "--:--";
@@ -72,7 +65,7 @@ double Percentile(std::vector<double> v, double p) {
 // The terminal's width in columns: the terminal's own, else $COLUMNS, else 80.
 int TerminalColumns() {
   winsize ws{};
-  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0) return ws.ws_col;
+  if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0) return ws.ws_col;
   if (const char* c = std::getenv("COLUMNS")) {
     int n = std::atoi(c);
     if (n > 0) return n;
@@ -98,13 +91,17 @@ std::string FitProgressLine(int columns, float fraction, const std::vector<std::
   return "[" + std::string(filled, '#') + std::string(barWidth - filled, '-') + "] " + info;
 }
 
-// Shows the download's progress: a bar redrawn in place on a terminal,
-// otherwise one plain line per second. The total is the length the server
-// gave; the bytes so far follow from it and the fraction the task reports,
-// so the target need not be a regular file (/dev/null).
+// Shows the download's progress on standard error: a bar redrawn in place on
+// a terminal, otherwise one plain line per second; nothing when quiet. The
+// total is the length the server gave; the bytes so far follow from it and
+// the fraction the task reports, so the target need not be a regular file
+// (/dev/null). A transfer that has brought nothing for a few seconds shows
+// "stalled" rather than a speed that decays towards zero.
 class ProgressView {
  public:
-  ProgressView() : tty_(::isatty(1) == 1) {}
+  static constexpr double kStallSeconds = 3;
+
+  explicit ProgressView(bool quiet) : tty_(::isatty(2) == 1), quiet_(quiet) {}
 
   void Report(float fraction, int64_t total) {
     fraction_ = fraction;
@@ -119,6 +116,7 @@ class ProgressView {
   }
 
   void Tick(bool force = false) {
+    if (quiet_) return;
     auto now = std::chrono::steady_clock::now();
     const double interval = tty_ ? 0.1 : 1.0;
     if (!force && now - lastDraw_ < std::chrono::duration<double>(interval)) return;
@@ -126,11 +124,16 @@ class ProgressView {
     double elapsed = std::chrono::duration<double>(now - lastDraw_).count();
     lastDraw_ = now;
     const int64_t bytes = Bytes();
+    if (bytes != lastBytes_ || lastMove_ == std::chrono::steady_clock::time_point{}) lastMove_ = now;
     if (lastBytes_ >= 0 && elapsed > 0) {
       double r = static_cast<double>(bytes - lastBytes_) / elapsed;
       rate_ = rate_ < 0 ? r : 0.7 * rate_ + 0.3 * r;
     }
     lastBytes_ = bytes;
+    const bool stalled =
+        fraction_ < 1.0f && std::chrono::duration<double>(now - lastMove_).count() >= kStallSeconds;
+    // The speed starts afresh when the bytes come again.
+    if (stalled) rate_ = -1;
     const double total = static_cast<double>(total_);
     double left = rate_ > 0 && total > 0 ? (total - static_cast<double>(bytes)) / rate_ : NAN;
     char percent[16];
@@ -138,7 +141,7 @@ class ProgressView {
     std::vector<std::string> parts = {
         percent,
         Size(static_cast<double>(bytes)) + (total_ >= 0 ? " / " + Size(total) : ""),
-        rate_ >= 0 ? Size(rate_) + "/s" : "-",
+        stalled ? "stalled" : rate_ >= 0 ? Size(rate_) + "/s" : "-",
         Duration(left) + " left",
     };
     std::string line;
@@ -148,19 +151,21 @@ class ProgressView {
       for (const auto& p : parts) line += (line.empty() ? "" : "  ") + p;
       line += "\n";
     }
-    std::fputs(line.c_str(), stdout);
-    std::fflush(stdout);
+    std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
     drawn_ = true;
   }
 
   // Ends the bar's line before other output.
   void Finish() {
-    if (tty_ && drawn_) std::fputs("\n", stdout);
-    std::fflush(stdout);
+    if (tty_ && drawn_) std::fputs("\n", stderr);
+    std::fflush(stderr);
   }
 
  private:
   bool tty_;
+  bool quiet_;
+  std::chrono::steady_clock::time_point lastMove_{};
   float fraction_ = 0;
   int64_t total_ = -1;
   bool haveReport_ = false;
@@ -193,21 +198,21 @@ std::string DescribeFailure(const std::string& url, const std::string& path, con
   return url + ": " + error;
 }
 
-int FetchMain(const std::vector<std::string>& args) {
-  std::vector<std::string> positional;
-  bool stats = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--stats") stats = true;
-    else if (a == "--timeout" && i + 1 < args.size()) engine::WebRequest::SetDefaultIdleTimeout(ParseTimeout(args[++i]));
-    else if (a.size() > 1 && a[0] == '-') throw UsageError("unknown option " + a);
-    else positional.push_back(a);
-  }
+int FetchMain(const ParsedCommand& args) {
+  const std::vector<std::string>& positional = args.Arguments();
+  const bool stats = args.Flag("stats");
+  const bool quiet = args.Flag("quiet");
+  const bool resumeByLength = args.Flag("continue");
+  if (auto t = args.Get("timeout")) engine::WebRequest::SetDefaultIdleTimeout(ParseTimeout(*t));
   if (positional.size() < 2) throw UsageError(positional.empty() ? "needs a URL and a file" : "needs a file to save into");
   if (positional.size() > 2) throw UsageError("unexpected argument \"" + positional[2] + "\" (fetch takes a URL and a file)");
   const std::string url = positional[0];
   const std::string path = positional[1];
-  CheckTarget(path);
+  const bool toStandardOutput = path == MyFramework::DownloadTask::kStandardOutput;
+  if (toStandardOutput && resumeByLength) throw UsageError("--continue needs a FILE; standard output has nothing to resume");
+  if (!toStandardOutput) CheckTarget(path);
+  // A file this command makes and fills with nothing is not left behind.
+  const bool existedBefore = !toStandardOutput && std::filesystem::exists(path);
 
   // The command prints what matters itself; the console only on request.
   engine::Console::SetEcho(false);
@@ -221,7 +226,7 @@ int FetchMain(const std::vector<std::string>& args) {
 
   enum class Outcome { Running, Done, Failed, Paused } outcome = Outcome::Running;
   std::string error;
-  ProgressView view;
+  ProgressView view(quiet);
   MyFramework::DownloadTaskPtr task;
 
   task = MyFramework::DownloadMgr::CreateDownloadTask(
@@ -239,6 +244,10 @@ int FetchMain(const std::vector<std::string>& args) {
         outcome = Outcome::Done;
         loop.Quit();
       });
+  // Only a partial file of this download is resumed, unless asked to trust
+  // any file by its length; any other is replaced, as curl does.
+  task->resumeRule = resumeByLength ? MyFramework::DownloadTask::ResumeRule::ByLength
+                                    : MyFramework::DownloadTask::ResumeRule::ValidatedOnly;
 
   // Frame timing: the work of each frame, measured from its first phase to
   // its last.
@@ -274,18 +283,30 @@ int FetchMain(const std::vector<std::string>& args) {
   }
   switch (outcome) {
     case Outcome::Done:
+      if (toStandardOutput) {
+        if (!quiet) std::fprintf(stderr, "wrote %s to standard output\n", Size(static_cast<double>(view.Bytes())).c_str());
+        return kExitDone;
+      }
       // The validator only serves a resume; a finished file leaves nothing
       // beside it.
       if (engine::fs::FileExists(path)) engine::fs::DeleteFile(MyFramework::ValidatorPath(path));
-      std::printf("saved %s (%s)\n", path.c_str(), Size(static_cast<double>(view.Bytes())).c_str());
+      if (!quiet) std::fprintf(stderr, "saved %s (%s)\n", path.c_str(), Size(static_cast<double>(view.Bytes())).c_str());
       return kExitDone;
     case Outcome::Paused:
+      if (toStandardOutput) {
+        std::fprintf(stderr, "interrupted: nothing kept\n");
+        return kExitInterrupted;
+      }
       // What a resume starts from: the bytes in the file (none kept in a
       // device such as /dev/null).
-      std::printf("paused: %s of %s kept; run the same command again to resume\n",
-                  Size(RegularFileLength(path)).c_str(), path.c_str());
+      std::fprintf(stderr, "paused: %s of %s kept; run the same command again to resume\n",
+                   Size(RegularFileLength(path)).c_str(), path.c_str());
       return kExitInterrupted;
     case Outcome::Failed:
+      if (!existedBefore && !toStandardOutput && RegularFileLength(path) == 0 && engine::fs::FileExists(path)) {
+        engine::fs::DeleteFile(path);
+        engine::fs::DeleteFile(MyFramework::ValidatorPath(path));
+      }
       std::fprintf(stderr, "skyloft-installer fetch: %s\n", DescribeFailure(url, path, error).c_str());
       return kExitFailed;
     case Outcome::Running:
@@ -295,20 +316,38 @@ int FetchMain(const std::vector<std::string>& args) {
   return kExitFailed;
 }
 
-Registration reg({"fetch", "fetch URL FILE [--stats] [--timeout SECONDS]",
-                  "download URL into FILE with a progress bar; Ctrl-C pauses, running it again resumes", FetchMain,
-                  "arguments:\n"
-                  "  URL         an http:// or https:// address (the server must give the file's length)\n"
-                  "  FILE        where to save it; its folder must exist. A FILE that holds the start of\n"
-                  "              the same file is resumed from its length. /dev/null works too.\n"
-                  "options:\n"
-                  "  --stats     print frame times and peak memory to standard error at the end\n"
-                  "  --timeout SECONDS  fail when connecting, or any stretch without a byte received,\n"
-                  "              takes longer (default 30; 0: no limit)\n"
-                  "\n"
-                  "On a terminal the progress bar is redrawn in place to fit its width; otherwise one\n"
-                  "plain line is printed per second. Ctrl-C pauses: the partial file stays and the\n"
-                  "status is 130; a second Ctrl-C ends at once.\n"});
+CommandSpec FetchSpec() {
+  CommandSpec spec{
+      .name = "fetch",
+      .summary = "download URL into FILE with a progress bar; Ctrl-C pauses, running it again resumes",
+      .forms = {{{.name = "URL",
+                  .kind = ValueKind::Url,
+                  .help = "an http:// or https:// address (the server must give the file's length)"},
+                 {.name = "FILE",
+                  .kind = ValueKind::File,
+                  .help = "where to save it; its folder must exist. - writes the body to standard output. "
+                          "/dev/null works too."}}},
+      .description =
+          "Progress goes to standard error: on a terminal a bar redrawn in place to fit its width, otherwise "
+          "one plain line per second; \"stalled\" when nothing has come for a few seconds.\n\n"
+          "A FILE left partial by an earlier fetch of the same file is resumed: FILE.validator, a one-line "
+          "text file beside it, holds the version the server named its bytes by (its ETag, else its "
+          "Last-Modified, as received), and the download goes on from the FILE's length only while the server "
+          "names the same version. Any other FILE is replaced, unless --continue says to trust its bytes. A "
+          "finished FILE has no FILE.validator.\n\n"
+          "Ctrl-C pauses: the partial file stays and the status is 130; a second Ctrl-C ends at once. With -, "
+          "Ctrl-C ends with 130 and nothing is kept."};
+  spec.options = {{.name = "quiet", .shortName = 'q', .help = "print nothing but errors"},
+                  {.name = "continue",
+                   .shortName = 'c',
+                   .help = "resume a FILE from its length even without FILE.validator, as wget -c does (a "
+                           "FILE.validator of another version still means it is downloaded again)"},
+                  {.name = "stats", .help = "print frame times and peak memory to standard error at the end"},
+                  TimeoutOptionSpec()};
+  return spec;
+}
+
+Registration reg({FetchSpec(), FetchMain});
 
 }  // namespace
 }  // namespace skyloft::cli

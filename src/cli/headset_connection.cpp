@@ -1,21 +1,14 @@
 #include "cli/headset_connection.h"
 
-#include <cstdlib>
-
 #include "core/string_dic.h"
 #include "engine/loop/frame_loop.h"
 #include "update/update_mgr.h"
 
 namespace skyloft::cli {
 
-std::string AdbProgram() {
-  const char* named = std::getenv("SKYLOFT_ADB");
-  return named && *named ? named : "adb";
-}
-
 adb::AdbSettings AdbSettingsFrom(const LaunchOptions& o) {
   adb::AdbSettings s;
-  s.adbProgram = AdbProgram();
+  s.adbProgram = o.adbProgram;
   s.serial = o.serial;
   s.mainApp = o.mainApp;
   s.installerApp = o.installerApp;

@@ -10,9 +10,6 @@
 
 namespace skyloft::cli {
 
-// The adb program: $SKYLOFT_ADB when set, else "adb" on PATH.
-std::string AdbProgram();
-
 adb::AdbSettings AdbSettingsFrom(const LaunchOptions& options);
 
 // Throws adb::HeadsetError with a message for the user when there is no

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/command.h"
+
 namespace skyloft::cli {
 
 struct LaunchOptions {
@@ -18,6 +20,7 @@ struct LaunchOptions {
   int64_t frames = 0;     // 0: until the app quits
   // The real headset over adb instead of the simulated device.
   bool adb = false;
+  std::string adbProgram = "adb";          // a name on PATH or a path
   std::string serial;                      // --serial: one of several headsets
   std::string mainApp = "com.corvel.skyloft";
   std::string installerApp = "com.corvel.skyloft.installer";
@@ -29,12 +32,22 @@ struct LaunchOptions {
   // Seconds a web request may wait for the connection or for its next byte;
   // 0: no limit.
   double timeout = 30;
-  // Options this parser does not know, left for the command that uses them.
-  std::vector<std::string> rest;
 };
 
-// Parses the common options; throws UsageError on bad values.
-LaunchOptions ParseLaunchOptions(const std::vector<std::string>& args);
+// The options of starting the app: --headless, --data, --assets, --server,
+// --device, --frames, --timeout.
+std::vector<OptionSpec> LaunchOptionSpecs();
+
+// The options of the headset over adb, shared through the config file's
+// [adb] group. `names` picks some of them (without dashes); empty: all.
+std::vector<OptionSpec> AdbOptionSpecs(const std::vector<std::string>& names = {});
+
+// The --timeout option, for the commands that make web requests.
+OptionSpec TimeoutOptionSpec();
+
+// The launch options out of a parsed command (the defaults where unset);
+// throws UsageError on values that do not go together.
+LaunchOptions ReadLaunchOptions(const ParsedCommand& args);
 
 // The value of --timeout: seconds, a fraction allowed, 0 for no limit.
 // Throws UsageError otherwise.

@@ -1,20 +1,17 @@
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <string>
 #include <vector>
 
 #include "cli/command.h"
+#include "cmdline/config_file.h"
+#include "cmdline/help_text.h"
+#include "engine/net/web_request.h"
 #include "startup/memory_policy.h"
 #include "startup/run_end.h"
 
 namespace skyloft::cli {
-
-const char* const kExitStatusHelp =
-    "exit status:\n"
-    "  0    done\n"
-    "  1    failed (the message says what and where)\n"
-    "  2    wrong usage (a bad option or argument)\n"
-    "  130  interrupted (Ctrl-C)\n";
 
 namespace {
 std::vector<Command>& Registry() {
@@ -22,50 +19,68 @@ std::vector<Command>& Registry() {
   return commands;
 }
 
-void PrintHelp(FILE* out) {
-  std::fprintf(out,
-               "skyloft-installer %s: the environment package installer of the skyloft headset\n\n"
-               "usage: skyloft-installer COMMAND [OPTIONS]\n\n"
-               "commands:\n",
-               SKYLOFT_VERSION);
-  for (const auto& c : Commands()) {
-    std::fprintf(out, "  %s\n      %s\n", c.usage.c_str(), c.summary.c_str());
-  }
-  std::fprintf(out,
-               "\n  --help, -h   show this help (COMMAND --help: that command's options)\n"
-               "  --version    show the version\n\n%s",
-               kExitStatusHelp);
-}
-
-void PrintCommandHelp(const Command& c) {
-  std::printf("usage: skyloft-installer %s\n\n%s\n", c.usage.c_str(), c.summary.c_str());
-  if (!c.help.empty()) std::printf("\n%s", c.help.c_str());
-  std::printf("\n%s", kExitStatusHelp);
-}
-
 bool AsksForHelp(const std::vector<std::string>& args) {
   for (const auto& a : args) {
+    if (a == "--") return false;
     if (a == "--help" || a == "-h") return true;
   }
   return false;
+}
+
+int RunCommand(const Command& c, const std::vector<std::string>& args) {
+  const std::string name = "skyloft-installer " + c.spec.name;
+  try {
+    cmdline::ConfigFile config;
+    if (!c.spec.buildStep) {
+      const std::string path = cmdline::DefaultConfigPath();
+      if (!path.empty()) config = cmdline::ConfigFile::Load(path);
+      cmdline::CheckConfigFile(config, CommandSpecs());
+    }
+    const ParsedCommand parsed = cmdline::ParseCommand(c.spec, args, &config);
+    return c.main(parsed);
+  } catch (const UsageError& e) {
+    std::fprintf(stderr, "%s: %s\n%s(see %s --help)\n", name.c_str(), e.what(), cmdline::UsageText(c.spec).c_str(),
+                 name.c_str());
+    return kExitUsage;
+  } catch (const cmdline::ConfigError& e) {
+    std::fprintf(stderr, "%s: config file %s\n", name.c_str(), e.what());
+    return kExitUsage;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s: %s\n", name.c_str(), e.what());
+    return kExitFailed;
+  }
 }
 }  // namespace
 
 void RegisterCommand(Command command) { Registry().push_back(std::move(command)); }
 const std::vector<Command>& Commands() { return Registry(); }
 
+std::vector<const CommandSpec*> CommandSpecs() {
+  std::vector<const CommandSpec*> specs;
+  for (const auto& c : Commands()) specs.push_back(&c.spec);
+  // By name, the steps of the build last.
+  std::sort(specs.begin(), specs.end(), [](const CommandSpec* a, const CommandSpec* b) {
+    return std::pair(a->buildStep, a->name) < std::pair(b->buildStep, b->name);
+  });
+  return specs;
+}
+
 }  // namespace skyloft::cli
 
 int main(int argc, char** argv) {
   skyloft::startup::UseMemoryPolicy();
+  // Every request of every command says which program asks.
+  engine::WebRequest::SetDefaultUserAgent("skyloft-installer/" SKYLOFT_VERSION);
   using namespace skyloft::cli;
+  namespace cmdline = skyloft::cmdline;
   std::vector<std::string> args(argv + 1, argv + argc);
+  const std::string programHelp = cmdline::ProgramHelp(CommandSpecs(), SKYLOFT_VERSION, cmdline::DefaultConfigPath());
   if (args.empty()) {
-    PrintHelp(stderr);
+    std::fputs(programHelp.c_str(), stderr);
     return kExitUsage;
   }
   if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
-    PrintHelp(stdout);
+    std::fputs(programHelp.c_str(), stdout);
     return kExitDone;
   }
   if (args[0] == "--version") {
@@ -73,24 +88,15 @@ int main(int argc, char** argv) {
     return kExitDone;
   }
   for (const auto& c : Commands()) {
-    if (c.name != args[0]) continue;
+    if (c.spec.name != args[0]) continue;
     std::vector<std::string> rest(args.begin() + 1, args.end());
     if (AsksForHelp(rest)) {
-      PrintCommandHelp(c);
+      std::fputs(cmdline::CommandHelp(c.spec, cmdline::DefaultConfigPath()).c_str(), stdout);
       return kExitDone;
     }
     // Whatever the command started ends here, in order, on every way out.
     skyloft::startup::RunEnd end;
-    try {
-      return c.main(rest);
-    } catch (const UsageError& e) {
-      std::fprintf(stderr, "skyloft-installer %s: %s\nusage: skyloft-installer %s\n(see skyloft-installer %s --help)\n",
-                   c.name.c_str(), e.what(), c.usage.c_str(), c.name.c_str());
-      return kExitUsage;
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "skyloft-installer %s: %s\n", c.name.c_str(), e.what());
-      return kExitFailed;
-    }
+    return RunCommand(c, rest);
   }
   std::fprintf(stderr, "skyloft-installer: unknown command \"%s\" (see skyloft-installer --help)\n", args[0].c_str());
   return kExitUsage;

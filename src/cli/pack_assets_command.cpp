@@ -18,23 +18,9 @@ namespace skyloft::cli {
 
 namespace {
 
-int PackMain(const std::vector<std::string>& args) {
-  std::string source, generated, out;
-  for (size_t i = 0; i < args.size(); ++i) {
-    auto value = [&]() -> std::string {
-      if (i + 1 >= args.size()) throw UsageError(args[i] + " needs a value");
-      return args[++i];
-    };
-    if (args[i] == "--source") {
-      source = value();
-    } else if (args[i] == "--generated") {
-      generated = value();
-    } else if (args[i] == "--out") {
-      out = value();
-    } else {
-      throw UsageError("unknown option " + args[i]);
-    }
-  }
+int PackMain(const ParsedCommand& args) {
+  if (!args.Arguments().empty()) throw UsageError("unexpected argument \"" + args.Arguments().front() + "\"");
+  const std::string source = args.Get("source", ""), generated = args.Get("generated", ""), out = args.Get("out", "");
   if (source.empty() || out.empty()) throw UsageError("--source and --out are needed");
   auto report = engine::PackAssets(source, generated, out);
   for (auto& w : report.warnings) std::fprintf(stderr, "warning: %s\n", w.c_str());
@@ -43,12 +29,22 @@ int PackMain(const std::vector<std::string>& args) {
   return 0;
 }
 
-Registration reg({"pack-assets", "pack-assets --source DIR [--generated DIR] --out DIR",
-                  "pack the asset source folders into package files and resources (a build step)", PackMain,
-                  "options:\n"
-                  "  --source DIR     the asset sources: one folder per package, Resources/ copied as it is\n"
-                  "  --generated DIR  files made from the sources (PNG drawn from SVG), packed in their place\n"
-                  "  --out DIR        where the packages (Android/) and resources (Resources/) go\n"});
+Registration reg({{.name = "pack-assets",
+                   .summary = "pack the asset source folders into package files and resources (a build step)",
+                   .options = {{.name = "source",
+                                .kind = ValueKind::Folder,
+                                .valueName = "DIR",
+                                .help = "the asset sources: one folder per package, Resources/ copied as it is"},
+                               {.name = "generated",
+                                .kind = ValueKind::Folder,
+                                .valueName = "DIR",
+                                .help = "files made from the sources (PNG drawn from SVG), packed in their place"},
+                               {.name = "out",
+                                .kind = ValueKind::Folder,
+                                .valueName = "DIR",
+                                .help = "where the packages (Android/) and resources (Resources/) go"}},
+                   .buildStep = true},
+                  PackMain});
 
 }  // namespace
 }  // namespace skyloft::cli

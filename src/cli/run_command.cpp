@@ -14,6 +14,7 @@
 #include "cli/command.h"
 #include "cli/headset_connection.h"
 #include "cli/launch_options.h"
+#include "cli/program_data.h"
 #include "cli/script_parser.h"
 #include "cli/script_player.h"
 #include "startup/entry_point.h"
@@ -34,28 +35,6 @@ namespace skyloft::cli {
 
 namespace {
 
-// The options only `run` takes, out of those the launcher's parser left.
-struct RunOptions {
-  std::string script;
-  std::string screenshot;  // the last frame, saved when the run ends
-};
-
-RunOptions ParseRunOptions(const std::vector<std::string>& rest) {
-  RunOptions o;
-  for (size_t i = 0; i < rest.size(); ++i) {
-    const std::string& a = rest[i];
-    if (a == "--script" || a == "--screenshot") {
-      if (i + 1 >= rest.size() || rest[i + 1].empty()) throw UsageError(a + " needs a file");
-      (a == "--script" ? o.script : o.screenshot) = rest[++i];
-    } else if (!a.empty() && a[0] == '-') {
-      throw UsageError("unknown option " + a);
-    } else {
-      throw UsageError("unexpected argument \"" + a + "\" (run takes options only)");
-    }
-  }
-  return o;
-}
-
 ScriptServices MakeScriptServices(engine::Window* window, std::weak_ptr<sim::SimulatedDevice> device) {
   ScriptServices services;
   services.screenshot = [window](const std::string& path) {
@@ -71,9 +50,17 @@ ScriptServices MakeScriptServices(engine::Window* window, std::weak_ptr<sim::Sim
   return services;
 }
 
-int RunMain(const std::vector<std::string>& args) {
-  LaunchOptions options = ParseLaunchOptions(args);
-  RunOptions runOptions = ParseRunOptions(options.rest);
+struct RunOptions {
+  std::string script;
+  std::string screenshot;  // the last frame, saved when the run ends
+};
+
+int RunMain(const ParsedCommand& args) {
+  if (!args.Arguments().empty()) {
+    throw UsageError("unexpected argument \"" + args.Arguments().front() + "\" (run takes options only)");
+  }
+  LaunchOptions options = ReadLaunchOptions(args);
+  const RunOptions runOptions{args.Get("script", ""), args.Get("screenshot", "")};
   // A bad script is reported before anything starts, every bad line of it.
   std::vector<ScriptAction> actions;
   if (!runOptions.script.empty()) {
@@ -85,6 +72,15 @@ int RunMain(const std::vector<std::string>& args) {
       }
       return kExitFailed;
     }
+  }
+  // Without its assets the app would show nothing: said before any window.
+  try {
+    CheckAssetsDir(options.assetsDir);
+  } catch (const std::runtime_error& e) {
+    if (args.Has("assets")) throw;
+    throw std::runtime_error(std::string(e.what()) +
+                             " (the program looks for its data in ../share/skyloft-installer beside its own folder, "
+                             "or in the build folder it runs from; --assets DIR names another)");
   }
   PrepareDataDir(options.dataDir);
   ApplyLaunchOptions(options);
@@ -186,46 +182,30 @@ int RunMain(const std::vector<std::string>& args) {
   return kExitDone;
 }
 
-Registration reg({"run",
-                  "run [--headless] [--data DIR] [--assets DIR] [--server URL] [--device DIR] [--frames N] [--timeout SECONDS] "
-                  "[--script FILE] [--screenshot FILE.png]\n"
-                  "      [--adb [--serial S] [--main-app ID] [--installer-app ID] [--store-app ID] "
-                  "[--store-intent ACTION] [--env-list-intent ACTION] [--catalogue FILE] [--install-timeout SECONDS]]",
-                  "start the installer and run it until it quits (or for N frames, or to the end of a script)",
-                  RunMain,
-                  "options (each stands in for what the headset gives an app):\n"
-                  "  --headless         run without a window (also the case where no display exists)\n"
-                  "  --data DIR         the persistent data folder: logs, stored files, settings, downloads\n"
-                  "                     (default $XDG_DATA_HOME/skyloft-installer or\n"
-                  "                     ~/.local/share/skyloft-installer)\n"
-                  "  --assets DIR       the streaming assets folder (default: the assets the build packed)\n"
-                  "  --server URL       the content server's base address, http:// or https://, no trailing /\n"
-                  "                     (default https://content.skyloft.example)\n"
-                  "  --device DIR       the simulated headset's folder, made with defaults when missing\n"
-                  "                     (default DATA/device)\n"
-                  "  --frames N         end after N frames as the system closes an app: nothing saved,\n"
-                  "                     nothing deleted\n"
-                  "  --timeout SECONDS  a web request fails when connecting, or any stretch without a\n"
-                  "                     byte received, takes longer (default 30; 0: no limit)\n"
-                  "  --script FILE      play one action a line (tap NAME, tap-row LIST INDEX NAME, scroll,\n"
-                  "                     wait, wait-until, wait-for, back, pause-app, resume-app,\n"
-                  "                     screenshot FILE.png, quit: the quit button's quit, close: ended as\n"
-                  "                     the system closes an app). Headless the run ends with the script;\n"
-                  "                     in a window the window stays until it is closed. Every line that\n"
-                  "                     cannot be read is reported before the run starts (status 1).\n"
-                  "  --screenshot FILE.png  save the last frame when the run ends\n"
-                  "on a headset connected over USB:\n"
-                  "  --adb              talk to the headset through adb ($SKYLOFT_ADB names another adb\n"
-                  "                     program); not with --device\n"
-                  "  --serial S         which of several connected headsets\n"
-                  "  --main-app ID      the main app's id (default com.corvel.skyloft)\n"
-                  "  --installer-app ID the installer's own id (default com.corvel.skyloft.installer)\n"
-                  "  --store-app ID     the store app's id (unset: the store is not offered)\n"
-                  "  --store-intent ACTION, --env-list-intent ACTION\n"
-                  "                     the intents of the store and of the environment list (unset: a\n"
-                  "                     turn to them is logged and does nothing)\n"
-                  "  --catalogue FILE   read the main app's catalogue from a local file instead\n"
-                  "  --install-timeout SECONDS  the time limit of one install (default 600)\n"});
+CommandSpec RunSpec() {
+  CommandSpec spec{.name = "run",
+                   .summary = "start the installer and run it until it quits (or for N frames, or to the end of a "
+                              "script)"};
+  spec.options = LaunchOptionSpecs();
+  spec.options.push_back({.name = "script",
+                          .kind = ValueKind::File,
+                          .valueName = "FILE",
+                          .help = "play one action a line (tap NAME, tap-row LIST INDEX NAME, scroll, wait, "
+                                  "wait-until, wait-for, back, pause-app, resume-app, screenshot FILE.png, quit: the "
+                                  "quit button's quit, close: ended as the system closes an app). "
+                                  "Headless the run ends with the script; in a window the window stays until it "
+                                  "is closed. Every line that cannot be read is reported before the run starts "
+                                  "(status 1)."});
+  spec.options.push_back({.name = "screenshot",
+                          .kind = ValueKind::File,
+                          .valueName = "FILE.png",
+                          .help = "save the last frame when the run ends"});
+  for (auto& o : AdbOptionSpecs()) spec.options.push_back(std::move(o));
+  spec.description = "Each option stands in for what the headset gives an app.";
+  return spec;
+}
+
+Registration reg({RunSpec(), RunMain});
 
 }  // namespace
 }  // namespace skyloft::cli

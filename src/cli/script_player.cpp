@@ -266,12 +266,12 @@ bool ScriptPlayer::TapRow(const ScriptAction& a) {
       const float rowBottom = rowTop + list->ItemHeight();
       const float view = list->ViewHeight();
       const float maxY = std::max(0.0f, content->Size().y - view);
-      float y = content->anchoredPosition.y;
+      float y = content->anchoredPosition->y;
       if (rowTop < y) y = rowTop;
       if (rowBottom > y + view) y = rowBottom - view;
       y = std::clamp(y, 0.0f, maxY);
       scroll->StopMovement();
-      content->anchoredPosition.y = y;
+      content->anchoredPosition = {content->anchoredPosition->x, y};
     }
     phase_ = 1;
     return false;  // the list binds the rows now in view at its next check

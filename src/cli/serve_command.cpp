@@ -24,24 +24,13 @@ int64_t ParseCount(const std::string& option, const std::string& value, int64_t 
   return v;
 }
 
-int ServeMain(const std::vector<std::string>& args) {
+int ServeMain(const ParsedCommand& args) {
   sim::ContentServerOptions options;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--port" || a == "--rate") {
-      if (i + 1 >= args.size()) throw UsageError(a + " needs a value");
-      const std::string& v = args[++i];
-      if (a == "--port") options.port = static_cast<int>(ParseCount(a, v, 65535));
-      else options.rate = ParseCount(a, v, INT64_MAX);
-    } else if (!a.empty() && a[0] == '-') {
-      throw UsageError("unknown option " + a);
-    } else if (options.root.empty()) {
-      options.root = a;
-    } else {
-      throw UsageError("one folder only: " + a);
-    }
-  }
-  if (options.root.empty()) throw UsageError("which folder to serve?");
+  if (auto port = args.Get("port")) options.port = static_cast<int>(ParseCount("--port", *port, 65535));
+  if (auto rate = args.Get("rate")) options.rate = ParseCount("--rate", *rate, INT64_MAX);
+  if (args.Arguments().empty()) throw UsageError("which folder to serve?");
+  if (args.Arguments().size() > 1) throw UsageError("one folder only: " + args.Arguments()[1]);
+  options.root = args.Arguments().front();
 
   static std::mutex outMu;
   options.log = [](const std::string& line) {
@@ -74,16 +63,34 @@ int ServeMain(const std::vector<std::string>& args) {
   return 0;
 }
 
-Registration reg({"serve", "serve DIR [--port P] [--rate BYTES_PER_SECOND]",
-                  "serve a folder over HTTP on 127.0.0.1 (port 0 picks a free one)", ServeMain,
-                  "arguments:\n"
-                  "  DIR        the folder to serve; its files are reached at /PATH below it\n"
-                  "options:\n"
-                  "  --port P   the port on 127.0.0.1 (default 0: a free one, named on the first line)\n"
-                  "  --rate B   slow each transfer to B bytes a second (default 0: as fast as it goes)\n"
-                  "\n"
-                  "Byte ranges are served; one line is printed per request. Ctrl-C stops the server; as\n"
-                  "that is how it is meant to end, the status is then 0.\n"});
+CommandSpec ServeSpec() {
+  CommandSpec spec{.name = "serve",
+                   .summary = "serve a folder over HTTP on 127.0.0.1 (port 0 picks a free one)",
+                   .forms = {{{.name = "DIR",
+                               .kind = ValueKind::Folder,
+                               .help = "the folder to serve; its files are reached at /PATH below it"}}},
+                   .description = "Byte ranges are served; one line is printed per request. Ctrl-C (or a "
+                                  "termination signal) stops the server; as that is how it is meant to end, the "
+                                  "status is then 0.",
+                   .exitStatuses = {{0, "stopped by Ctrl-C or a termination signal"},
+                                    {1, "cannot serve (the folder is missing or a file, the port is taken)"},
+                                    {2, "wrong usage (a bad option or argument)"}},
+                   .ownExitStatuses = true};
+  OptionSpec port{.name = "port",
+                  .kind = ValueKind::Number,
+                  .valueName = "P",
+                  .help = "the port on 127.0.0.1 (default 0: a free one, named on the first line)"};
+  port.check = [](const std::string& v) { ParseCount("--port", v, 65535); };
+  OptionSpec rate{.name = "rate",
+                  .kind = ValueKind::Number,
+                  .valueName = "BYTES_PER_SECOND",
+                  .help = "slow each transfer to that many bytes a second (default 0: as fast as it goes)"};
+  rate.check = [](const std::string& v) { ParseCount("--rate", v, INT64_MAX); };
+  spec.options = {port, rate};
+  return spec;
+}
+
+Registration reg({ServeSpec(), ServeMain});
 
 }  // namespace
 }  // namespace skyloft::cli

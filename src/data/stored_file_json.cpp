@@ -135,6 +135,16 @@ void RefuseUnknownMembers(const ValueType& type, const Json& j, const std::strin
       if (!j.is_array()) return;
       for (size_t i = 0; i < j.size(); ++i) RefuseUnknownMembers(type.Element(), j[i], at + "[" + std::to_string(i) + "]");
       return;
+    case Kind::Enum: {
+      // The app holds only the declared values: 99 is no state.
+      const engine::reflect::EnumInfo& info = type.enumInfo();
+      if (!j.is_number_integer() || info.values.empty()) return;
+      const int64_t v = j.get<int64_t>();
+      if (info.NameOf(v)) return;
+      std::string known;
+      for (const auto& [name, value] : info.values) known += (known.empty() ? "" : ", ") + std::to_string(value) + " " + name;
+      throw std::runtime_error(at + ": " + std::to_string(v) + " is not a " + info.simpleName + " (" + known + ")");
+    }
     default: return;
   }
 }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/delegate.h"
-#include "engine/render/texture.h"
+#include "engine/image/texture.h"
 
 namespace MyFramework {
 

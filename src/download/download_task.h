@@ -1,18 +1,27 @@
 // A resumable download of one URL into one file. Each Start begins a run on
-// the MonoMgr host: a HEAD request for the length, then a range request for
-// what the file still lacks; once per frame the bytes that arrived are
-// appended and the fraction on disk is reported. A run ends with exactly one
-// of callback (complete), errorHandler (failed) or pauseHandler (paused),
-// never inside Start, and always after the file is closed.
+// the MonoMgr host: a HEAD request for the length (a request for the first
+// byte where the server refuses HEAD), then a range request for what the
+// file still lacks; the bytes are written as they arrive and the fraction on
+// disk is reported once per frame. A run ends with exactly one of callback
+// (complete), errorHandler (failed) or pauseHandler (paused), never inside
+// Start, and always after the file is closed.
 //
-// The next run resumes from the partial file's length as long as its bytes
-// are of the server's file: the HEAD reply's validator (a strong ETag, else
-// Last-Modified) is stored beside the file (ValidatorPath) and sent with the
-// range request in If-Range. A stored validator that differs, a whole-file
-// reply to the range request, or a local file longer than the server's
-// replace the bytes from 0; in no other case is the file truncated. A file
-// exactly as long as the server's with no stored validator counts complete.
-// Nothing past the announced length is written.
+// Every byte written is of the server's file. A reply counts only when it
+// is the file the first reply announced: a 206 of the same total length and
+// validator that starts at or before the byte asked for, or a 200 that is
+// the whole file at that length. Any other status, or a Content-Encoding
+// nobody asked for, fails the run with its reason, and nothing of its body
+// is written. A reply of another version of the file starts the run again
+// from byte 0 with a fresh HEAD, once; a second one fails it ("keeps
+// changing").
+//
+// The next run resumes a partial file only when it is known to be a prefix
+// of the server's file: the validator of the reply that wrote it (a strong
+// ETag, else Last-Modified) is stored beside it (ValidatorPath) and equals
+// the server's now; it is sent with the range request in If-Range. A partial
+// file without one is downloaded again from byte 0. A file exactly as long
+// as the server's with no stored validator counts complete. Nothing past the
+// announced length is written; a server file of 0 bytes makes an empty file.
 //
 // Tasks are shared: make them with std::make_shared (DownloadMgr does). A
 // run keeps its task alive until it ends.
@@ -58,6 +67,25 @@ class DownloadTask : public std::enable_shared_from_this<DownloadTask> {
   DownloadAction callback;
   // The pause request; callers may set and clear it directly.
   bool paused = false;
+
+  // How a run treats bytes already in the file.
+  enum class ResumeRule {
+    // Resumed only with the server's validator stored beside them; a file
+    // exactly as long as the server's with none counts complete (the
+    // device checks what it installs).
+    Validated,
+    // Resumed only with the server's validator stored beside them; any
+    // other file is replaced, as curl does.
+    ValidatedOnly,
+    // Resumed by their length unless a stored validator names another
+    // version, as wget -c does; a file as long as the server's is complete.
+    ByLength,
+  };
+  ResumeRule resumeRule = ResumeRule::Validated;
+
+  // A savePath that stands for standard output: written from byte 0 as a
+  // stream, never resumed, no validator kept.
+  static constexpr const char* kStandardOutput = "-";
 
   // How many bytes of a range reply a run lets the network hold before they
   // are written: bounds the memory of a download, whatever the file's size.

@@ -159,6 +159,8 @@ class InstallMgr : public MyFramework::SingleBase<InstallMgr> {
 
  private:
   friend class MyFramework::SingleBase<InstallMgr>;
+  // The steps of one InitData (install_mgr_loading.cpp).
+  friend class CatalogueLoad;
   InstallMgr();
 
   // The install panel when it is open, else null.

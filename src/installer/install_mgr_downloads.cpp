@@ -85,8 +85,15 @@ void InstallMgr::DownloadInternal() {
         [this, id, self] {
           if (IsCurrentTask(id, *self)) OnDownloadPause(id);
         },
-        [this, info, self] {
-          if (IsCurrentTask(info.id, *self)) OnDownloadDone(info);
+        [this, info, url, self] {
+          if (!IsCurrentTask(info.id, *self)) return;
+          // The task makes an empty file of a server file of 0 bytes; no
+          // package is empty, so that is a failed download here.
+          if (auto task = self->lock(); task && task->ContentLength() == 0) {
+            OnDownloadError(info.id, url, "the server says " + *info.apkName + " is empty");
+            return;
+          }
+          OnDownloadDone(info);
         });
     *self = task;
     if (auto state = stateDic.find(id); state != stateDic.end()) state->second.stateType = StateType::Downloading;

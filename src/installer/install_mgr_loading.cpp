@@ -3,6 +3,7 @@
 #include <exception>
 #include <map>
 
+#include "core/dense_id_bits.h"
 #include "core/log_mgr.h"
 #include "core/task_mgr.h"
 #include "data/binary_data_mgr.h"
@@ -22,6 +23,7 @@ using MyFramework::EUILayer;
 using MyFramework::UIMgr;
 
 using MyFramework::BinaryDataMgr;
+using MyFramework::DenseIdBits;
 using MyFramework::LogMgr;
 
 namespace {
@@ -63,38 +65,26 @@ std::optional<InstallerData> ReadCatalogue(std::string& text, const InstallerDat
   }
 }
 
-// A set of package ids, asked once for each record of a catalogue. Ids are
-// mostly dense: then one bit per id in their range answers at once (the
-// bits of 100,000 ids fit the first-level cache); otherwise a search of the
-// sorted ids does.
+// A set of package ids, asked once for each record of a catalogue: one bit
+// per id where the ids are mostly dense, else a search of the sorted ids.
 class KnownIds {
  public:
   KnownIds() = default;
   explicit KnownIds(std::vector<int32_t> ids) : sorted_(std::move(ids)) {
     // The ids of sceneDic alone (a reload without stored entries) come sorted.
     if (!std::is_sorted(sorted_.begin(), sorted_.end())) std::sort(sorted_.begin(), sorted_.end());
-    if (sorted_.empty()) return;
-    low_ = sorted_.front();
-    const uint64_t range = static_cast<uint64_t>(int64_t(sorted_.back()) - low_) + 1;
-    if (range > 64 * sorted_.size() + 4096) return;
-    bits_.assign((range + 63) / 64, 0);
-    for (int32_t id : sorted_) {
-      const uint64_t at = static_cast<uint64_t>(int64_t(id) - low_);
-      bits_[at / 64] |= uint64_t(1) << (at % 64);
-    }
+    if (sorted_.empty() || !DenseIdBits::WorthIt(sorted_.front(), sorted_.back(), sorted_.size())) return;
+    bits_ = DenseIdBits(sorted_.front(), sorted_.back());
+    for (int32_t id : sorted_) bits_.Insert(id);
   }
   bool empty() const { return sorted_.empty(); }
   bool Contains(int32_t id) const {
-    if (bits_.empty()) return std::binary_search(sorted_.begin(), sorted_.end(), id);
-    if (id < low_) return false;
-    const uint64_t at = static_cast<uint64_t>(int64_t(id) - low_);
-    return at / 64 < bits_.size() && (bits_[at / 64] >> (at % 64) & 1);
+    return bits_.empty() ? std::binary_search(sorted_.begin(), sorted_.end(), id) : bits_.Contains(id);
   }
 
  private:
   std::vector<int32_t> sorted_;
-  int32_t low_ = 0;
-  std::vector<uint64_t> bits_;
+  DenseIdBits bits_;
 };
 
 }  // namespace
@@ -141,163 +131,202 @@ bool InstallMgr::SameScenesInstalled(const std::vector<std::string>& installed) 
   return static_cast<size_t>(std::unique(found.begin(), found.end()) - found.begin()) == localScenes.size();
 }
 
-void InstallMgr::InitData() {
-  std::optional<std::string> catalogue =
-      JavaMsgHandler::Instance()->CallJava<std::optional<std::string>>("getSceneList");
-  listJson = std::move(catalogue).value_or("");
+// One catalogue load (InstallMgr::InitData), step by step. What a step
+// finds for a later one is held here; the installer's own state is changed
+// through `mgr_`.
+class CatalogueLoad {
+ public:
+  explicit CatalogueLoad(InstallMgr& mgr) : mgr_(mgr) {}
+
+  void Run() {
+    FetchText();
+    KeepUnderWay();
+    ReadStoredMaps();
+    NoteKnownIds();
+    ReadText();
+    // The installed packages are asked for only now, so their list does not
+    // add to the text and the reader's index.
+    mgr_.GetInstalledScenes();
+    AdoptStoredMaps();
+    ChooseRecords();
+    GuideWithoutRecords();
+    MergeRecords();
+    SettleStates();
+    OrderList();
+    LetGoUnlisted();
+    Finish();
+  }
+
+ private:
+  // The main app's catalogue from the host, handed over, not copied.
+  void FetchText() {
+    std::optional<std::string> text =
+        JavaMsgHandler::Instance()->CallJava<std::optional<std::string>>("getSceneList");
+    mgr_.listJson = std::move(text).value_or("");
+  }
+
   // The packages under way (queued, downloading or paused, being installed)
   // keep their state and progress through the load, so their rows go on
   // showing it and no request queues them a second time.
-  const std::map<int32_t, StateInfo> underWay = UnderWayStates();
+  void KeepUnderWay() { underWay_ = mgr_.UnderWayStates(); }
 
-  std::optional<StoredSceneMap> storedScenes = LoadStored<StoredSceneMap>(kSceneFile);
-  std::optional<StoredStateMap> storedStates = LoadStored<StoredStateMap>(kStateFile);
   // A stored map whose partner is missing is discarded too.
-  if (!storedScenes || !storedStates) {
-    storedScenes = StoredSceneMap{};
-    storedStates = StoredStateMap{};
-  }
-
-  // The catalogue's records in text order, moved straight out of the
-  // document into sceneDic below.
-  std::optional<InstallerData> data;
-  // The ids known before this load: of earlier loads of this run, or stored.
-  KnownIds knownIds;
-  {
-    std::vector<int32_t> ids;
-    ids.reserve(sceneDic.size() + storedScenes->size());
-    for (const auto& [id, info] : sceneDic) ids.push_back(id);
-    for (const auto& [id, info] : *storedScenes) ids.push_back(id);
-    knownIds = KnownIds(std::move(ids));
-  }
-  // Known records of kind 0 left out by the reader: they count as listed.
-  size_t knownLeftOut = 0;
-  if (!listJson.empty()) {
-    // A known record of kind 0 is not replaced: the reader keeps no texts
-    // of it, and mostly leaves it out. Kind 1 replaces every record, so all
-    // of its are read whole.
-    InstallerData::KnownId known;
-    if (!knownIds.empty()) known = [&knownIds](int32_t id) { return knownIds.Contains(id); };
-    data = ReadCatalogue(listJson, known, knownLeftOut);
-  }
-  // The text is read; holding it on would double the memory of a large
-  // catalogue. The installed packages are asked for only now, so their list
-  // does not add to the text and the reader's index.
-  std::string().swap(listJson);
-  GetInstalledScenes();
-
-  localSceneDic = std::move(storedScenes);
-  localStateDic = std::move(storedStates);
-  // Records known from earlier loads of this run stay as they are; of stored
-  // entries with the same id the first one counts.
-  {
-    std::vector<std::pair<int32_t, InfoForInstaller>> stored(localSceneDic->begin(), localSceneDic->end());
-    sceneDic.MergeNew(stored);
-    std::vector<std::pair<int32_t, StateInfo>> storedStateList(localStateDic->begin(), localStateDic->end());
-    stateDic.MergeNew(storedStateList);
-  }
-
-  sceneListMainApp.clear();
-  InstallerData::Records* records = nullptr;
-  bool replacingAll = false;
-  if (data) {
-    auto replacing = data->installDic.find(1);
-    auto adding = data->installDic.find(0);
-    if (replacing != data->installDic.end() && !replacing->second.empty()) {
-      // Kind 1 replaces every record known so far.
-      sceneDic.clear();
-      stateDic.clear();
-      records = &replacing->second;
-      replacingAll = true;
-    } else if (adding != data->installDic.end() && (!adding->second.empty() || knownLeftOut > 0)) {
-      records = &adding->second;
+  void ReadStoredMaps() {
+    storedScenes_ = LoadStored<StoredSceneMap>(InstallMgr::kSceneFile);
+    storedStates_ = LoadStored<StoredStateMap>(InstallMgr::kStateFile);
+    if (!storedScenes_ || !storedStates_) {
+      storedScenes_ = StoredSceneMap{};
+      storedStates_ = StoredStateMap{};
     }
   }
-  const bool haveRecords = records != nullptr;
-  // A device that does not answer has told nothing: the guidance about the
-  // main app's list would be wrong then (the install panel says it is gone).
-  deviceReachable_ = engine::android::Player::DeviceReachable();
-  if (!haveRecords && deviceReachable_) UIMgr::Instance().ShowAsync<GuidenceMainPanel>(EUILayer::Top);
 
-  // The first record of an id wins; a known record is not replaced. A record
-  // that is new gets a fresh state.
-  const InstalledNames installedNames(localScenes);
-  // Whether records[i] is installed, for each record at once.
-  auto askInstalled = [&installedNames](const auto& records, std::vector<uint8_t>& out) {
-    installedNames.AskAll(
+  // The ids known before this load: of earlier loads of this run, or stored.
+  void NoteKnownIds() {
+    std::vector<int32_t> ids;
+    ids.reserve(mgr_.sceneDic.size() + storedScenes_->size());
+    for (const auto& entry : mgr_.sceneDic) ids.push_back(entry.first);
+    for (const auto& entry : *storedScenes_) ids.push_back(entry.first);
+    knownIds_ = KnownIds(std::move(ids));
+  }
+
+  // A known record of kind 0 is not replaced: the reader keeps no texts of
+  // it, and mostly leaves it out (counted in knownLeftOut_, as listed). Kind
+  // 1 replaces every record, so all of its are read whole. The text is let
+  // go once read: holding it on would double the memory of a large
+  // catalogue.
+  void ReadText() {
+    if (!mgr_.listJson.empty()) {
+      InstallerData::KnownId known;
+      if (!knownIds_.empty()) known = [this](int32_t id) { return knownIds_.Contains(id); };
+      data_ = ReadCatalogue(mgr_.listJson, known, knownLeftOut_);
+    }
+    std::string().swap(mgr_.listJson);
+  }
+
+  // Records known from earlier loads of this run stay as they are; of stored
+  // entries with the same id the first one counts.
+  void AdoptStoredMaps() {
+    mgr_.localSceneDic = std::move(storedScenes_);
+    mgr_.localStateDic = std::move(storedStates_);
+    std::vector<std::pair<int32_t, InfoForInstaller>> scenes(mgr_.localSceneDic->begin(), mgr_.localSceneDic->end());
+    mgr_.sceneDic.MergeNew(scenes);
+    std::vector<std::pair<int32_t, StateInfo>> states(mgr_.localStateDic->begin(), mgr_.localStateDic->end());
+    mgr_.stateDic.MergeNew(states);
+  }
+
+  // Kind 1 with a record replaces every record known so far; otherwise kind
+  // 0 with a record (or known ones left out) adds to them.
+  void ChooseRecords() {
+    mgr_.sceneListMainApp.clear();
+    if (!data_) return;
+    auto replacing = data_->installDic.find(1);
+    auto adding = data_->installDic.find(0);
+    if (replacing != data_->installDic.end() && !replacing->second.empty()) {
+      mgr_.sceneDic.clear();
+      mgr_.stateDic.clear();
+      records_ = &replacing->second;
+      replacingAll_ = true;
+    } else if (adding != data_->installDic.end() && (!adding->second.empty() || knownLeftOut_ > 0)) {
+      records_ = &adding->second;
+    }
+  }
+
+  // Without records the guidance about the main app's list shows; not when
+  // the device does not answer, which has told nothing (the install panel
+  // says it is gone).
+  void GuideWithoutRecords() {
+    mgr_.deviceReachable_ = engine::android::Player::DeviceReachable();
+    if (!records_ && mgr_.deviceReachable_) UIMgr::Instance().ShowAsync<GuidenceMainPanel>(EUILayer::Top);
+  }
+
+  // Whether each of `records` is installed, at once.
+  template <typename Records>
+  void AskInstalled(const InstalledNames& names, const Records& records, std::vector<uint8_t>& out) const {
+    names.AskAll(
         records.size(),
         [&records](size_t i) -> const std::string* {
           const InfoForInstaller& info = (records.begin() + static_cast<std::ptrdiff_t>(i))->second;
           return info.type == 0 && info.packageName ? &*info.packageName : nullptr;
         },
         out);
-  };
-  std::vector<int32_t> added;
-  std::vector<uint32_t> addedFrom;  // the place among those read of each record added
-  // Whether each record of sceneDic is installed, by place.
-  std::vector<uint8_t> installedAt;
-  bool installedAsked = false;
-  if (records) {
-    std::vector<std::pair<int32_t, InfoForInstaller>> read = records->TakeItems();
-    // Most often (a reload of kind 0) every record is known already: then
-    // none is added and the map stays as it is.
-    const bool allKnown = !replacingAll && std::all_of(read.begin(), read.end(), [&knownIds](const auto& entry) {
-      return knownIds.Contains(entry.second.id);
-    });
-    if (!allKnown) {
-      // Into an empty map (a first load) every record goes: then each is
-      // asked about in the order of the text, the order its texts were read
-      // in and lie in memory.
-      std::vector<uint8_t> installedRead;
-      const bool allNew = sceneDic.empty();
-      if (allNew) askInstalled(read, installedRead);
-      added = sceneDic.MergeNew(read, [](const auto& entry) { return entry.second.id; }, &addedFrom);
-      if (allNew) {
-        installedAt.resize(addedFrom.size());
-        for (size_t place = 0; place < addedFrom.size(); ++place) installedAt[place] = installedRead[addedFrom[place]];
-        installedAsked = true;
+  }
+
+  // The first record of an id wins; a known record is not replaced. Notes
+  // the ids added (each to get a fresh state) and whether each record of
+  // sceneDic, by place, is installed.
+  void MergeRecords() {
+    const InstalledNames installedNames(mgr_.localScenes);
+    bool installedAsked = false;
+    if (records_) {
+      std::vector<std::pair<int32_t, InfoForInstaller>> read = records_->TakeItems();
+      // Most often (a reload of kind 0) every record is known already: then
+      // none is added and the map stays as it is.
+      const bool allKnown = !replacingAll_ && std::all_of(read.begin(), read.end(), [this](const auto& entry) {
+        return knownIds_.Contains(entry.second.id);
+      });
+      if (!allKnown) {
+        // Into an empty map (a first load) every record goes: then each is
+        // asked about in the order of the text, the order its texts were
+        // read in and lie in memory.
+        const bool allNew = mgr_.sceneDic.empty();
+        std::vector<uint8_t> installedRead;
+        if (allNew) AskInstalled(installedNames, read, installedRead);
+        std::vector<uint32_t> addedFrom;  // the place among those read of each record added
+        added_ = mgr_.sceneDic.MergeNew(read, [](const auto& entry) { return entry.second.id; }, &addedFrom);
+        if (allNew) {
+          installedAt_.resize(addedFrom.size());
+          for (size_t place = 0; place < addedFrom.size(); ++place) installedAt_[place] = installedRead[addedFrom[place]];
+          installedAsked = true;
+        }
       }
     }
+    data_.reset();
+    records_ = nullptr;
+    if (!installedAsked) AskInstalled(installedNames, mgr_.sceneDic, installedAt_);
   }
-  data.reset();
-  if (!installedAsked) askInstalled(sceneDic, installedAt);
 
-  // Every state recomputed, exactly one per record. The list shows the
-  // packages not installed first, then the installed ones, each group in
-  // ascending id: the order of sceneDic.
-  auto fresh = added.begin();
-  size_t settled = 0;
-  auto settle = [&](int32_t id, StateInfo& state) {
-    const bool installed = installedAt[settled++];
-    if (fresh != added.end() && *fresh == id) {
-      state = StateInfo();
-      ++fresh;
+  // The ids of sceneDic in order, walked by the passes below instead of the
+  // records themselves (a record is a few hundred bytes, an id four). When
+  // every record was added they are the ids added.
+  const std::vector<int32_t>& Ids() {
+    if (added_.size() == mgr_.sceneDic.size()) return added_;
+    if (ownIds_.size() != mgr_.sceneDic.size()) {
+      ownIds_.clear();
+      ownIds_.reserve(mgr_.sceneDic.size());
+      for (const auto& entry : mgr_.sceneDic) ownIds_.push_back(entry.first);
     }
-    if (auto kept = underWay.find(id); kept != underWay.end()) {
+    return ownIds_;
+  }
+
+  // The state of the record at the next place of sceneDic, of id `id`.
+  void Settle(int32_t id, StateInfo& state) {
+    const bool installed = installedAt_[settled_++];
+    if (fresh_ != added_.size() && added_[fresh_] == id) {
+      state = StateInfo();
+      ++fresh_;
+    }
+    if (auto kept = underWay_.find(id); kept != underWay_.end()) {
       state = kept->second;
     } else if (installed) {
       state.stateType = StateType::InstallDone;
     } else {
       state = StateInfo();
     }
-  };
-  // The ids of sceneDic in order, walked by the passes below instead of the
-  // records themselves (a record is a few hundred bytes, an id four). When
-  // every record was added they are the ids added.
-  std::vector<int32_t> ownIds;
-  if (added.size() != sceneDic.size()) {
-    ownIds.reserve(sceneDic.size());
-    for (const auto& entry : sceneDic) ownIds.push_back(entry.first);
   }
-  const std::vector<int32_t>& ids = added.size() == sceneDic.size() ? added : ownIds;
-  const bool sameIds = stateDic.size() == ids.size() &&
-                       std::equal(ids.begin(), ids.end(), stateDic.begin(),
-                                  [](int32_t id, const auto& state) { return id == state.first; });
-  if (sameIds) {
-    // The usual reload: every state stays where it is and is set in place.
-    auto state = stateDic.begin();
-    for (int32_t id : ids) settle(id, (state++)->second);
-  } else {
+
+  // Every state recomputed, exactly one per record.
+  void SettleStates() {
+    const std::vector<int32_t>& ids = Ids();
+    StateMap& stateDic = mgr_.stateDic;
+    const bool sameIds = stateDic.size() == ids.size() &&
+                         std::equal(ids.begin(), ids.end(), stateDic.begin(),
+                                    [](int32_t id, const auto& state) { return id == state.first; });
+    if (sameIds) {
+      // The usual reload: every state stays where it is and is set in place.
+      auto state = stateDic.begin();
+      for (int32_t id : ids) Settle(id, (state++)->second);
+      return;
+    }
     // States for ids without a record go; records without one get one.
     std::vector<std::pair<int32_t, StateInfo>> states;
     states.reserve(ids.size());
@@ -305,35 +334,63 @@ void InstallMgr::InitData() {
     for (int32_t id : ids) {
       while (old != stateDic.end() && old->first < id) ++old;
       states.emplace_back(id, old != stateDic.end() && old->first == id ? std::move(old->second) : StateInfo());
-      settle(id, states.back().second);
+      Settle(id, states.back().second);
     }
     stateDic.AssignSorted(std::move(states));
   }
-  listScenes_.clear();
-  listScenes_.reserve(sceneDic.size());
-  std::vector<uint32_t> installed;
-  auto state = stateDic.begin();
-  for (uint32_t place = 0; place < sceneDic.size(); ++place, ++state) {
-    (state->second.stateType == StateType::InstallDone ? installed : listScenes_).push_back(place);
+
+  // The list shows the packages not installed first, then the installed
+  // ones, each group in ascending id: the order of sceneDic.
+  void OrderList() {
+    std::vector<uint32_t>& list = mgr_.listScenes_;
+    list.clear();
+    list.reserve(mgr_.sceneDic.size());
+    std::vector<uint32_t> installed;
+    auto state = mgr_.stateDic.begin();
+    for (uint32_t place = 0; place < mgr_.sceneDic.size(); ++place, ++state) {
+      (state->second.stateType == StateType::InstallDone ? installed : list).push_back(place);
+    }
+    list.insert(list.end(), installed.begin(), installed.end());
+    mgr_.RebuildIndexMap(Ids());
   }
-  listScenes_.insert(listScenes_.end(), installed.begin(), installed.end());
-  RebuildIndexMap(ids);
 
   // A package under way that the list no longer holds leaves the queues and
   // its download stops; an installation already handed to the host ends as
   // after a removal.
-  bool slotFreed = false;
-  for (const auto& [id, state] : underWay) {
-    if (!sceneDic.contains(id)) slotFreed = DropUnlisted(id) || slotFreed;
+  void LetGoUnlisted() {
+    for (const auto& entry : underWay_) {
+      if (!mgr_.sceneDic.contains(entry.first)) slotFreed_ = mgr_.DropUnlisted(entry.first) || slotFreed_;
+    }
   }
 
-  if (InstallPanel* panel = OpenPanel()) {
-    panel->UpdateList();
-    panel->SetDeviceGone(!deviceReachable_);
+  void Finish() {
+    if (InstallPanel* panel = InstallMgr::OpenPanel()) {
+      panel->UpdateList();
+      panel->SetDeviceGone(!mgr_.deviceReachable_);
+    }
+    if (slotFreed_) mgr_.DownloadInternal();
+    mgr_.Save();
   }
-  if (slotFreed) DownloadInternal();
-  Save();
-}
+
+  InstallMgr& mgr_;
+  std::map<int32_t, StateInfo> underWay_;
+  std::optional<StoredSceneMap> storedScenes_;
+  std::optional<StoredStateMap> storedStates_;
+  KnownIds knownIds_;
+  // The catalogue read, its records moved straight out of it into sceneDic.
+  std::optional<InstallerData> data_;
+  size_t knownLeftOut_ = 0;
+  InstallerData::Records* records_ = nullptr;  // the kind chosen, in data_
+  bool replacingAll_ = false;
+  std::vector<int32_t> added_;       // ascending
+  std::vector<uint8_t> installedAt_;  // by place in sceneDic
+  std::vector<int32_t> ownIds_;
+  size_t fresh_ = 0;    // the next of added_ that Settle meets
+  size_t settled_ = 0;  // the places Settle has set
+  bool slotFreed_ = false;
+};
+
+void InstallMgr::InitData() { CatalogueLoad(*this).Run(); }
 
 std::map<int32_t, StateInfo> InstallMgr::UnderWayStates() const {
   std::map<int32_t, StateInfo> out;

@@ -197,6 +197,12 @@ std::optional<InstallerData> InstallerData::FromJson(std::string_view text, cons
   return ReadDocument(Parse(parser, padded.data(), padded.size()), known);
 }
 
+std::optional<InstallerData> InstallerData::FromJsonDocument(std::string_view text, const KnownId& known) {
+  simdjson::padded_string padded(text);
+  simdjson::dom::parser parser;
+  return ReadDocument(Parse(parser, padded.data(), padded.size()), known);
+}
+
 std::optional<InstallerData> InstallerData::FromJsonInPlace(std::string& text, const KnownId& known) {
   size_t unused = 0;
   return FromJsonInPlace(text, known, unused, false);

@@ -47,6 +47,10 @@ struct InstallerData {
   // them. Where the keys of kind 0 repeat they are kept bare instead, as
   // FromJsonInPlace keeps them, and none is counted.
   static std::optional<InstallerData> FromJsonInPlace(std::string& text, const KnownId& known, size_t& leftOut);
+  // The thorough reader alone: the whole text parsed into a document tree,
+  // then read member by member. FromJson gives what this gives; its short
+  // way for plain catalogues must never differ from it.
+  static std::optional<InstallerData> FromJsonDocument(std::string_view text, const KnownId& known = {});
 
  private:
   static std::optional<InstallerData> FromJsonInPlace(std::string& text, const KnownId& known, size_t& leftOut,

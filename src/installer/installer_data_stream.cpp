@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <simdjson.h>
 
+#include "core/dense_id_bits.h"
 #include "engine/reflect/json_value.h"
 
 namespace skyloft::catalogue_stream {
@@ -21,6 +22,7 @@ namespace {
 namespace od = simdjson::ondemand;
 using Json = nlohmann::ordered_json;
 using engine::reflect::Kind;
+using MyFramework::DenseIdBits;
 
 // Thrown where the pass leaves the text to the thorough reader.
 struct Unsure {};
@@ -51,7 +53,9 @@ std::string_view NameOf(od::field& member) {
 }
 
 // A string value: its characters in the text when they hold no escape,
-// unescaped otherwise. The value is left unread, so the iteration skips it.
+// unescaped otherwise. The value is consumed either way: a value left
+// unread would be skipped by the iteration, which at depth only counts
+// brackets and so would let through text that is not JSON ("a":"":}).
 std::string_view TextOf(od::value& value) {
   std::string_view raw = value.raw_json_token();
   // The token runs up to the next structural character.
@@ -59,8 +63,10 @@ std::string_view TextOf(od::value& value) {
     raw.remove_suffix(1);
   if (raw.size() < 2 || raw.front() != '"' || raw.back() != '"') throw Unsure{};
   const std::string_view inner = raw.substr(1, raw.size() - 2);
-  if (std::memchr(inner.data(), '\\', inner.size()) == nullptr) return inner;
-  return Take(value.get_string());
+  if (std::memchr(inner.data(), '\\', inner.size()) != nullptr) return Take(value.get_string());
+  // Moves past the string without copying it anywhere.
+  Take(value.get_raw_json_string());
+  return inner;
 }
 
 int32_t DecimalKey(std::string_view text) {
@@ -205,6 +211,11 @@ bool ReadRecord(od::object record, const InstallerData::KnownId& known, InfoForI
           continue;
         }
       }
+      // simdjson's on-demand parse of a decimal with many digits can be
+      // wrong (104445555555555.4444 comes out as 0), and a whole decimal
+      // such as 5.0 is a valid integer: such a value is left to the
+      // thorough reader, whose parse is exact.
+      if (n.get_number_type() == od::number_type::floating_point_number) throw Unsure{};
       json = NumberJson(n);
     } else {
       json = ToJson(value, depth + 1);
@@ -220,20 +231,15 @@ bool ReadRecord(od::object record, const InstallerData::KnownId& known, InfoForI
   return false;
 }
 
-// Whether any of the keys repeats. Keys are mostly dense: then one bit per
-// key in their range tells; otherwise the sorted keys do.
+// Whether any of the keys repeats: told by one bit per key where the keys
+// are mostly dense, else by the sorted keys.
 bool AnyRepeats(std::vector<int32_t> keys) {
   if (keys.size() < 2) return false;
   const auto [low, high] = std::minmax_element(keys.begin(), keys.end());
-  const uint64_t range = static_cast<uint64_t>(int64_t(*high) - *low) + 1;
-  if (range <= 64 * keys.size() + 4096) {
-    std::vector<uint64_t> seen((range + 63) / 64);
-    const int32_t base = *low;
+  if (DenseIdBits::WorthIt(*low, *high, keys.size())) {
+    DenseIdBits seen(*low, *high);
     for (int32_t key : keys) {
-      const uint64_t at = static_cast<uint64_t>(int64_t(key) - base);
-      const uint64_t bit = uint64_t(1) << (at % 64);
-      if (seen[at / 64] & bit) return true;
-      seen[at / 64] |= bit;
+      if (!seen.Insert(key)) return true;
     }
     return false;
   }

@@ -77,17 +77,11 @@ void ABMgr::LoadResAsync(const std::string& path, std::type_index type, Callback
 }
 
 engine::Routine ABMgr::LoadResAsyncInternal(std::string path, Callback callBack) {
-  auto request = StartRead(path, std::nullopt);
-  co_yield request;
-  auto result = engine::ApplyInstantiationRule(request->GetAsset());
-  if (callBack) callBack(result);
+  return DeliverAsset([this, path] { return StartRead(path, std::nullopt); }, std::move(callBack));
 }
 
 engine::Routine ABMgr::LoadResAsyncInternal(std::string path, std::type_index type, Callback callBack) {
-  auto request = StartRead(path, type);
-  co_yield request;
-  auto result = engine::ApplyInstantiationRule(request->GetAsset());
-  if (callBack) callBack(result);
+  return DeliverAsset([this, path, type] { return StartRead(path, type); }, std::move(callBack));
 }
 
 void ABMgr::UnLoad(const std::string& abName) {

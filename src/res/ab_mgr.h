@@ -19,6 +19,7 @@
 #include "engine/assets/instantiation_rule.h"
 #include "engine/loop/routine.h"
 #include "engine/scene/scene_object.h"
+#include "res/asset_delivery.h"
 
 namespace MyFramework {
 
@@ -62,10 +63,7 @@ class ABMgr : public SingleBase<ABMgr> {
   engine::Routine LoadResAsyncInternal(std::string path, std::type_index type, Callback callBack);
   template <typename T>
   engine::Routine LoadResAsyncInternal(std::string path, TypedCallback<T> callBack) {
-    auto request = StartRead(path, std::type_index(typeid(T)));
-    co_yield request;
-    auto result = engine::TypedResult<T>(engine::ApplyInstantiationRule(request->GetAsset()));
-    if (callBack) callBack(result);
+    return LoadResAsyncInternal(std::move(path), std::type_index(typeid(T)), AsLoadedCallback<T>(std::move(callBack)));
   }
 
   // Closes a held package (its assets already read stay alive) and forgets

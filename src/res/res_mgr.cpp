@@ -23,17 +23,11 @@ void ResMgr::LoadResAsync(const std::string& resPath, std::type_index type, Call
 }
 
 engine::Routine ResMgr::LoadResAsyncInternal(std::string resPath, Callback callBack) {
-  auto request = engine::Resources::LoadAsync(resPath);
-  co_yield request;
-  auto result = engine::ApplyInstantiationRule(request->GetAsset());
-  if (callBack) callBack(result);
+  return DeliverAsset([resPath] { return engine::Resources::LoadAsync(resPath); }, std::move(callBack));
 }
 
 engine::Routine ResMgr::LoadResAsyncInternal(std::string resPath, std::type_index type, Callback callBack) {
-  auto request = engine::Resources::LoadAsync(resPath, type);
-  co_yield request;
-  auto result = engine::ApplyInstantiationRule(request->GetAsset());
-  if (callBack) callBack(result);
+  return DeliverAsset([resPath, type] { return engine::Resources::LoadAsync(resPath, type); }, std::move(callBack));
 }
 
 void ResMgr::UnloadRes(const engine::AssetPtr& res) { engine::Resources::UnloadAsset(res); }

@@ -13,6 +13,7 @@
 #include "engine/assets/instantiation_rule.h"
 #include "engine/assets/resources.h"
 #include "engine/loop/routine.h"
+#include "res/asset_delivery.h"
 
 namespace MyFramework {
 
@@ -45,10 +46,7 @@ class ResMgr : public SingleBase<ResMgr> {
   engine::Routine LoadResAsyncInternal(std::string resPath, std::type_index type, Callback callBack);
   template <typename T>
   engine::Routine LoadResAsyncInternal(std::string resPath, TypedCallback<T> callBack) {
-    auto request = engine::Resources::LoadAsync(resPath, std::type_index(typeid(T)));
-    co_yield request;
-    auto result = engine::TypedResult<T>(engine::ApplyInstantiationRule(request->GetAsset()));
-    if (callBack) callBack(result);
+    return LoadResAsyncInternal(std::move(resPath), std::type_index(typeid(T)), AsLoadedCallback<T>(std::move(callBack)));
   }
 
   // Releases one asset; the next load reads it again.

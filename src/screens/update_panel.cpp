@@ -61,10 +61,10 @@ void UpdatePanel::FitNotes() {
   auto* content = engine::GetRectTransform(txtContent->GetSceneObject());
   const engine::Rect view = notesScroll->viewport->CanvasRect();
   const float textHeight = engine::WrappedTextHeight(*txtContent, view.width);
-  content->sizeDelta = {content->sizeDelta.x, std::max(view.height, std::ceil(textHeight))};
+  content->sizeDelta = {content->sizeDelta->x, std::max(view.height, std::ceil(textHeight))};
   // Back inside the notes when they got shorter.
-  content->anchoredPosition = {content->anchoredPosition.x,
-                               std::clamp(content->anchoredPosition.y, 0.0f, content->sizeDelta.y - view.height)};
+  content->anchoredPosition = {content->anchoredPosition->x,
+                               std::clamp(content->anchoredPosition->y, 0.0f, content->sizeDelta->y - view.height)};
   PlaceScrollHint();
 }
 
@@ -72,14 +72,14 @@ void UpdatePanel::PlaceScrollHint() {
   if (!scrollHint || !notesScroll || !notesScroll->viewport || !txtContent) return;
   auto* content = engine::GetRectTransform(txtContent->GetSceneObject());
   const float viewHeight = notesScroll->viewport->CanvasRect().height;
-  const float contentHeight = content->sizeDelta.y;
+  const float contentHeight = content->sizeDelta->y;
   const bool more = contentHeight > viewHeight + 0.5f;
   scrollHint->GetSceneObject()->SetActive(more);
   if (!more) return;
   const float length = std::max(24.0f, viewHeight * viewHeight / contentHeight);
-  const float scrolled = std::clamp(content->anchoredPosition.y / (contentHeight - viewHeight), 0.0f, 1.0f);
-  scrollHint->sizeDelta = {scrollHint->sizeDelta.x, length};
-  scrollHint->anchoredPosition = {scrollHint->anchoredPosition.x, -(viewHeight - length) * scrolled};
+  const float scrolled = std::clamp(content->anchoredPosition->y / (contentHeight - viewHeight), 0.0f, 1.0f);
+  scrollHint->sizeDelta = {scrollHint->sizeDelta->x, length};
+  scrollHint->anchoredPosition = {scrollHint->anchoredPosition->x, -(viewHeight - length) * scrolled};
 }
 
 void UpdatePanel::OnInit() {}

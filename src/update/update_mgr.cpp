@@ -108,10 +108,16 @@ engine::Routine UpdateMgr::Checkout() {
   } catch (const std::exception& e) {
     engine::WriteFailures::Report(e.what());
   }
-  LogMgr::Log("local version code:" + (ownVersion ? appVersion : std::string("none (not installed)")));
+  // A device that does not answer has said nothing of its installer: no
+  // update is offered from the missing answer, and the list (which says the
+  // device is gone) opens.
+  const bool unknown = !ownVersion && !engine::android::Player::DeviceReachable();
+  LogMgr::Log("local version code:" + (ownVersion       ? appVersion
+                                       : unknown        ? std::string("unknown (the device does not answer)")
+                                                        : std::string("none (not installed)")));
   LogMgr::Log("remote version code:" + remoteVersion.versionID);
-  if (ownVersion && appVersion == remoteVersion.versionID) {
-    LogMgr::LogGreen("already the latest version");
+  if (unknown || (ownVersion && appVersion == remoteVersion.versionID)) {
+    if (!unknown) LogMgr::LogGreen("already the latest version");
     UIMgr::Instance().Hide<UpdatePanel>();
     GameMgr::Instance().Start();
     co_return;

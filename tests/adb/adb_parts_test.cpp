@@ -116,6 +116,26 @@ TEST(ChildProcessTest, ArgumentsGoAsTheyAreAndTimeLimitsHold) {
   EXPECT_EQ(input.out, "");
 }
 
+TEST(ChildProcessTest, OutputWithoutEndIsCutAtTheLimitAndTheProgramStopped) {
+  using engine::process::RunChildProcess;
+  const size_t limit = size_t{1} << 20;
+  // On either pipe, and on both together.
+  for (const char* script : {"yes", "yes >&2", "yes & yes >&2"}) {
+    SCOPED_TRACE(script);
+    auto r = RunChildProcess({"sh", "-c", script}, {.timeoutSeconds = 20, .stop = nullptr, .maxOutputBytes = limit});
+    EXPECT_TRUE(r.tooMuchOutput);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_FALSE(r.Succeeded());
+    EXPECT_EQ(r.out.size() + r.err.size(), limit);
+    EXPECT_NE(r.Problem().find("printed more than 1 MiB and was stopped"), std::string::npos) << r.Problem();
+  }
+  // An answer of exactly the limit is whole.
+  auto whole = RunChildProcess({"head", "-c", std::to_string(limit), "/dev/zero"},
+                               {.timeoutSeconds = 20, .stop = nullptr, .maxOutputBytes = limit});
+  EXPECT_TRUE(whole.Succeeded()) << whole.Problem();
+  EXPECT_EQ(whole.out.size(), limit);
+}
+
 }  // namespace
 }  // namespace skyloft::adb
 

@@ -101,6 +101,39 @@ TEST_F(HeadsetCommandLineTest, DevicesListsEachHeadset) {
   EXPECT_NE(r.output.find("no headset is connected"), std::string::npos) << r.output;
 }
 
+TEST_F(HeadsetCommandLineTest, AHeadsetThatHangsAtStartDoesNotAnswerAndNothingIsOffered) {
+  engine::fs::WriteAllText(dir + "/headset/hang", "all");
+  auto r = Run("run --adb --headless --frames 50 --data '" + dir + "/data' --server http://127.0.0.1:9");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.output.find("the headset SKY0001 does not answer: the package list: "), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("did not finish within 5 s"), std::string::npos) << r.output;
+  // It ended as an unplugged one does: nothing of the app ran, no update
+  // was looked for.
+  EXPECT_FALSE(engine::fs::FileExists(dir + "/data/Log"));
+  // The reading stopped at the first query without an answer.
+  auto calls = testing::ReadLines(dir + "/headset/calls.log");
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[1], R"(["-s","SKY0001","shell","pm","list","packages"])");
+
+  // `devices` cannot tell whether the apps are there.
+  r = Run("devices");
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(r.output.find("not installed"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("unknown"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("SKY0001: the main app: adb shell: "), std::string::npos) << r.output;
+}
+
+TEST_F(HeadsetCommandLineTest, GarbageFromAdbIsShownEscaped) {
+  engine::fs::WriteAllText(dir + "/headset/misbehave", "garbage-devices");
+  for (const std::string& args : {std::string("devices"), "run --adb --headless --frames 20 --data '" + dir + "/data'"}) {
+    SCOPED_TRACE(args);
+    auto r = Run(args);
+    EXPECT_EQ(r.output.find_first_of("\x1b\x07\r"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("SKY\\x1b]0;owned\\x07"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("device\\x1b[2J"), std::string::npos) << r.output;
+  }
+}
+
 // Debian's adb itself, on a server port of this test's own, with no headset.
 TEST(RealAdbTest, NoHeadsetIsThePlainError) {
   if (!engine::process::FindProgram("adb")) GTEST_SKIP() << "adb is not installed (scripts/install-deps installs it)";

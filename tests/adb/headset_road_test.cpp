@@ -177,17 +177,22 @@ TEST_F(HeadsetRoadTest, AHeadsetUnpluggedWhileIdleIsToldByTheListAfterTheNextRea
 
 TEST_F(HeadsetRoadTest, TheUpdateCheckUsesTheInstallersVersionOnTheHeadset) {
   // Without the installer on the headset there is no version of the app,
-  // and the update is offered even when the server names this build.
+  // and the update is offered even when the server names this build; a
+  // headset that stopped answering has said nothing of its installer, and
+  // the list opens (telling it is gone) without an offer.
   struct Case {
     const char* name;
     const char* installerLine;
     const char* remote;
     bool starts;
     const char* logged;
+    bool hangs = false;
   };
   for (const Case& c : {Case{"equal", "com.corvel.skyloft.installer 1.4.0\n", "1.4.0", true, "local version code:1.4.0"},
                         Case{"older", "com.corvel.skyloft.installer 1.3.0\n", "1.4.0", false, "local version code:1.3.0"},
-                        Case{"not installed", "", SKYLOFT_VERSION, false, "local version code:none"}}) {
+                        Case{"not installed", "", SKYLOFT_VERSION, false, "local version code:none"},
+                        Case{"does not answer", "com.corvel.skyloft.installer 1.3.0\n", "1.4.0", true,
+                             "local version code:unknown", true}}) {
     SCOPED_TRACE(c.name);
     StartServer();
     engine::fs::WriteAllText(serverRoot + "/assets/package_installer/Version.json",
@@ -195,7 +200,13 @@ TEST_F(HeadsetRoadTest, TheUpdateCheckUsesTheInstallersVersionOnTheHeadset) {
     engine::fs::WriteAllText(serverRoot + "/assets/package_installer/UpdateContent.txt", "notes");
     SetHeadset("packages", std::string("com.corvel.skyloft\n") + c.installerLine);
     testing::ConsoleCapture console;
+    settings.querySeconds = 1;
     Connect();
+    if (c.hangs) {
+      SetHeadset("hang", "all");
+      JavaMsgHandler::Instance()->CallJava<std::optional<std::string>>("getSceneList");  // read again
+      ASSERT_TRUE(Pump([&] { return !headset->DeviceReachable(); }));
+    }
     UpdateMgr::Instance().Update();
     // Started, or on to the notes that offer the update.
     ASSERT_TRUE(Pump([&] {
@@ -208,7 +219,7 @@ TEST_F(HeadsetRoadTest, TheUpdateCheckUsesTheInstallersVersionOnTheHeadset) {
   }
 }
 
-TEST_F(HeadsetRoadTest, AHungQueryAnswersNothingAtItsLimitAndNoFrameWaits) {
+TEST_F(HeadsetRoadTest, AHungQueryIsNoAnswerAtItsLimitAndNoFrameWaits) {
   TwoPackages();
   settings.querySeconds = 1;
   Connect();
@@ -230,8 +241,43 @@ TEST_F(HeadsetRoadTest, AHungQueryAnswersNothingAtItsLimitAndNoFrameWaits) {
   EXPECT_TRUE(JavaMsgHandler::Instance()->CallJava<std::vector<std::string>>("getInstalledApplications").empty());
   EXPECT_FALSE(JavaMsgHandler::Instance()->CallJava<std::optional<std::string>>("getSceneList"));
   EXPECT_EQ(headset->PackageVersionName(), std::nullopt);
-  EXPECT_TRUE(console.Contains("did not finish within 1 s", engine::LogType::Warning));
+  // A query that ran out of time is no answer: the headset counts as gone,
+  // as an unplugged one, and is read again until it answers.
+  EXPECT_FALSE(headset->DeviceReachable());
+  EXPECT_TRUE(console.Contains("does not answer", engine::LogType::Error));
+  EXPECT_TRUE(console.Contains("did not finish within 1 s", engine::LogType::Error));
   EXPECT_TRUE(console.Contains("java log : turnToMainApp failed", engine::LogType::Log));
+  SetHeadset("hang", "");
+  ASSERT_TRUE(Pump([&] { return headset->DeviceReachable(); }));
+  EXPECT_TRUE(JavaMsgHandler::Instance()->CallJava<bool>("mainAppExists"));
+}
+
+TEST_F(HeadsetRoadTest, AnAnswerWithoutEndIsAFailedQueryWithItsReason) {
+  struct Case {
+    const char* misbehaviour;
+    const char* reason;
+    size_t installed;   // packages the reading found
+    bool catalogue;     // whether it found the catalogue
+  };
+  for (const Case& c : {Case{"endless-list", "the package list: adb shell: ", 0, true},
+                        Case{"endless-catalogue", "the catalogue on the headset counts as none: adb exec-out: ", 3,
+                             false}}) {
+    SCOPED_TRACE(c.misbehaviour);
+    TwoPackages();
+    SetHeadset("misbehave", c.misbehaviour);
+    testing::ConsoleCapture console;
+    Connect();
+    EXPECT_TRUE(headset->DeviceReachable());
+    EXPECT_EQ(headset->Snapshot().installed.size(), c.installed);
+    EXPECT_EQ(headset->Snapshot().catalogue.has_value(), c.catalogue);
+    EXPECT_TRUE(console.Contains(c.reason, engine::LogType::Warning));
+    EXPECT_TRUE(console.Contains("printed more than", engine::LogType::Warning));
+    // The rest of the reading went on.
+    EXPECT_TRUE(headset->Snapshot().mainApp);
+    EXPECT_EQ(headset->PackageVersionName(), "1.0.0");
+    TearDown();
+    SetUp();
+  }
 }
 
 TEST_F(HeadsetRoadTest, ACatalogueWithShellWordsReachesNoCommandLine) {

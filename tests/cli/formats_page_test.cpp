@@ -13,7 +13,7 @@
 #include "engine/io/file_system.h"
 #include "engine/io/zip_archive.h"
 #include "engine/nrbf/nrbf_reader.h"
-#include "engine/render/text_markup.h"
+#include "engine/text/text_markup.h"
 #include "installer/install_mgr.h"
 #include "installer/installer_data.h"
 #include "installer/installer_world.h"

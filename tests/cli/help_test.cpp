@@ -4,6 +4,7 @@
 
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "support/command_run.h"
@@ -18,6 +19,10 @@ TEST(CommandHelp, EveryCommandExplainsEachOptionOfItsUsage) {
   auto main = RunCommand(InstallerCommand() + " --help");
   ASSERT_EQ(main.status, 0);
   EXPECT_NE(main.output.find("130  interrupted"), std::string::npos) << main.output;
+  {
+    std::istringstream lines(main.output);
+    for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
+  }
   std::set<std::string> names;
   std::regex listed(R"(\n  ([a-z][a-z-]*) )");
   for (std::sregex_iterator it(main.output.begin(), main.output.end(), listed), end; it != end; ++it) {
@@ -33,6 +38,9 @@ TEST(CommandHelp, EveryCommandExplainsEachOptionOfItsUsage) {
       const std::string usage = "usage: skyloft-installer " + name;
       ASSERT_EQ(r.output.rfind(usage, 0), 0u) << name << " " << flag << "\n" << r.output;
       EXPECT_NE(r.output.find("exit status:"), std::string::npos) << name;
+      // Every line fits a terminal of 80 columns.
+      std::istringstream lines(r.output);
+      for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << name << ": " << line;
       // Each option of the usage line is explained on a line of its own below.
       const std::string usageLine = r.output.substr(0, r.output.find('\n'));
       const std::string body = r.output.substr(usageLine.size());

@@ -1,6 +1,7 @@
 // The binary store on real files in a temporary persistent data folder.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <sys/stat.h>
 
 #include <cstring>

@@ -307,6 +307,13 @@ TEST(CatalogueReaderTest, FaultsAnywhereInTheTextAreTheThoroughReadersErrors) {
       {"an unclosed document", R"({"installDic":{"0":{"1":{"id":1})", "not JSON"},
       {"a number where a record goes", R"({"installDic":{"0":{"1":7}}})", "record \"1\" of kind \"0\" is a JSON number"},
       {"a wrong type in a known record", R"({"installDic":{"0":{"1":{"id":1,"type":"x"}}}})", "type"},
+      {"a colon after a text, with a brace too many",
+       R"({"installDic":{"1":{"1":{"id":1,"apkName":"a.apk","url":"":}}}}})", "not JSON"},
+      {"a colon after a text of a record not kept", R"({"installDic":{"0":{"1":{"id":1,"name":"n":}}}})", "not JSON"},
+      {"a second value after a text", R"({"installDic":{"0":{"5":{"id":5,"name":"n" "m"}}}})", "not JSON"},
+      {"an id with more digits than a double holds", R"({"installDic":{"0":{"1":{"id":104445555555555.4444}}}})",
+       "expected an integer"},
+      {"a type that is a fraction", R"({"installDic":{"0":{"1":{"id":1,"type":0.5}}}})", "expected an integer"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -320,6 +327,19 @@ TEST(CatalogueReaderTest, FaultsAnywhereInTheTextAreTheThoroughReadersErrors) {
       EXPECT_NE(std::string(e.what()).find(c.fragment), std::string::npos) << e.what();
     }
   }
+}
+
+// A whole number written as a decimal is a valid integer to the thorough
+// reader; the one pass leaves every decimal to it, as its own parse of long
+// ones is not exact.
+TEST(CatalogueReaderTest, DecimalsInRecordsAreReadAsTheThoroughReaderReadsThem) {
+  const std::string text = R"({"installDic":{"0":{"1":{"id":5.0,"type":1e0,"extra":104445555555555.4444}}}})";
+  std::optional<InstallerData> data;
+  EXPECT_FALSE(ReadInOnePass(text, data));
+  auto read = InstallerData::FromJson(text);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->installDic.at(0).at(1).id, 5);
+  EXPECT_EQ(read->installDic.at(0).at(1).type, 1);
 }
 
 }  // namespace

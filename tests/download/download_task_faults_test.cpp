@@ -28,20 +28,31 @@ std::pair<int64_t, int64_t> RangeOf(const Request& r) {
   return {std::stoll(v.substr(6, dash - 6)), std::stoll(v.substr(dash + 1))};
 }
 
+// The version of kFile the scripted servers name.
+const std::string kETag = "\"v1\"";
+
 Reply HeadReply(size_t length) {
-  return {StatusHead("HTTP/1.1 200 OK", {"Content-Length: " + std::to_string(length)}), ""};
+  return {StatusHead("HTTP/1.1 200 OK", {"Content-Length: " + std::to_string(length), "ETag: " + kETag}), ""};
+}
+
+// The start of kFile as an earlier run left it: with the validator of the
+// reply that wrote it, so a run resumes it.
+void WritePartial(const std::string& path, const std::string& bytes) {
+  WriteFile(path, bytes);
+  WriteFile(path + ".validator", kETag);
 }
 
 // A well-behaved reply for kFile: 206 with the asked range, end clamped.
-Reply RangeReply(const Request& r, const std::string& file = kFile) {
+// `validators`: the headers that name its version.
+Reply RangeReply(const Request& r, std::vector<std::string> validators = {"ETag: " + kETag}) {
   auto [first, last] = RangeOf(r);
-  last = std::min<int64_t>(last, static_cast<int64_t>(file.size()) - 1);
-  std::string body = file.substr(first, last - first + 1);
-  return {StatusHead("HTTP/1.1 206 Partial Content",
-                     {"Content-Length: " + std::to_string(body.size()),
-                      "Content-Range: bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" +
-                          std::to_string(file.size())}),
-          body};
+  last = std::min<int64_t>(last, static_cast<int64_t>(kFile.size()) - 1);
+  std::string body = kFile.substr(first, last - first + 1);
+  std::vector<std::string> headers = std::move(validators);
+  headers.push_back("Content-Length: " + std::to_string(body.size()));
+  headers.push_back("Content-Range: bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" +
+                    std::to_string(kFile.size()));
+  return {StatusHead("HTTP/1.1 206 Partial Content", headers), body};
 }
 
 class DownloadTaskFaultTest : public EngineTest {
@@ -52,7 +63,7 @@ class DownloadTaskFaultTest : public EngineTest {
 
 TEST_F(DownloadTaskFaultTest, AsksForTheRestUpToTheTotalLength) {
   ScriptedHttpServer server([](const Request& r) { return r.method == "HEAD" ? HeadReply(kFile.size()) : RangeReply(r); });
-  WriteFile(Path(), kFile.substr(0, 400));
+  WritePartial(Path(), kFile.substr(0, 400));
   auto task = rec.Make(server.Url("/pkg.apk"), Path());
   task->Start();
   ASSERT_TRUE(RunFramesUntil([&] { return rec.Ended(); }));
@@ -93,7 +104,7 @@ TEST_F(DownloadTaskFaultTest, WholeFileReplyToARangeRequestIsWrittenFromTheStart
     return Reply{StatusHead("HTTP/1.1 200 OK", {"Content-Length: " + std::to_string(kFile.size())}), kFile};
   });
   // Bytes on disk that differ from the server's: the reply replaces them.
-  WriteFile(Path(), std::string(300, 'x'));
+  WritePartial(Path(), std::string(300, 'x'));
   auto task = rec.Make(server.Url("/pkg.apk"), Path());
   task->Start();
   ASSERT_TRUE(RunFramesUntil([&] { return rec.Ended(); }));
@@ -120,7 +131,7 @@ TEST_F(DownloadTaskFaultTest, PartialReplyStartingElsewhere) {
                    body};
     });
     const std::string path = Path(std::to_string(c.start) + ".apk");
-    WriteFile(path, kFile.substr(0, 500));
+    WritePartial(path, kFile.substr(0, 500));
     auto task = r.Make(server.Url("/pkg.apk"), path);
     task->Start();
     ASSERT_TRUE(RunFramesUntil([&] { return r.Ended(); }));
@@ -151,7 +162,7 @@ TEST_F(DownloadTaskFaultTest, ShortBodyEndsTheRunAndTheNextRunResumes) {
                                                         std::to_string(first + 299) + "/1000"}),
                  body};
   });
-  WriteFile(Path(), kFile.substr(0, 400));
+  WritePartial(Path(), kFile.substr(0, 400));
   auto task = rec.Make(server.Url("/pkg.apk"), Path());
   task->Start();
   ASSERT_TRUE(RunFramesUntil([&] { return rec.Ended(); }, 10));
@@ -273,7 +284,7 @@ TEST_F(DownloadTaskFaultTest, NoHandlerRunsInsideStart) {
   EXPECT_TRUE(task->IsRunning());
   ASSERT_TRUE(RunFramesUntil([&] { return rec.Ended(); }));
   ASSERT_EQ(rec.errors.size(), 1u);
-  EXPECT_EQ(rec.errors[0], "Couldn't connect to server");
+  EXPECT_EQ(rec.errors[0], "cannot connect to 127.0.0.1:" + std::to_string(port) + ": Connection refused");
   EXPECT_FALSE(std::filesystem::exists(Path()));
 }
 
@@ -284,7 +295,7 @@ TEST_F(DownloadTaskFaultTest, FirstReportComesInTheStepThatSendsTheRangeRequest)
     reply.holdAfter = 0;  // nothing of the body until released
     return reply;
   });
-  WriteFile(Path(), kFile.substr(0, 250));
+  WritePartial(Path(), kFile.substr(0, 250));
   auto task = rec.Make(server.Url("/pkg.apk"), Path());
   task->Start();
   // Let the HEAD reply arrive and complete before the first frame (a
@@ -318,7 +329,7 @@ TEST_F(DownloadTaskFaultTest, OneByteShortOfALargeFileIsNotReportedAsOne) {
                                                       std::to_string(total - 1) + "/" + std::to_string(total)}),
                  "z", std::string::npos, 0};
   });
-  std::filesystem::resize_file((WriteFile(Path(), ""), Path()), total - 1);
+  std::filesystem::resize_file((WritePartial(Path(), ""), Path()), total - 1);
   ASSERT_EQ(static_cast<float>(total - 1) / static_cast<float>(total), 1.0f);
   auto task = rec.Make(server.Url("/pkg.apk"), Path());
   task->Start();
@@ -413,17 +424,18 @@ TEST_F(DownloadTaskFaultTest, BytesThatArriveWithTheFailureAreWritten) {
   EXPECT_EQ(rec.completions, 1);
 }
 
-// A body longer than the HEAD reply announced ends the run at that length.
+// A body longer than its range (and the file) ends the run at the announced
+// length.
 TEST_F(DownloadTaskFaultTest, NothingPastTheAnnouncedLengthIsWritten) {
   const std::string longer = kFile + std::string(200, 'z');
   ScriptedHttpServer server([&](const Request& r) {
     if (r.method == "HEAD") return HeadReply(kFile.size());
     return Reply{StatusHead("HTTP/1.1 206 Partial Content",
                             {"Content-Length: " + std::to_string(longer.size() - 400),
-                             "Content-Range: bytes 400-1199/1200"}),
+                             "Content-Range: bytes 400-999/1000"}),
                  longer.substr(400)};
   });
-  WriteFile(Path(), kFile.substr(0, 400));
+  WritePartial(Path(), kFile.substr(0, 400));
   auto task = rec.Make(server.Url("/pkg.apk"), Path());
   task->Start();
   ASSERT_TRUE(RunFramesUntil([&] { return rec.Ended(); }));
@@ -451,7 +463,7 @@ TEST_F(DownloadTaskFaultTest, ValidatorOfTheHeadReplyIsSentAndStored) {
         headers.push_back("Content-Length: " + std::to_string(kFile.size()));
         return Reply{StatusHead("HTTP/1.1 200 OK", headers), ""};
       }
-      return RangeReply(r);
+      return RangeReply(r, c.headers);
     });
     // A validator of earlier bytes, when the server names none, goes.
     WriteFile(Path() + ".validator", "\"old\"");
@@ -517,6 +529,51 @@ TEST_F(DownloadTaskFaultTest, ASilentNetworkEndsTheRunWithAnError) {
   }
   stalling.Release();
   engine::WebRequest::SetDefaultIdleTimeout(engine::WebRequest::kDefaultIdleTimeout);
+}
+
+}  // namespace
+}  // namespace skyloft::testing
+
+namespace skyloft::testing {
+namespace {
+
+// What each resume rule keeps of the bytes on disk: the request for the
+// rest starts where the kept bytes end, and no request is sent for a file
+// taken as complete. The file ends as the server's in every case.
+TEST_F(DownloadTaskFaultTest, EachResumeRuleKeepsWhatItTrusts) {
+  using Rule = MyFramework::DownloadTask::ResumeRule;
+  struct Case {
+    std::string name;
+    Rule rule;
+    std::string onDisk;
+    std::optional<std::string> stored;
+    std::optional<std::string> range;  // none: no GET
+  };
+  const std::string start = kFile.substr(0, 400);
+  for (const Case& c : {
+           Case{"validated: as long, none stored", Rule::Validated, kFile, std::nullopt, std::nullopt},
+           Case{"validated: partial, none stored", Rule::Validated, start, std::nullopt, "bytes=0-1000"},
+           Case{"validated only: as long, none stored", Rule::ValidatedOnly, kFile, std::nullopt, "bytes=0-1000"},
+           Case{"validated only: partial, the server's stored", Rule::ValidatedOnly, start, kETag, "bytes=400-1000"},
+           Case{"by length: partial, none stored", Rule::ByLength, start, std::nullopt, "bytes=400-1000"},
+           Case{"by length: partial, another version stored", Rule::ByLength, start, "\"v0\"", "bytes=0-1000"},
+           Case{"by length: as long, none stored", Rule::ByLength, kFile, std::nullopt, std::nullopt},
+       }) {
+    SCOPED_TRACE(c.name);
+    ScriptedHttpServer server([](const Request& r) { return r.method == "HEAD" ? HeadReply(kFile.size()) : RangeReply(r); });
+    WriteFile(Path(), c.onDisk);
+    if (c.stored) WriteFile(Path() + ".validator", *c.stored);
+    else std::filesystem::remove(Path() + ".validator");
+    DownloadRecorder r;
+    auto task = r.Make(server.Url("/pkg.apk"), Path());
+    task->resumeRule = c.rule;
+    task->Start();
+    ASSERT_TRUE(RunFramesUntil([&] { return r.Ended(); }));
+    EXPECT_EQ(r.completions, 1);
+    EXPECT_EQ(server.CountOf("GET"), c.range ? 1u : 0u);
+    if (c.range) EXPECT_EQ(server.Requests().back().Header("range"), *c.range);
+    EXPECT_EQ(ReadFile(Path()), kFile);
+  }
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include <optional>
 
 #include "download/download_recorder.h"
+#include "download/server_reply.h"
 #include "engine/io/file_system.h"
+#include "engine/net/web_request.h"
 #include "sim/content/content_server.h"
 #include "support/engine_test.h"
 #include "support/nginx_server.h"
@@ -156,17 +158,38 @@ TEST_P(DownloadTaskServerTest, BytesReachTheDiskBetweenFrames) {
   EXPECT_TRUE(ReadFile(path) == folder_->big);
 }
 
-TEST_P(DownloadTaskServerTest, ResumesAFileLeftByAnEarlierRun) {
-  std::string path = dataDir + "/small.apk";
+// The start of the file left by an earlier run is resumed only when the
+// validator stored beside it is the server's: without one, nothing says the
+// bytes are of this file, and it is downloaded from byte 0.
+TEST_P(DownloadTaskServerTest, ResumesAFileLeftByAnEarlierRunOnlyWithTheServersValidator) {
+  auto head = engine::WebRequest::Head(Url("small.apk"));
+  head->Send();
+  ASSERT_TRUE(RunFramesUntil([&] { return head->IsDone(); }));
+  const std::string validator = MyFramework::ValidatorOf(*head);
+  ASSERT_FALSE(validator.empty());
   const size_t have = kSmallSize / 3;
-  WriteFile(path, folder_->small.substr(0, have));
-  auto task = rec.Make(Url("small.apk"), path);
-  task->Start();
-  ASSERT_TRUE(RunFramesUntil([&] { return rec.Ended(); }));
-  EXPECT_EQ(rec.completions, 1);
-  ASSERT_FALSE(rec.progress.empty());
-  EXPECT_FLOAT_EQ(rec.progress.front().value, static_cast<float>(have) / static_cast<float>(kSmallSize));
-  EXPECT_TRUE(ReadFile(path) == folder_->small);
+  struct Case {
+    std::string name;
+    std::optional<std::string> stored;
+    float firstReport;
+  };
+  for (const Case& c : {Case{"server's validator: resumed", validator,
+                             static_cast<float>(have) / static_cast<float>(kSmallSize)},
+                        Case{"no validator: from byte 0", std::nullopt, 0.0f}}) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dataDir + "/small.apk";
+    WriteFile(path, folder_->small.substr(0, have));
+    if (c.stored) WriteFile(path + ".validator", *c.stored);
+    else std::filesystem::remove(path + ".validator");
+    DownloadRecorder r;
+    auto task = r.Make(Url("small.apk"), path);
+    task->Start();
+    ASSERT_TRUE(RunFramesUntil([&] { return r.Ended(); }));
+    EXPECT_EQ(r.completions, 1);
+    ASSERT_FALSE(r.progress.empty());
+    EXPECT_FLOAT_EQ(r.progress.front().value, c.firstReport);
+    EXPECT_TRUE(ReadFile(path) == folder_->small);
+  }
 }
 
 // A file exactly as long as the server's with no stored validator (left by

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "engine/io/file_system.h"
-#include "engine/render/texture_io.h"
+#include "engine/io/texture_files.h"
 #include "screens_app_run.h"
 #include "support/xvfb_server.h"
 

@@ -17,7 +17,7 @@
 #include "support/device_test.h"
 #include "engine/io/file_system.h"
 #include "engine/io/zip_archive.h"
-#include "engine/render/texture_io.h"
+#include "engine/io/texture_files.h"
 #include "sim/content/content_server.h"
 #include "support/engine_test.h"
 

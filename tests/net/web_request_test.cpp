@@ -9,7 +9,7 @@
 #include <random>
 #include <thread>
 
-#include "engine/net/image_decoder.h"
+#include "engine/image/texture_io.h"
 #include "sim/content/content_server.h"
 #include "support/engine_test.h"
 #include "support/nginx_server.h"
@@ -97,15 +97,35 @@ TEST_F(WebRequestTest, ErrorTextsArePlainAndStable) {
   }
   for (const Case& c : {Case{server.Url("/missing"), "HTTP/1.1 404 Not Found"},
                         Case{server.Url("/teapot"), "HTTP/1.1 418 I'm a teapot"},
-                        Case{"http://127.0.0.1:" + std::to_string(closedPort) + "/x", "Couldn't connect to server"},
+                        Case{"http://127.0.0.1:" + std::to_string(closedPort) + "/x",
+                             "cannot connect to 127.0.0.1:" + std::to_string(closedPort) + ": Connection refused"},
                         Case{"ftp://127.0.0.1/x", "Unsupported protocol"}}) {
     SCOPED_TRACE(c.url);
     auto r = WebRequest::Get(c.url);
     r->Send();
     ASSERT_TRUE(WaitDone(r));
-    EXPECT_EQ(r->Error(), c.error);
+    EXPECT_EQ(r->Error().substr(0, c.error.size()), c.error);
     // The body of an error response is not offered as the body asked for.
     EXPECT_EQ(r->BodyLength(), 0);
+  }
+}
+
+// The program's User-Agent goes with every request that sets none itself.
+TEST_F(WebRequestTest, RequestsCarryTheDefaultUserAgent) {
+  ScriptedHttpServer server([](const Request&) { return Reply{StatusHead("HTTP/1.1 200 OK", {"Content-Length: 0"}), ""}; });
+  WebRequest::SetDefaultUserAgent("skyloft-installer/9.9");
+  auto plain = WebRequest::Head(server.Url("/a"));
+  auto own = WebRequest::Get(server.Url("/b"));
+  own->SetRequestHeader("User-Agent", "other/1");
+  plain->Send();
+  own->Send();
+  const bool done = WaitDone(plain) && WaitDone(own);
+  WebRequest::SetDefaultUserAgent("");
+  ASSERT_TRUE(done);
+  auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  for (const auto& r : requests) {
+    EXPECT_EQ(r.Header("user-agent"), r.path == "/a" ? "skyloft-installer/9.9" : "other/1") << r.path;
   }
 }
 
@@ -377,7 +397,8 @@ TEST(WebRequestTlsTest, CertificatesAreVerified) {
   auto r = WebRequest::Get(nginx.BaseUrl() + "/a.txt");
   r->Send();
   ASSERT_TRUE(WaitDone(r));
-  EXPECT_EQ(r->Error(), "SSL peer certificate or SSH remote key was not OK");
+  // The certificate's reason, in the words of the TLS library.
+  EXPECT_EQ(r->Error(), "the certificate of " + nginx.BaseUrl().substr(8) + " is refused: self-signed certificate");
   EXPECT_EQ(r->BodyLength(), 0);
   nginx.Stop();
   RemoveTree(dir);

@@ -140,16 +140,16 @@ TEST_P(IdleFrameTest, NextFrameShowsTheChange) {
 }
 
 const IdleCase kCases[] = {
-    {"IconMoves", [](Scene& s) { s.Rect(s.icon)->anchoredPosition.x += 7; }},
-    {"IconResizes", [](Scene& s) { s.Rect(s.icon)->sizeDelta.y += 9; }},
+    {"IconMoves", [](Scene& s) { s.Rect(s.icon)->anchoredPosition += Vector2{7, 0}; }},
+    {"IconResizes", [](Scene& s) { s.Rect(s.icon)->sizeDelta += Vector2{0, 9}; }},
     {"IconPivotMoves", [](Scene& s) { s.Rect(s.icon)->pivot = {0.5f, 0.5f}; }},
     {"IconAnchorsMove", [](Scene& s) { s.Rect(s.icon)->anchorMax = {0.3f, 0.2f}; }},
-    {"IconLowerAnchorMoves", [](Scene& s) { s.Rect(s.icon)->anchorMin.y = 0.1f; }},
-    {"IconWidens", [](Scene& s) { s.Rect(s.icon)->sizeDelta.x += 5; }},
-    {"HolderScalesUpright", [](Scene& s) { s.Rect(s.holder)->localScale.y = 1.5f; }},
-    {"HolderMoves", [](Scene& s) { s.Rect(s.holder)->anchoredPosition.y -= 11; }},
+    {"IconLowerAnchorMoves", [](Scene& s) { s.Rect(s.icon)->anchorMin = {s.Rect(s.icon)->anchorMin->x, 0.1f}; }},
+    {"IconWidens", [](Scene& s) { s.Rect(s.icon)->sizeDelta += Vector2{5, 0}; }},
+    {"HolderScalesUpright", [](Scene& s) { s.Rect(s.holder)->localScale = {s.Rect(s.holder)->localScale->x, 1.5f}; }},
+    {"HolderMoves", [](Scene& s) { s.Rect(s.holder)->anchoredPosition -= Vector2{0, 11}; }},
     {"HolderScales", [](Scene& s) { s.Rect(s.holder)->localScale = {1.25f, 1.25f}; }},
-    {"CanvasRootResizes", [](Scene& s) { s.Rect(s.second)->sizeDelta.y -= 40; }},
+    {"CanvasRootResizes", [](Scene& s) { s.Rect(s.second)->sizeDelta -= Vector2{0, 40}; }},
     {"IconColour", [](Scene& s) { s.icon->color = *Color::FromHex("#80FF80"); }},
     {"IconTint", [](Scene& s) { s.icon->SetTintColor(Color(0.5f, 0.5f, 1.0f)); }},
     {"IconOverrideSprite", [](Scene& s) { s.icon->overrideSprite = Checker(); s.icon->overrideSprite->x = 4; }},
@@ -200,7 +200,7 @@ const IdleCase kCases[] = {
     {"GroupHidesAll", [](Scene& s) { s.group->alpha = 0; }},
     {"GroupIgnoresParents", [](Scene& s) { s.iconGroup->ignoreParentGroups = true; }},
     {"MaskDisabled", [](Scene& s) { s.plainMask->SetEnabled(false); }},
-    {"ContentScrolls", [](Scene& s) { s.content->anchoredPosition.y += 60; }},
+    {"ContentScrolls", [](Scene& s) { s.content->anchoredPosition += Vector2{0, 60}; }},
     {"ScrollViewportGoes",
      [](Scene& s) {
        s.mask->SetEnabled(false);
@@ -208,7 +208,7 @@ const IdleCase kCases[] = {
      }},
     {"CanvasOrderSwaps", [](Scene& s) { s.second->GetComponent<Canvas>()->sortingOrder = -1; }},
     {"ObjectDeactivated", [](Scene& s) { s.icon->GetSceneObject()->SetActive(false); }},
-    {"SiblingsReorder", [](Scene& s) { s.Rect(s.bar)->anchoredPosition.y = 30; s.bar->GetSceneObject()->SetAsFirstSibling(); }},
+    {"SiblingsReorder", [](Scene& s) { s.Rect(s.bar)->anchoredPosition = {s.Rect(s.bar)->anchoredPosition->x, 30}; s.bar->GetSceneObject()->SetAsFirstSibling(); }},
     {"ImageAdded", [](Scene& s) { MakeImage(s.holder, "New", 300, 300, 50, 50, *Color::FromHex("#FFFFFF")); }},
     {"ImageDestroyed", [](Scene& s) { SceneObject::DestroyImmediate(s.bar->GetSceneObject()); }},
     {"FocusRingShows", [](Scene& s) { EventSystem::Current().SetSelected(s.icon->GetSceneObject()); }},
@@ -254,6 +254,53 @@ TEST_F(EngineTest, IdleFrameSeesChangesAfterIdleFrames) {
   // A new background redraws everything.
   kept.background = Color::FromRgba32(0x203040FF);
   check("background");
+  cairo_surface_destroy(surface);
+}
+
+// A widget setting the renderer has never heard of is covered: it notes its
+// change on its owner, and the next frame draws the widget's area again.
+class BadgedImage : public Image {
+ public:
+  Noted<int> badge{this, 0};
+};
+
+TEST_F(EngineTest, ANewWidgetSettingRedrawsWithoutBeingListedAnywhere) {
+  Build();
+  auto* holder = MakeRect(Canvas::ActiveCanvases().front()->GetSceneObject(), "Badged", 40, 600, 30, 30);
+  auto* badged = holder->AddComponent<BadgedImage>();
+  UIRenderer kept;
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1280, 720);
+  kept.DrawScene(surface);
+  EXPECT_FALSE(kept.DrawScene(surface));
+  badged->badge = 3;
+  EXPECT_TRUE(kept.DrawScene(surface));
+  ASSERT_EQ(kept.LastDamage().size(), 1u);
+  const PixelBox b = kept.LastDamage()[0];
+  EXPECT_TRUE(b.x0 <= 40 && b.x1 >= 70 && b.y0 <= 90 && b.y1 >= 120) << b.x0 << "," << b.y0 << " " << b.x1 << "," << b.y1;
+  EXPECT_LT(b.Area(), 40 * 40);
+  EXPECT_FALSE(kept.DrawScene(surface));
+  // The same value again is no change.
+  badged->badge = 3;
+  EXPECT_FALSE(kept.DrawScene(surface));
+  cairo_surface_destroy(surface);
+}
+
+// Setting what every setting already is (as code refreshing a panel each
+// frame does) keeps the frame idle.
+TEST_F(EngineTest, SettingTheSameValuesAgainKeepsTheFrameIdle) {
+  Scene s = Build();
+  UIRenderer kept;
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1280, 720);
+  kept.DrawScene(surface);
+  EXPECT_FALSE(kept.DrawScene(surface));
+  s.label->text = std::string(s.label->text.Get());
+  s.bar->SetFillAmount(0.4f);
+  s.icon->sprite = s.sprite;
+  s.group->alpha = 0.8f;
+  s.Rect(s.icon)->anchoredPosition = s.Rect(s.icon)->anchoredPosition.Get();
+  s.icon->SetTintColor(s.icon->TintColor());
+  s.plainMask->SetEnabled(true);
+  EXPECT_FALSE(kept.DrawScene(surface));
   cairo_surface_destroy(surface);
 }
 

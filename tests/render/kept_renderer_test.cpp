@@ -93,7 +93,7 @@ TEST_F(KeptRendererTest, FramesMatchAFreshRenderer) {
   };
   for (const auto& step : steps) {
     step.change();
-    content->anchoredPosition.y = step.scroll;
+    content->anchoredPosition = {content->anchoredPosition->x, step.scroll};
     for (size_t i = 0; i < std::size(sizes); ++i) {
       auto [w, h] = sizes[i];
       UIRenderer fresh;

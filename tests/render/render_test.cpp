@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/render/texture_io.h"
+#include "engine/image/texture_io.h"
+#include "engine/io/texture_files.h"
 #include "engine/widgets/canvas_group.h"
 #include "engine/widgets/rect_mask.h"
 #include "engine/widgets/scroll_rect.h"

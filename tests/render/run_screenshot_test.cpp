@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "engine/io/file_system.h"
-#include "engine/render/texture_io.h"
+#include "engine/io/texture_files.h"
 #include "support/command_run.h"
 #include "support/engine_test.h"
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/io/console.h"
-#include "engine/render/text_markup.h"
+#include "engine/text/text_markup.h"
 
 namespace engine {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/render/text_markup.h"
+#include "engine/text/text_markup.h"
 #include "engine/render/text_measure.h"
 #include "engine/widgets/text.h"
 

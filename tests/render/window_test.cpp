@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "engine/loop/frame_loop.h"
-#include "engine/render/texture_io.h"
+#include "engine/io/texture_files.h"
 #include "engine/scene/scene_object.h"
 #include "engine/widgets/button.h"
 #include "engine/widgets/event_system.h"

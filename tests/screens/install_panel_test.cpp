@@ -193,7 +193,7 @@ TEST_F(InstallPanelTest, RowsCopiedFromAnyStateStartClean) {
   Panel()->listInstall->RefreshAll();
   Frames(1);
   auto* content = Panel()->listInstall->ListRect();
-  content->anchoredPosition.y = 600;  // six rows on
+  content->anchoredPosition = {content->anchoredPosition->x, 600};  // six rows on
   Frames(2);
   for (int index = 6; index <= 10; ++index) {
     auto* r = Row(index);

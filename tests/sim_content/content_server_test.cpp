@@ -277,16 +277,32 @@ TEST(ContentServerRateTest, HoldsATransferToItsRate) {
   RemoveTree(root);
 }
 
-TEST(ContentServerStartTest, MissingFolderIsAClearError) {
-  sim::ContentServerOptions options;
-  options.root = "/nonexistent/skyloft-folder";
-  sim::ContentServer server(options);
-  try {
-    server.Start();
-    FAIL() << "started";
-  } catch (const std::runtime_error& e) {
-    EXPECT_EQ(std::string(e.what()), "cannot serve /nonexistent/skyloft-folder: no such folder");
+TEST(ContentServerStartTest, AFolderThatIsMissingOrAFileIsAClearError) {
+  const std::string file = MakeTempDir("skyloft-serve-file") + "/a.txt";
+  std::ofstream(file) << "not a folder";
+  for (const auto& [root, says] : std::vector<std::pair<std::string, std::string>>{
+           {"/nonexistent/skyloft-folder", "cannot serve /nonexistent/skyloft-folder: no such folder"},
+           {file, "cannot serve " + file + ": it is a file, not a folder"}}) {
+    sim::ContentServerOptions options;
+    options.root = root;
+    sim::ContentServer server(options);
+    try {
+      server.Start();
+      ADD_FAILURE() << "started on " << root;
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()), says);
+    }
   }
+  RemoveTree(file.substr(0, file.rfind('/')));
+}
+
+// The exit statuses serve --help lists are the ones it has: Ctrl-C is how it
+// is meant to end, with 0.
+TEST(ServeCommandTest, HelpListsTheExitStatusesItHas) {
+  auto help = RunCommand(InstallerCommand() + " serve --help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.output.find("  0    stopped by Ctrl-C or a termination signal"), std::string::npos) << help.output;
+  EXPECT_EQ(help.output.find("130"), std::string::npos) << help.output;
 }
 
 TEST(ServeCommandTest, PrintsWhereItServesAndStopsOnCtrlC) {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "engine/render/texture.h"
+#include "engine/image/texture.h"
 
 namespace skyloft::testing {
 

@@ -9,7 +9,7 @@
 #include <chrono>
 #include <string>
 
-#include "engine/render/texture.h"
+#include "engine/image/texture.h"
 
 namespace skyloft::testing {
 

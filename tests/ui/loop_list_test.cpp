@@ -99,8 +99,8 @@ TEST_F(LoopListTest, ContentSizeCoversEveryLineWithItsSpacing) {
       l.padding.bottom = c.padBottom;
     });
     list->SetItemCount(c.count);
-    EXPECT_FLOAT_EQ(list->ListRect()->sizeDelta.y, c.height) << c.count << " items, " << c.numPerRow << " per row";
-    EXPECT_FLOAT_EQ(list->ListRect()->sizeDelta.x, 0);
+    EXPECT_FLOAT_EQ(list->ListRect()->sizeDelta->y, c.height) << c.count << " items, " << c.numPerRow << " per row";
+    EXPECT_FLOAT_EQ(list->ListRect()->sizeDelta->x, 0);
   }
 }
 
@@ -190,7 +190,7 @@ TEST_F(LoopListTest, BadLineSizesAndCountsChangeNothing) {
   list->numPerCol = 1;
   list->SetItemCount(-1);
   EXPECT_EQ(list->Count, 4);
-  EXPECT_FLOAT_EQ(list->ListRect()->sizeDelta.y, 400);
+  EXPECT_FLOAT_EQ(list->ListRect()->sizeDelta->y, 400);
 }
 
 TEST_F(LoopListTest, OverscrollAtTheStartFreezesTheItems) {
@@ -236,7 +236,7 @@ TEST_F(LoopListTest, HorizontalLayoutFillsColumnsLeftToRight) {
       },
       300);
   list->SetItemCount(9);
-  EXPECT_FLOAT_EQ(list->ListRect()->sizeDelta.x, 500);  // five columns
+  EXPECT_FLOAT_EQ(list->ListRect()->sizeDelta->x, 500);  // five columns
   Frames(1);
   EXPECT_EQ(list->MinIndex(), 0);
   EXPECT_EQ(list->MaxIndex(), 7);  // four columns of two

@@ -4,7 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/io/file_system.h"
-#include "engine/render/texture_io.h"
+#include "engine/image/texture_io.h"
+#include "engine/io/texture_files.h"
 #include "engine/render/ui_renderer.h"
 #include "engine/widgets/event_system.h"
 #include "engine/widgets/scroll_rect.h"
@@ -165,7 +166,7 @@ TEST_F(PanelTemplateTest, ScrollingTheWheelBringsNewRowsFromThePool) {
   panel->events.clear();
   engine::EventSystem::Current().Scroll(CentreOf(Row(1)), {0, -100});
   Frames(30);
-  float y = panel->list->ListRect()->anchoredPosition.y;
+  float y = panel->list->ListRect()->anchoredPosition->y;
   ASSERT_GT(y, 50.0f) << "the wheel did not move the content";
   int expectedMin = static_cast<int>(y / 100);
   EXPECT_EQ(panel->list->MinIndex(), expectedMin);

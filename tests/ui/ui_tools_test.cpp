@@ -4,7 +4,7 @@
 
 #include "engine/io/file_system.h"
 #include "engine/render/text_measure.h"
-#include "engine/render/texture_io.h"
+#include "engine/image/texture_io.h"
 #include "support/asset_fixture.h"
 #include "support/engine_test.h"
 #include "ui_builders.h"

@@ -174,7 +174,7 @@ const RestingCase kCases[] = {
     {"PivotMovedAway", [](Scene& s) { s.MakeControl(150, 150); },
      [](Scene& s) { s.Rect(s.control)->pivot = {1, 1}; }, {"exit Control"}, false},
     {"FlattenedUpright", [](Scene& s) { s.MakeControl(150, 150); },
-     [](Scene& s) { s.Rect(s.control)->localScale.y = 0; }, {"exit Control"}, false},
+     [](Scene& s) { s.Rect(s.control)->localScale = {s.Rect(s.control)->localScale->x, 0}; }, {"exit Control"}, false},
     // An inactive object takes no events: it is no longer hovered, silently.
     {"Deactivated", [](Scene& s) { s.MakeControl(150, 150); }, [](Scene& s) { s.control->SetActive(false); }, {},
      false},

@@ -31,7 +31,7 @@ class ScrollRectTest : public CanvasTest {
     scroll->viewport = viewportObj->GetComponent<RectTransform>();
     center = CenterOf(list);
   }
-  float Y() const { return content->anchoredPosition.y; }
+  float Y() const { return content->anchoredPosition->y; }
 
   RectTransform* content = nullptr;
   ScrollRect* scroll = nullptr;

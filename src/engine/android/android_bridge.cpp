@@ -34,7 +34,6 @@ Want Expect(const std::string& operation, HostValue value, const char* wantKind)
 
 }  // namespace
 
-std::shared_ptr<HostActivity> Player::CurrentActivity() { return CurrentSlot(); }
 void Player::SetCurrentActivity(std::shared_ptr<HostActivity> activity) { CurrentSlot() = std::move(activity); }
 
 std::optional<std::string> Player::AppVersion() {

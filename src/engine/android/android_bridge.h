@@ -23,8 +23,7 @@ namespace engine::android {
 // Holds the app's current activity, as the engine's player class does.
 class Player {
  public:
-  // None before the platform has set one.
-  static std::shared_ptr<HostActivity> CurrentActivity();
+  // The platform sets it (none until then).
   static void SetCurrentActivity(std::shared_ptr<HostActivity> activity);
 
   // The app's own version name: what the current activity reports for the

@@ -8,7 +8,7 @@
 #include "engine/assets/text_asset.h"
 #include "engine/assets/template.h"
 #include "engine/audio/audio_clip.h"
-#include "engine/render/texture_io.h"
+#include "engine/image/texture_io.h"
 #include "engine/widgets/sprite.h"
 #include "engine/scene/scene_object.h"
 #include "engine/widgets/material.h"

@@ -12,10 +12,6 @@
 namespace engine {
 
 namespace {
-std::string& RootFolder() {
-  static std::string root;
-  return root;
-}
 // file path -> asset
 std::map<std::string, AssetPtr>& Cache() {
   static std::map<std::string, AssetPtr> cache;
@@ -51,10 +47,7 @@ std::vector<std::string> Candidates(const std::string& path) {
 }
 }  // namespace
 
-void Resources::SetRoot(std::string folder) { RootFolder() = std::move(folder); }
-
 std::string Resources::Root() {
-  if (!RootFolder().empty()) return RootFolder();
   return Paths::StreamingAssetsPath() + "/Resources";
 }
 
@@ -101,9 +94,6 @@ size_t Resources::UnloadUnusedAssets() {
   return n;
 }
 
-void Resources::Reset() {
-  Cache().clear();
-  RootFolder().clear();
-}
+void Resources::Reset() { Cache().clear(); }
 
 }  // namespace engine

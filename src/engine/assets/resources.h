@@ -21,8 +21,7 @@ namespace engine {
 
 class Resources {
  public:
-  // The folder; empty means the streaming assets folder + "/Resources".
-  static void SetRoot(std::string folder);
+  // The folder: the streaming assets folder + "/Resources".
   static std::string Root();
 
   // The resource at `path` (any type, or the first file of that path whose

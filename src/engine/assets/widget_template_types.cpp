@@ -224,7 +224,7 @@ void RegisterAll() {
     // A family list for the text renderer, in front of the default ones.
     auto f = std::make_shared<Font>(*Font::Default());
     f->name = Str(j);
-    f->families = Str(j) + ", " + Font::Default()->families;
+    f->families = Str(j) + ", " + Font::Default()->families.Get();
     t.font = f;
   });
   TemplateProperties::Add<Text>("supportRichText", [](Text& t, const json& j) { t.supportRichText = Flag(j); });

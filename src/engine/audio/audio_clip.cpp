@@ -5,8 +5,6 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "engine/io/file_system.h"
-
 namespace engine {
 
 std::shared_ptr<AudioClip> AudioClip::FromWav(const uint8_t* data, size_t size, std::string name) {
@@ -38,15 +36,6 @@ std::shared_ptr<AudioClip> AudioClip::FromWav(const uint8_t* data, size_t size, 
   clip->samples.resize(bytes / sizeof(float) / kChannels * kChannels);
   if (!clip->samples.empty()) std::memcpy(clip->samples.data(), work.data(), clip->samples.size() * sizeof(float));
   return clip;
-}
-
-std::shared_ptr<AudioClip> AudioClip::FromWavFile(const std::string& path) {
-  auto bytes = fs::ReadAllBytes(path);
-  try {
-    return FromWav(bytes.data(), bytes.size(), fs::FileName(path));
-  } catch (const std::exception& ex) {
-    throw std::runtime_error(path + ": " + ex.what());
-  }
 }
 
 std::shared_ptr<AudioClip> AudioClip::Silence(double seconds, std::string name) {

@@ -24,7 +24,6 @@ struct AudioClip {
   // Throws std::runtime_error with the reason when they are not a readable
   // WAV file.
   static std::shared_ptr<AudioClip> FromWav(const uint8_t* data, size_t size, std::string name = {});
-  static std::shared_ptr<AudioClip> FromWavFile(const std::string& path);
   // Silence of the given length (tests, placeholders).
   static std::shared_ptr<AudioClip> Silence(double seconds, std::string name = {});
 };

@@ -19,7 +19,7 @@ struct ConsoleState {
   int nextId = 1;
   bool dispatching = false;
   bool echo = true;
-  std::optional<TerminalColours> colours;  // set, or worked out at first use
+  std::optional<TerminalColours> colours;  // worked out at first use
 };
 ConsoleState& State() {
   static ConsoleState state;
@@ -76,9 +76,6 @@ void Console::RemoveListener(int id) {
 
 void Console::ClearListeners() { State().listeners.clear(); }
 void Console::SetEcho(bool echo) { State().echo = echo; }
-bool Console::Echo() { return State().echo; }
-
-void Console::SetEchoColours(std::optional<TerminalColours> colours) { State().colours = colours; }
 
 TerminalColours Console::EchoColours() {
   auto& s = State();

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/render/text_markup.h"
+#include "engine/text/text_markup.h"
 
 namespace engine {
 
@@ -44,13 +44,11 @@ class Console {
   // Printing to standard error can be turned off (tests that check output
   // themselves, tools that print their own).
   static void SetEcho(bool echo);
-  static bool Echo();
 
-  // How the echo shows colour. By default it is worked out once from standard
-  // error: no colour unless it is a terminal, none either with NO_COLOR set
-  // or TERM=dumb, 24-bit colour where COLORTERM says so, else the 256-colour
-  // palette. A value set here wins; none goes back to the default.
-  static void SetEchoColours(std::optional<TerminalColours> colours);
+  // How the echo shows colour, worked out once from standard error: no
+  // colour unless it is a terminal, none either with NO_COLOR set or
+  // TERM=dumb, 24-bit colour where COLORTERM says so, else the 256-colour
+  // palette.
   static TerminalColours EchoColours();
   // The echo of one message: "[info] text\n", the trace indented below it.
   static std::string EchoText(LogType type, const std::string& msg, const std::string& trace,

@@ -38,6 +38,15 @@ void WriteLockedFile::Open(const std::string& path) {
   position_ = 0;
 }
 
+void WriteLockedFile::OpenStandardOutput(const std::string& name) {
+  Close();
+  int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) throw Failure("cannot write", name, errno);
+  fd_ = fd;
+  path_ = name;
+  position_ = 0;
+}
+
 int64_t WriteLockedFile::Length() const {
   struct stat st {};
   if (fd_ < 0 || ::fstat(fd_, &st) != 0) throw Failure("cannot read the length of", path_, fd_ < 0 ? EBADF : errno);

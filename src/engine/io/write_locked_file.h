@@ -18,6 +18,10 @@ class WriteLockedFile {
   WriteLockedFile& operator=(const WriteLockedFile&) = delete;
 
   void Open(const std::string& path);
+  // Writes to this process's standard output (a copy of its descriptor, not
+  // locked) under the name `name`. It cannot seek or truncate unless it is
+  // a regular file.
+  void OpenStandardOutput(const std::string& name);
   bool IsOpen() const { return fd_ >= 0; }
   int64_t Length() const;
   void Seek(int64_t offset);

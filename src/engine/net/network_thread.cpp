@@ -8,25 +8,13 @@
 #include <stdexcept>
 #include <thread>
 
-#include "engine/net/image_decoder.h"
+#include "engine/image/texture_io.h"
 #include "engine/net/received_copy.h"
+#include "engine/text/plain_text.h"
 
 namespace engine {
 
 namespace {
-
-std::string Trim(std::string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-  return std::string(s.substr(b, e - b));
-}
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
@@ -52,8 +40,8 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   }
   auto colon = line.find(':');
   if (colon != std::string_view::npos) {
-    std::string name = Trim(line.substr(0, colon));
-    std::string value = Trim(line.substr(colon + 1));
+    std::string name(Trim(line.substr(0, colon)));
+    std::string value(Trim(line.substr(colon + 1)));
     if (EqualsIgnoreCase(name, "Content-Length")) {
       char* end = nullptr;
       long long v = std::strtoll(value.c_str(), &end, 10);
@@ -149,6 +137,38 @@ std::string HostAndPort(CURL* easy, const std::string& fallbackUrl) {
 }
 
 // Seconds as a person writes them: "30", "0.25".
+// What went wrong with a transfer that failed before or outside HTTP, in the
+// words of the system where libcurl has them: the connection's errno, the
+// name that did not resolve, the certificate's reason. Other failures keep
+// libcurl's summary.
+std::string TransferFailure(CURL* easy, CURLcode result, const char* errorBuffer, const std::string& url) {
+  const std::string detail = errorBuffer && *errorBuffer ? errorBuffer : "";
+  switch (result) {
+    case CURLE_COULDNT_CONNECT: {
+      long err = 0;
+      curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &err);
+      return "cannot connect to " + HostAndPort(easy, url) + ": " +
+             (err != 0 ? std::string(std::strerror(static_cast<int>(err))) : curl_easy_strerror(result));
+    }
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return detail.empty() ? curl_easy_strerror(result) : detail;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR: {
+      std::string reason = detail.empty() ? curl_easy_strerror(result) : detail;
+      const std::string prefix = "SSL certificate problem: ";
+      if (reason.rfind(prefix, 0) == 0) reason.erase(0, prefix.size());
+      return (result == CURLE_SSL_CONNECT_ERROR ? "no TLS connection to " : "the certificate of ") +
+             HostAndPort(easy, url) + (result == CURLE_SSL_CONNECT_ERROR ? ": " : " is refused: ") + reason;
+    }
+    default:
+      return curl_easy_strerror(result);
+  }
+}
+
 std::string Seconds(double s) {
   std::ostringstream out;
   out << s;
@@ -308,7 +328,7 @@ void NetworkThread::Finish(const std::shared_ptr<Transfer>& t, CURLcode result, 
       // Only the connect limit is libcurl's; the idle limit is ours.
       error = "no connection to " + HostAndPort(t->easy, t->url) + " within " + Seconds(t->idleTimeout) + " s";
     } else if (result != CURLE_OK) {
-      error = curl_easy_strerror(result);
+      error = TransferFailure(t->easy, result, t->errorBuffer, t->url);
     } else if (code >= 400) {
       error = t->statusLine.empty() ? "HTTP error " + std::to_string(code) : t->statusLine;
     }

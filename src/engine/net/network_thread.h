@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "engine/net/received_body.h"
-#include "engine/render/texture.h"
+#include "engine/image/texture.h"
 
 namespace engine {
 

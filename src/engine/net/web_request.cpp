@@ -3,23 +3,34 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <mutex>
 #include <stdexcept>
 
 #include "engine/net/network_thread.h"
+#include "engine/text/plain_text.h"
 
 namespace engine {
 
 namespace {
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
 std::atomic<double> defaultIdleTimeout{WebRequest::kDefaultIdleTimeout};
+std::mutex userAgentMu;
+std::string& DefaultUserAgentText() {
+  static std::string text;
+  return text;
+}
 }  // namespace
 
+void WebRequest::SetDefaultUserAgent(std::string userAgent) {
+  std::lock_guard lock(userAgentMu);
+  DefaultUserAgentText() = std::move(userAgent);
+}
+
+std::string WebRequest::DefaultUserAgent() {
+  std::lock_guard lock(userAgentMu);
+  return DefaultUserAgentText();
+}
+
 void WebRequest::SetDefaultIdleTimeout(double seconds) { defaultIdleTimeout = seconds; }
-double WebRequest::DefaultIdleTimeout() { return defaultIdleTimeout; }
 
 WebRequest::WebRequest(std::string url, Method method, bool decodeImage)
     : url_(std::move(url)), method_(method), decodeImage_(decodeImage), idleTimeout_(defaultIdleTimeout) {}
@@ -61,6 +72,11 @@ std::shared_ptr<WebRequest> WebRequest::Send() {
   t->heldLimit = heldLimit_;
   t->idleTimeout = idleTimeout_;
   t->requestHeaders = headers_;
+  const bool ownAgent = std::any_of(headers_.begin(), headers_.end(),
+                                    [](const auto& h) { return EqualsIgnoreCase(h.first, "User-Agent"); });
+  if (std::string agent = DefaultUserAgent(); !ownAgent && !agent.empty()) {
+    t->requestHeaders.emplace_back("User-Agent", std::move(agent));
+  }
   transfer_ = t;
   NetworkThread::Instance().Add(std::move(t));
   return shared_from_this();
@@ -96,6 +112,12 @@ long WebRequest::ResponseCode() const {
   if (!transfer_) return 0;
   std::lock_guard lock(transfer_->mu);
   return transfer_->responseCode;
+}
+
+std::string WebRequest::StatusLine() const {
+  if (!transfer_) return {};
+  std::lock_guard lock(transfer_->mu);
+  return transfer_->statusLine;
 }
 
 std::optional<std::string> WebRequest::GetResponseHeader(std::string_view name) const {

@@ -27,7 +27,7 @@
 
 #include "engine/loop/async_operation.h"
 #include "engine/net/received_body.h"
-#include "engine/render/texture.h"
+#include "engine/image/texture.h"
 
 namespace engine {
 
@@ -60,9 +60,13 @@ class WebRequest : public AsyncOperation, public std::enable_shared_from_this<We
   void SetHeldBodyLimit(size_t bytes) { heldLimit_ = bytes; }
   size_t HeldBodyLimit() const { return heldLimit_; }
 
+  // The User-Agent of requests sent from now on that set none themselves;
+  // empty (the default): none is sent.
+  static void SetDefaultUserAgent(std::string userAgent);
+  static std::string DefaultUserAgent();
+
   // The idle limit of requests made from now on, in seconds; 0 or less: none.
   static void SetDefaultIdleTimeout(double seconds);
-  static double DefaultIdleTimeout();
   static constexpr double kDefaultIdleTimeout = 30;
   // The idle limit of this request. Before Send only.
   void SetIdleTimeout(double seconds) { idleTimeout_ = seconds; }
@@ -82,6 +86,8 @@ class WebRequest : public AsyncOperation, public std::enable_shared_from_this<We
   std::string Error() const;
   // Status code of the last response whose status line arrived; 0 before.
   long ResponseCode() const;
+  // That response's status line ("HTTP/1.1 302 Found"); empty before.
+  std::string StatusLine() const;
   // A header of the last response by name, any case; none when absent.
   std::optional<std::string> GetResponseHeader(std::string_view name) const;
 

@@ -474,14 +474,6 @@ nrbf::Graph BinarySerializer::ToGraph(const ValueType& type, const void* value) 
   return std::move(b.graph);
 }
 
-nrbf::Graph BinarySerializer::DictionaryGraph(const ValueType& dictType,
-                                              const std::vector<std::pair<const void*, const void*>>& entries) {
-  if (dictType.kind != Kind::Dict) throw nrbf::FormatError("not a dictionary type: " + dictType.shortName);
-  GraphBuilder b;
-  b.graph.root = nrbf::Value::Ref(b.Dictionary(dictType, entries));
-  return std::move(b.graph);
-}
-
 bool BinarySerializer::RootIs(const nrbf::Graph& graph, const ValueType& type) {
   const nrbf::Value& root = graph.root;
   if (root.kind != nrbf::Value::Kind::Object || !root.object || root.object->kind != nrbf::Object::Kind::Class)

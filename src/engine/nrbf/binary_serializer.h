@@ -66,10 +66,6 @@ class BinarySerializer {
   // value alive and unchanged while the graph is used. Throws
   // nrbf::FormatError for kinds without a stored form (the Other kind).
   static nrbf::Graph ToGraph(const reflect::ValueType& type, const void* value);
-  // The graph of a dictionary given as its pairs in order (the dictionary
-  // such adds would build), for callers whose entries are not in a map.
-  static nrbf::Graph DictionaryGraph(const reflect::ValueType& dictType,
-                                     const std::vector<std::pair<const void*, const void*>>& entries);
 
   // Whether the graph's root is stored as that type.
   static bool RootIs(const nrbf::Graph& graph, const reflect::ValueType& type);

@@ -16,31 +16,78 @@ std::string LastLine(const std::string& text) {
   return text.substr(start, end - start + 1);
 }
 
-std::string BytesText(GBytes* bytes) {
-  if (!bytes) return "";
-  gsize size = 0;
-  const void* data = g_bytes_get_data(bytes, &size);
-  return std::string(static_cast<const char*>(data), size);
+// "16 MiB", "512 KiB" or "100 bytes".
+std::string SizeText(size_t bytes) {
+  if (bytes >= (1u << 20) && bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+  if (bytes >= 1024 && bytes % 1024 == 0) return std::to_string(bytes >> 10) + " KiB";
+  return std::to_string(bytes) + " bytes";
 }
+
+struct Run;
+
+// One of the program's output pipes, read in pieces into `text`.
+struct Pipe {
+  Run* run = nullptr;
+  GInputStream* stream = nullptr;
+  std::string text;
+  bool open = true;
+  char buffer[64 * 1024];
+};
 
 // The state of one run, shared with GLib's callbacks on this thread's own
 // main context.
 struct Run {
   GSubprocess* child = nullptr;
   GCancellable* cancellable = nullptr;
-  bool done = false;
   bool timedOut = false;
   bool stopped = false;
-  GBytes* out = nullptr;
-  GBytes* err = nullptr;
+  bool tooMuchOutput = false;
+  size_t maxOutputBytes = 0;
+  size_t outputBytes = 0;
+  Pipe out, err;
   GError* error = nullptr;
   std::shared_ptr<std::atomic<bool>> stop;
 };
 
-void OnCommunicated(GObject* source, GAsyncResult* result, gpointer data) {
-  auto* run = static_cast<Run*>(data);
-  g_subprocess_communicate_finish(G_SUBPROCESS(source), result, &run->out, &run->err, &run->error);
-  run->done = true;
+void Kill(Run* run);
+void ReadMore(Pipe* pipe);
+
+void OnRead(GObject* source, GAsyncResult* result, gpointer data) {
+  auto* pipe = static_cast<Pipe*>(data);
+  Run* run = pipe->run;
+  GError* error = nullptr;
+  const gssize n = g_input_stream_read_finish(G_INPUT_STREAM(source), result, &error);
+  if (n > 0) {
+    size_t keep = static_cast<size_t>(n);
+    run->outputBytes += keep;
+    if (run->maxOutputBytes && run->outputBytes > run->maxOutputBytes) {
+      // An answer without end: what came within the limit is kept, and the
+      // program goes before it can take the memory.
+      keep -= run->outputBytes - run->maxOutputBytes;
+      pipe->text.append(pipe->buffer, keep);
+      run->tooMuchOutput = true;
+      pipe->open = false;
+      Kill(run);
+      return;
+    }
+    pipe->text.append(pipe->buffer, keep);
+    ReadMore(pipe);
+    return;
+  }
+  if (error) {
+    // A cancelled read is the run being ended, not a fault of its output.
+    if (!g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) && !run->error) {
+      run->error = error;
+    } else {
+      g_error_free(error);
+    }
+  }
+  pipe->open = false;
+}
+
+void ReadMore(Pipe* pipe) {
+  g_input_stream_read_async(pipe->stream, pipe->buffer, sizeof pipe->buffer, G_PRIORITY_DEFAULT,
+                            pipe->run->cancellable, OnRead, pipe);
 }
 
 void Kill(Run* run) {
@@ -102,6 +149,7 @@ ChildProcessResult RunChildProcess(const std::vector<std::string>& argv, const C
 
   Run run;
   run.stop = options.stop;
+  run.maxOutputBytes = options.maxOutputBytes;
   GError* spawnError = nullptr;
   GSubprocessLauncher* launcher = g_subprocess_launcher_new(
       static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_PIPE));
@@ -118,7 +166,11 @@ ChildProcessResult RunChildProcess(const std::vector<std::string>& argv, const C
   }
   result.started = true;
   run.cancellable = g_cancellable_new();
-  g_subprocess_communicate_async(run.child, nullptr, run.cancellable, OnCommunicated, &run);
+  for (Pipe* pipe : {&run.out, &run.err}) pipe->run = &run;
+  run.out.stream = g_subprocess_get_stdout_pipe(run.child);
+  run.err.stream = g_subprocess_get_stderr_pipe(run.child);
+  ReadMore(&run.out);
+  ReadMore(&run.err);
 
   const double seconds = options.timeoutSeconds > 0 ? options.timeoutSeconds : 30;
   GSource* timeout = g_timeout_source_new(static_cast<guint>(std::ceil(seconds * 1000)));
@@ -130,7 +182,7 @@ ChildProcessResult RunChildProcess(const std::vector<std::string>& argv, const C
     g_source_set_callback(stopCheck, OnStopCheck, &run, nullptr);
     g_source_attach(stopCheck, context);
   }
-  while (!run.done) g_main_context_iteration(context, TRUE);
+  while (run.out.open || run.err.open) g_main_context_iteration(context, TRUE);
   g_source_destroy(timeout);
   g_source_unref(timeout);
   if (stopCheck) {
@@ -141,9 +193,10 @@ ChildProcessResult RunChildProcess(const std::vector<std::string>& argv, const C
   // while its pipes were still open).
   g_subprocess_wait(run.child, nullptr, nullptr);
 
-  result.out = BytesText(run.out);
-  result.err = BytesText(run.err);
+  result.out = std::move(run.out.text);
+  result.err = std::move(run.err.text);
   result.timedOut = run.timedOut;
+  result.tooMuchOutput = run.tooMuchOutput;
   result.stopped = run.stopped;
   if (g_subprocess_get_if_exited(run.child)) {
     result.exited = true;
@@ -153,6 +206,9 @@ ChildProcessResult RunChildProcess(const std::vector<std::string>& argv, const C
     result.exited = false;
     result.error = argv[0] + " did not finish within " + std::to_string(static_cast<int>(std::ceil(seconds))) +
                    " s and was stopped";
+  } else if (run.tooMuchOutput) {
+    result.exited = false;
+    result.error = argv[0] + " printed more than " + SizeText(run.maxOutputBytes) + " and was stopped";
   } else if (run.stopped) {
     result.exited = false;
     result.error = argv[0] + " was stopped";
@@ -160,8 +216,6 @@ ChildProcessResult RunChildProcess(const std::vector<std::string>& argv, const C
     result.error = std::string("cannot read the output of ") + argv[0] + ": " + run.error->message;
   }
   if (run.error) g_error_free(run.error);
-  if (run.out) g_bytes_unref(run.out);
-  if (run.err) g_bytes_unref(run.err);
   g_object_unref(run.cancellable);
   g_object_unref(run.child);
   // Sources of the cancelled communication may still be pending.

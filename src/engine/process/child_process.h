@@ -21,16 +21,20 @@ struct ChildProcessOptions {
   double timeoutSeconds = 30;
   // Set from another thread to stop the program early (the app quits).
   std::shared_ptr<std::atomic<bool>> stop;
+  // The most it may print, its output and error together; a program that
+  // prints more is stopped (0: no limit).
+  size_t maxOutputBytes = 0;
 };
 
 struct ChildProcessResult {
   bool started = false;    // false: the program could not be run (see error)
   bool timedOut = false;   // stopped when its time limit passed
   bool stopped = false;    // stopped because `stop` was set
+  bool tooMuchOutput = false;  // stopped for printing more than maxOutputBytes
   bool exited = false;     // ended normally (not by a signal)
   int exitStatus = -1;
-  std::string out;         // its standard output
-  std::string err;         // its standard error
+  std::string out;         // its standard output (cut at the limit)
+  std::string err;         // its standard error (cut at the limit)
   std::string error;       // why it could not be started, or how it ended
 
   bool Succeeded() const { return started && exited && exitStatus == 0; }

@@ -10,23 +10,6 @@
 
 namespace engine::reflect {
 
-const char* KindName(Kind kind) {
-  switch (kind) {
-    case Kind::Bool: return "bool";
-    case Kind::Int32: return "int32";
-    case Kind::Int64: return "int64";
-    case Kind::Float: return "float";
-    case Kind::Double: return "double";
-    case Kind::Text: return "text";
-    case Kind::Enum: return "enum";
-    case Kind::Record: return "record";
-    case Kind::List: return "list";
-    case Kind::Dict: return "dictionary";
-    case Kind::Other: return "other";
-  }
-  return "?";
-}
-
 void ValueType::Check(const std::type_info& asked) const {
   if (std::type_index(asked) != cppType) {
     throw std::logic_error("value of type " + shortName + " accessed as " +
@@ -55,14 +38,6 @@ void ValueType::SetInteger(void* p, int64_t v) const {
     case Kind::Double: *static_cast<double*>(p) = static_cast<double>(v); return;
     case Kind::Enum: setEnum(p, v); return;
     default: throw std::logic_error(shortName + " is not a number");
-  }
-}
-
-double ValueType::GetNumber(const void* p) const {
-  switch (kind) {
-    case Kind::Float: return *static_cast<const float*>(p);
-    case Kind::Double: return *static_cast<const double*>(p);
-    default: return static_cast<double>(GetInteger(p));
   }
 }
 

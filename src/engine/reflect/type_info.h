@@ -13,7 +13,8 @@
 #include <typeindex>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+// Only declared here: the few who convert values to JSON include the library.
+#include <nlohmann/json_fwd.hpp>
 
 namespace engine {
 class Component;
@@ -29,8 +30,6 @@ namespace engine::reflect {
 //   std::vector<E>, Dict a map type (std::map, std::unordered_map),
 //   Other a class with to/from JSON hooks (colours, vectors).
 enum class Kind { Bool, Int32, Int64, Float, Double, Text, Enum, Record, List, Dict, Other };
-
-const char* KindName(Kind kind);
 
 class TypeInfo;
 struct EnumInfo;
@@ -124,7 +123,6 @@ struct ValueType {
   // Float, Double, Enum). Throws std::logic_error for other kinds.
   int64_t GetInteger(const void* p) const;
   void SetInteger(void* p, int64_t v) const;
-  double GetNumber(const void* p) const;
   void SetNumber(void* p, double v) const;
   // Text kind: the text or none when missing.
   std::optional<std::string> GetText(const void* p) const;

@@ -57,9 +57,16 @@ template <typename T>
 concept DeclaredEnum = requires(T* p) {
   { SkyloftReflectEnum(p) } -> std::same_as<const EnumInfo&>;
 };
+// The JSON type as seen from a template on T, so that nothing about it is
+// looked at before a type of the Other kind is described: only the headers
+// that give a type its to_json/from_json need the whole JSON library.
 template <typename T>
-concept JsonConvertible = requires(const T& v, const nlohmann::json& j, T& out) {
-  nlohmann::json(v);
+struct JsonFor {
+  using type = nlohmann::json;
+};
+template <typename T>
+concept JsonConvertible = requires(const T& v, const typename JsonFor<T>::type& j, T& out) {
+  static_cast<typename JsonFor<T>::type>(v);
   j.get_to(out);
 };
 
@@ -206,13 +213,14 @@ ValueType Build() {
     return v;
   } else if constexpr (JsonConvertible<T>) {
     ValueType v = Base<T>(Kind::Other, SimpleNameOf(DemangledName(typeid(T))));
-    v.toJson = [](const void* p) { return nlohmann::json(*static_cast<const T*>(p)); };
-    v.fromJson = [](const nlohmann::json& j, void* p) { j.get_to(*static_cast<T*>(p)); };
+    using Json = typename JsonFor<T>::type;
+    v.toJson = [](const void* p) { return Json(*static_cast<const T*>(p)); };
+    v.fromJson = [](const Json& j, void* p) { j.get_to(*static_cast<T*>(p)); };
     return v;
   } else {
     static_assert(sizeof(T) == 0,
                   "type cannot be described: declare it with SKYLOFT_REFLECT, or give it "
-                  "nlohmann to_json/from_json");
+                  "nlohmann to_json/from_json (and include <nlohmann/json.hpp> before describing it)");
   }
 }
 

@@ -6,11 +6,10 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <unordered_map>
 #include <vector>
 
-#include "engine/widgets/color.h"
+#include "engine/image/color.h"
 
 namespace engine {
 
@@ -35,29 +34,19 @@ struct DestRect {
   friend bool operator==(const DestRect&, const DestRect&) = default;
 };
 
-// Everything that decides the pixels of one drawn graphic.
+// Everything that decides the pixels of one drawn graphic: where it goes,
+// its clip and group alpha, and its own settings and those of the sprite or
+// font it shows, as their change stamps (see ChangeCounted). Any setting
+// that notes its changes is so covered, however many a widget has.
 struct DrawState {
   enum class Kind : uint8_t { Image, Text } kind = Kind::Image;
   DestRect dest;
   bool clipped = false;
   DestRect clip;
   float alpha = 1;  // of the canvas groups above
-  Color color;      // the display colour
-  // Images.
-  const void* sprite = nullptr;
-  const void* texture = nullptr;
-  int spriteX = 0, spriteY = 0, spriteW = 0, spriteH = 0;
-  float borders[4] = {0, 0, 0, 0};
-  int type = 0, fillMethod = 0, fillOrigin = 0;
-  bool fillClockwise = true, preserveAspect = false;
-  float fillAmount = 1;
-  // Texts.
-  std::string text;
-  const void* font = nullptr;
-  std::string families;
-  int fontSize = 0, fontStyle = 0, alignment = 0, horizontalOverflow = 0, verticalOverflow = 0;
-  float lineSpacing = 1;
-  bool ellipsis = false, markup = false;
+  uint64_t settings = 0;           // the graphic's change stamp
+  const void* source = nullptr;    // the sprite shown, or the font
+  uint64_t sourceSettings = 0;     // its change stamp
 
   friend bool operator==(const DrawState&, const DrawState&) = default;
 };

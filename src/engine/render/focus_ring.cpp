@@ -6,7 +6,7 @@
 #include "engine/scene/rect_transform.h"
 #include "engine/scene/scene_object.h"
 #include "engine/widgets/canvas.h"
-#include "engine/widgets/color.h"
+#include "engine/image/color.h"
 #include "engine/widgets/event_system.h"
 
 namespace engine {

@@ -9,7 +9,7 @@ PangoFontMap* SharedFontMap() {
 
 PangoFontDescription* MakeFontDescription(const Font& font, int pixelSize, FontStyle style) {
   PangoFontDescription* desc = pango_font_description_new();
-  pango_font_description_set_family(desc, font.families.c_str());
+  pango_font_description_set_family(desc, font.families->c_str());
   pango_font_description_set_absolute_size(desc, static_cast<double>(pixelSize > 0 ? pixelSize : 1) * PANGO_SCALE);
   bool bold = style == FontStyle::Bold || style == FontStyle::BoldAndItalic;
   bool italic = style == FontStyle::Italic || style == FontStyle::BoldAndItalic;

@@ -15,13 +15,13 @@
 
 #include <cairo.h>
 
-#include <map>
 #include <memory>
 #include <vector>
 
 #include "engine/render/damage_tracker.h"
-#include "engine/render/texture.h"
-#include "engine/widgets/color.h"
+#include "engine/render/frame_space.h"
+#include "engine/image/texture.h"
+#include "engine/image/color.h"
 
 namespace engine {
 
@@ -53,11 +53,7 @@ class UIRenderer {
 
   // Where the canvas lands in a frame of this size: scale and offset of the
   // canvas' top-left corner, in pixels.
-  struct Placement {
-    double scale = 1;
-    double offsetX = 0;
-    double offsetY = 0;
-  };
+  using Placement = CanvasPlacement;
   static Placement PlaceCanvas(int width, int height);
 
  private:

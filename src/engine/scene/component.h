@@ -14,13 +14,16 @@
 #include <vector>
 
 #include "engine/loop/routine.h"
+#include "engine/scene/change_count.h"
 
 namespace engine {
 
 class SceneObject;
 class CloneMap;
 
-class Component {
+// Every component is an owner of settings that note their changes (see
+// ChangeCounted); those of the components that draw or take hits do.
+class Component : public ChangeCounted {
  public:
   Component();
   virtual ~Component();

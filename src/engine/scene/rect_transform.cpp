@@ -37,7 +37,7 @@ Rect RectTransform::ParentLocalRect() const {
 Rect RectTransform::GetRect() const {
   Rect parent = ParentLocalRect();
   Vector2 size = Vector2::Scale(parent.Size(), anchorMax - anchorMin) + sizeDelta;
-  return {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
+  return {-pivot->x * size.x, -pivot->y * size.y, size.x, size.y};
 }
 
 Vector2 RectTransform::OffsetMin() const { return anchoredPosition - Vector2::Scale(sizeDelta, pivot); }
@@ -82,9 +82,9 @@ void RectTransform::SetLocalPosition(Vector3 position) {
 void RectTransform::SetSizeWithCurrentAnchors(bool horizontal, float size) {
   Rect parent = ParentLocalRect();
   if (horizontal) {
-    sizeDelta.x = size - parent.width * (anchorMax.x - anchorMin.x);
+    sizeDelta = {size - parent.width * (anchorMax->x - anchorMin->x), sizeDelta->y};
   } else {
-    sizeDelta.y = size - parent.height * (anchorMax.y - anchorMin.y);
+    sizeDelta = {sizeDelta->x, size - parent.height * (anchorMax->y - anchorMin->y)};
   }
 }
 
@@ -98,7 +98,7 @@ Vector2 RectTransform::CanvasToLocal(Vector2 canvas) const {
   Vector2 inParent = canvas;
   if (auto* parent = ParentRect()) inParent = parent->CanvasToLocal(canvas);
   Vector2 d = inParent - LocalPosition().XY();
-  return {localScale.x != 0 ? d.x / localScale.x : 0, localScale.y != 0 ? d.y / localScale.y : 0};
+  return {localScale->x != 0 ? d.x / localScale->x : 0, localScale->y != 0 ? d.y / localScale->y : 0};
 }
 
 Vector2 RectTransform::CanvasScale() const {
@@ -130,7 +130,7 @@ Rect RectTransform::CanvasRect() const {
     Vector2 anchorRef = parent.Min() + Vector2::Scale(parent.Size(), AnchorPoint(t->anchorMin, t->anchorMax, t->pivot));
     positions[i] = anchorRef + t->anchoredPosition;
     Vector2 size = Vector2::Scale(parent.Size(), t->anchorMax - t->anchorMin) + t->sizeDelta;
-    own = {-t->pivot.x * size.x, -t->pivot.y * size.y, size.x, size.y};
+    own = {-t->pivot->x * size.x, -t->pivot->y * size.y, size.x, size.y};
     parent = own;
   }
   auto toCanvas = [&](Vector2 p) {

@@ -14,11 +14,10 @@
 // root of a canvas) is laid out against an empty rectangle at the origin.
 #pragma once
 
-#include <array>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 
+#include "engine/scene/change_count.h"
 #include "engine/scene/component.h"
 #include "engine/scene/geometry.h"
 
@@ -28,33 +27,14 @@ class RectTransform : public Component {
  public:
   RectTransform() = default;
 
-  Vector2 anchorMin{0.5f, 0.5f};
-  Vector2 anchorMax{0.5f, 0.5f};
-  Vector2 pivot{0.5f, 0.5f};
-  Vector2 anchoredPosition{0, 0};
-  Vector2 sizeDelta{100, 100};
+  // The layout's settings note their changes (see ChangeCounted).
+  Noted<Vector2> anchorMin{this, {0.5f, 0.5f}};
+  Noted<Vector2> anchorMax{this, {0.5f, 0.5f}};
+  Noted<Vector2> pivot{this, {0.5f, 0.5f}};
+  Noted<Vector2> anchoredPosition{this, {0, 0}};
+  Noted<Vector2> sizeDelta{this, {100, 100}};
   float positionZ = 0;
-  Vector2 localScale{1, 1};
-
-  // The twelve numbers of its own layout that place it and everything below
-  // it on a canvas (anchors, pivot, position, size, scale; not positionZ).
-  // Records that must see any layout change compare these.
-  std::array<float, 12> LayoutValues() const {
-    return {anchorMin.x,        anchorMin.y,        anchorMax.x, anchorMax.y, pivot.x,      pivot.y,
-            anchoredPosition.x, anchoredPosition.y, sizeDelta.x, sizeDelta.y, localScale.x, localScale.y};
-  }
-  // The same twelve numbers as their bits, two to a word. A record keeps
-  // these and asks LayoutIs, which reads and compares all of them in one
-  // pass with no branch per number; bits compare a NaN as itself and 0 and
-  // -0 as different.
-  using LayoutBits = std::array<uint64_t, 6>;
-  LayoutBits LayoutWords() const {
-    return {Word(anchorMin), Word(anchorMax), Word(pivot), Word(anchoredPosition), Word(sizeDelta), Word(localScale)};
-  }
-  bool LayoutIs(const LayoutBits& bits) const {
-    return ((Word(anchorMin) ^ bits[0]) | (Word(anchorMax) ^ bits[1]) | (Word(pivot) ^ bits[2]) |
-            (Word(anchoredPosition) ^ bits[3]) | (Word(sizeDelta) ^ bits[4]) | (Word(localScale) ^ bits[5])) == 0;
-  }
+  Noted<Vector2> localScale{this, {1, 1}};
 
   // The rectangle in the object's own coordinates (origin at the pivot).
   Rect GetRect() const;
@@ -91,12 +71,6 @@ class RectTransform : public Component {
   std::shared_ptr<Component> Clone() const override { return std::make_shared<RectTransform>(*this); }
 
  private:
-  static uint64_t Word(Vector2 v) {
-    static_assert(sizeof v == sizeof(uint64_t));
-    uint64_t w;
-    std::memcpy(&w, &v, sizeof w);
-    return w;
-  }
   Rect ParentLocalRect() const;
 
   // What ParentRect found, and the scene's tree generation then. A copy

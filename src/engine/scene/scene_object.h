@@ -109,8 +109,8 @@ class SceneObject : public std::enable_shared_from_this<SceneObject> {
   // Counts the changes to the shape of the scene: an object made, moved,
   // reordered, activated, deactivated or destroyed, a component added or
   // destroyed, a root added or removed. Whatever walks the scene every frame
-  // may keep what it found as long as this stays the same (the settings of
-  // the components, being plain fields, are not counted).
+  // may keep pointers to what it found as long as this stays the same. Each
+  // change also counts as a change of the scene (ChangeCounted).
   static uint64_t TreeGeneration() { return treeGeneration_; }
 
  private:
@@ -120,7 +120,10 @@ class SceneObject : public std::enable_shared_from_this<SceneObject> {
   void OnHierarchyActiveChanged(bool nowActive);
   void DestroyTree();
   void Detach();
-  static void TreeChanged() { ++treeGeneration_; }
+  static void TreeChanged() {
+    ++treeGeneration_;
+    ChangeCounted::NoteSceneChange();
+  }
 
   template <typename T>
   void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {

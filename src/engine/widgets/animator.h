@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/scene/component.h"
-#include "engine/widgets/color.h"
+#include "engine/image/color.h"
 #include "engine/widgets/ui_event.h"
 
 namespace engine {

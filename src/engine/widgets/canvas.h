@@ -22,7 +22,7 @@ class Canvas : public Component {
   Canvas() = default;
   Canvas(const Canvas&) = default;
 
-  int sortingOrder = 0;
+  Noted<int> sortingOrder{this, 0};
 
   void Awake() override;
 

@@ -4,17 +4,6 @@
 
 namespace engine {
 
-float GroupAlpha(const SceneObject* obj) {
-  float alpha = 1;
-  for (const SceneObject* o = obj; o; o = o->Parent()) {
-    for (auto* g : o->GetComponents<CanvasGroup>()) {
-      alpha *= g->alpha;
-      if (g->ignoreParentGroups) return alpha;
-    }
-  }
-  return alpha;
-}
-
 bool GroupsAllowInteraction(const SceneObject* obj) {
   for (const SceneObject* o = obj; o; o = o->Parent()) {
     for (auto* g : o->GetComponents<CanvasGroup>()) {

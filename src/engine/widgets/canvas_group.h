@@ -15,11 +15,11 @@ class CanvasGroup : public Component {
   CanvasGroup() = default;
   CanvasGroup(const CanvasGroup&) = default;
 
-  float alpha = 1;
+  Noted<float> alpha{this, 1};
   bool interactable = true;
-  bool blocksRaycasts = true;
+  Noted<bool> blocksRaycasts{this, true};
   // Ignore the groups above this one.
-  bool ignoreParentGroups = false;
+  Noted<bool> ignoreParentGroups{this, false};
 
   float GetAlpha() const { return alpha; }
   void SetAlpha(float a) { alpha = a; }
@@ -30,8 +30,6 @@ class CanvasGroup : public Component {
 
 class SceneObject;
 
-// The product of the group alphas above and on `obj` (1 without groups).
-float GroupAlpha(const SceneObject* obj);
 // Whether the groups above and on `obj` let its controls be used.
 bool GroupsAllowInteraction(const SceneObject* obj);
 

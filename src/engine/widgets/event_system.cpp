@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
 
 #include "engine/loop/frame_loop.h"
@@ -9,7 +10,7 @@
 #include "engine/widgets/canvas.h"
 #include "engine/widgets/canvas_group.h"
 #include "engine/widgets/graphic.h"
-#include "engine/widgets/rect_mask.h"
+#include "engine/widgets/scene_walk.h"
 #include "engine/widgets/scroll_rect.h"
 #include "engine/widgets/selectable.h"
 
@@ -17,58 +18,7 @@ namespace engine {
 
 namespace {
 
-// Graphics that can take a hit at `p`, in drawing order. `parentScroll` is
-// the scroll view on the parent (whose viewport clips). This runs for every
-// object each frame the pointer stands inside the window, so each object's
-// components are looked at once, in place: a failed dynamic_cast is the
-// dearest part of a hit test. A hit test starts no handler that could change
-// them. With `record`, every setting the test reads goes into it.
-void CollectHits(SceneObject* obj, Vector2 p, bool clippedOut, const ScrollRect* parentScroll, std::vector<Graphic*>& out,
-                 HitInputs* record) {
-  if (obj->IsDestroyed() || !obj->ActiveSelf()) return;
-  const size_t before = out.size();
-  const RectTransform* rt = nullptr;
-  const RectMask2D* mask = nullptr;
-  const ScrollRect* scroll = nullptr;
-  bool groupsDone = false;  // a group that ignores the ones above ends the look at groups
-  for (const auto& c : obj->Components()) {
-    Component* comp = c.get();
-    if (comp->IsDestroyed()) continue;
-    if (auto* g = dynamic_cast<Graphic*>(comp)) {
-      if (record) record->Read(*g);
-      if (!clippedOut && g->raycastTarget && g->Enabled() && g->HitTest(p)) out.push_back(g);
-    } else if (auto* t = dynamic_cast<const RectTransform*>(comp)) {
-      if (!rt) {
-        rt = t;
-        if (record) record->Read(*t);
-      }
-    } else if (auto* group = dynamic_cast<const CanvasGroup*>(comp)) {
-      if (groupsDone) continue;
-      if (record) record->Read(*group);
-      if (!group->blocksRaycasts) {
-        out.resize(before);  // nothing here or below takes the pointer
-        return;
-      }
-      if (group->ignoreParentGroups) groupsDone = true;
-    } else if (auto* m = dynamic_cast<const RectMask2D*>(comp)) {
-      if (!mask) {
-        mask = m;
-        if (record) record->Read(*m);
-      }
-    } else if (auto* sr = dynamic_cast<const ScrollRect*>(comp)) {
-      if (!scroll) {
-        scroll = sr;
-        if (record) record->Read(*sr);
-      }
-    }
-  }
-  // What ClipsChildren says, from what was found above.
-  const bool clips = (mask && mask->Enabled()) ||
-                     (rt && ((scroll && scroll->viewport == rt) || (parentScroll && parentScroll->viewport == rt)));
-  if (clips && rt && !rt->CanvasRect().Contains(p)) clippedOut = true;
-  if (clippedOut) return;  // nothing under a clip that excludes the point can be hit
-  for (const auto& child : obj->Children()) CollectHits(child.get(), p, clippedOut, scroll, out, record);
-}
+bool SameBits(Vector2 a, Vector2 b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 SceneObject* Lock(const std::weak_ptr<SceneObject>& w) {
   auto s = w.lock();
@@ -97,34 +47,57 @@ void EventSystem::Reset() {
   hovered_.clear();
   buttonDown_ = false;
   hasPointer_ = false;
-  lastHit_.Forget();
+  lastHitValid_ = false;
+}
+
+// The hit tests' own rules over the scene's walk: a graphic takes hits when
+// it is a raycast target inside its clip and every canvas group over it
+// lets pointers through (a group's alpha does not matter: a panel fading in
+// from alpha 0 takes clicks). A group that ignores parent groups ends the
+// look upwards.
+const std::vector<char>& EventSystem::GroupsBlocking(const SceneWalk& walk) const {
+  if (blockingStamp_ == walk.Stamp() && blocking_.size() == walk.Groups().size()) return blocking_;
+  const auto& groups = walk.Groups();
+  blocking_.resize(groups.size());
+  for (size_t i = 0; i < groups.size(); ++i) {
+    const CanvasGroup& g = *groups[i].group;
+    const uint32_t above = groups[i].above;
+    blocking_[i] = !g.blocksRaycasts || (!g.ignoreParentGroups && above != SceneWalk::kNone && blocking_[above]);
+  }
+  blockingStamp_ = walk.Stamp();
+  return blocking_;
+}
+
+void EventSystem::CollectAllHits(Vector2 position, std::vector<Graphic*>& hits) const {
+  const SceneWalk& walk = SceneWalk::Scene();
+  const std::vector<char>& blocking = GroupsBlocking(walk);
+  for (const SceneWalk::Item& item : walk.Items()) {
+    Graphic* g = item.graphic;
+    if (!g->raycastTarget || !item.ClipContains(position)) continue;
+    if (item.group != SceneWalk::kNone && blocking[item.group]) continue;
+    if (g->HitTest(position)) hits.push_back(g);
+  }
 }
 
 std::vector<Graphic*> EventSystem::RaycastAll(Vector2 position) const {
   std::vector<Graphic*> hits;
-  CollectAllHits(position, hits, nullptr);
+  CollectAllHits(position, hits);
   std::reverse(hits.begin(), hits.end());
   return hits;
 }
 
-void EventSystem::CollectAllHits(Vector2 position, std::vector<Graphic*>& hits, HitInputs* record) const {
-  for (Canvas* canvas : Canvas::ActiveCanvases()) {
-    if (record) record->Read(*canvas);
-    SceneObject* root = canvas->GetSceneObject();
-    const ScrollRect* parentScroll = root->Parent() ? root->Parent()->GetComponent<ScrollRect>() : nullptr;
-    if (record && parentScroll) record->Read(*parentScroll);
-    CollectHits(root, position, false, parentScroll, hits, record);
-  }
-}
-
 Graphic* EventSystem::HitUnderPointer(Vector2 position) {
-  if (lastHit_.Unchanged(position)) return lastHit_.Hit();
-  lastHit_.Begin(position);
+  // The scene as it was and the point where it was: the same hit.
+  if (lastHitValid_ && lastHitStamp_ == ChangeCounted::SceneChanges() && SameBits(position, lastHitPoint_)) {
+    return lastHit_;
+  }
   hitScratch_.clear();
-  CollectAllHits(position, hitScratch_, &lastHit_);
-  Graphic* hit = hitScratch_.empty() ? nullptr : hitScratch_.back();
-  lastHit_.End(hit);
-  return hit;
+  CollectAllHits(position, hitScratch_);
+  lastHit_ = hitScratch_.empty() ? nullptr : hitScratch_.back();
+  lastHitPoint_ = position;
+  lastHitStamp_ = SceneWalk::Scene().Stamp();
+  lastHitValid_ = true;
+  return lastHit_;
 }
 
 Graphic* EventSystem::Raycast(Vector2 position) const {
@@ -403,6 +376,8 @@ void EventSystem::SetSelected(SceneObject* obj) {
   SceneObject* old = CurrentSelected();
   if (old == obj) return;
   selected_ = WeakOf(obj);
+  // The focus ring goes with the selection: what is drawn changed.
+  ChangeCounted::NoteSceneChange();
   Sync();
   if (old) ExecuteEvent<IDeselectHandler>(old, data_, &IDeselectHandler::OnDeselect);
   if (obj) ExecuteEvent<ISelectHandler>(obj, data_, &ISelectHandler::OnSelect);

@@ -16,13 +16,13 @@
 #include <vector>
 
 #include "engine/widgets/event_handlers.h"
-#include "engine/widgets/event_system_hit_inputs.h"
 #include "engine/widgets/pointer_event_data.h"
 
 namespace engine {
 
 class Graphic;
 class SceneObject;
+class SceneWalk;
 
 class EventSystem {
  public:
@@ -62,7 +62,7 @@ class EventSystem {
   void PointerLeft();
   // Re-reads what is under a pointer that stands still while the content
   // moves (once per frame, from the window). The pointer's last hit is kept
-  // while nothing a hit test reads has changed (see HitInputs).
+  // while the scene has not changed (see SceneWalk).
   void Refresh();
 
   // The topmost graphic under a canvas point, or none.
@@ -85,9 +85,12 @@ class EventSystem {
   void UpdateHover(SceneObject* hit);
   void Sync();
   // Graphics that can take a hit at `position`, in drawing order.
-  void CollectAllHits(Vector2 position, std::vector<Graphic*>& hits, HitInputs* record) const;
+  void CollectAllHits(Vector2 position, std::vector<Graphic*>& hits) const;
+  // Per group of the walk, whether it or a group above it that counts keeps
+  // pointers out.
+  const std::vector<char>& GroupsBlocking(const SceneWalk& walk) const;
   // The topmost graphic under the pointer at `position`: the last one found
-  // when the test would read the same as then.
+  // while the scene and the point are as they were then.
   Graphic* HitUnderPointer(Vector2 position);
 
   PointerEventData data_;
@@ -95,8 +98,13 @@ class EventSystem {
   std::vector<std::weak_ptr<SceneObject>> hovered_;
   bool buttonDown_ = false;
   bool hasPointer_ = false;
-  HitInputs lastHit_;
+  Graphic* lastHit_ = nullptr;
+  Vector2 lastHitPoint_;
+  uint64_t lastHitStamp_ = 0;
+  bool lastHitValid_ = false;
   std::vector<Graphic*> hitScratch_;
+  mutable std::vector<char> blocking_;
+  mutable uint64_t blockingStamp_ = 0;
 };
 
 // The nearest object from `obj` upwards with an active component that takes

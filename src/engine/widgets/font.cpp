@@ -3,12 +3,12 @@
 namespace engine {
 
 std::shared_ptr<Font> Font::Default() {
-  static const auto font = std::make_shared<Font>(Font{"Default", "DejaVu Sans, Droid Sans Fallback"});
+  static const auto font = std::make_shared<Font>("Default", "DejaVu Sans, Droid Sans Fallback");
   return font;
 }
 
 std::shared_ptr<Font> Font::Named(std::string name, std::string families) {
-  return std::make_shared<Font>(Font{std::move(name), std::move(families)});
+  return std::make_shared<Font>(std::move(name), std::move(families));
 }
 
 }  // namespace engine

@@ -6,11 +6,18 @@
 #include <memory>
 #include <string>
 
+#include "engine/scene/change_count.h"
+
 namespace engine {
 
-struct Font {
+// The families note their changes (see ChangeCounted): labels in the font
+// are drawn again when they change in place.
+struct Font : ChangeCounted {
+  Font() = default;
+  Font(std::string name_, std::string families_) : name(std::move(name_)), families{this, std::move(families_)} {}
+
   std::string name;
-  std::string families = "DejaVu Sans, Droid Sans Fallback";
+  Noted<std::string> families{this, "DejaVu Sans, Droid Sans Fallback"};
 
   // The font every label uses unless its template names another.
   static std::shared_ptr<Font> Default();

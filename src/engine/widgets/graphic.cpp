@@ -19,7 +19,7 @@ void Graphic::CrossFadeColor(Color target, float duration, bool /*ignoreTimeScal
   auto* obj = GetSceneObject();
   if (duration <= 0 || !obj || !obj->ActiveInHierarchy() || IsDestroyed()) {
     fading_ = false;
-    tint_ = to;
+    SetTintColor(to);
     return;
   }
   fading_ = true;
@@ -35,12 +35,18 @@ Routine Graphic::Fade(uint64_t generation, Color from, Color to, float duration)
   while (elapsed < duration) {
     if (generation != fadeGeneration_) co_return;
     elapsed += FrameLoop::Main().DeltaTime();
-    tint_ = Color::Lerp(from, to, std::clamp(elapsed / duration, 0.0f, 1.0f));
+    SetTintColor(Color::Lerp(from, to, std::clamp(elapsed / duration, 0.0f, 1.0f)));
     co_yield NextFrame{};
   }
   if (generation != fadeGeneration_) co_return;
-  tint_ = to;
+  SetTintColor(to);
   fading_ = false;
+}
+
+void Graphic::SetTintColor(Color c) {
+  if (tint_ == c) return;
+  tint_ = c;
+  NoteChange();
 }
 
 bool Graphic::HitTest(Vector2 canvasPoint) const {

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/widgets/color.h"
+#include "engine/image/color.h"
 #include "engine/widgets/material.h"
 #include "engine/widgets/ui_behaviour.h"
 
@@ -19,15 +19,15 @@ class Graphic : public UIBehaviour {
  public:
   Graphic() = default;
 
-  Color color = Color::White();
-  bool raycastTarget = true;
+  Noted<Color> color{this, Color::White()};
+  Noted<bool> raycastTarget{this, true};
   std::shared_ptr<Material> material;
 
   const Color& GetColor() const { return color; }
   void SetColor(Color c) { color = c; }
   // The tint moved by the cross-fades (white at start).
   Color TintColor() const { return tint_; }
-  void SetTintColor(Color c) { tint_ = c; }
+  void SetTintColor(Color c);
   // What is drawn: the colour times the tint.
   Color DisplayColor() const { return color * tint_; }
 

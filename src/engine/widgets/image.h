@@ -21,13 +21,13 @@ class Image : public Graphic {
   Image() = default;
   Image(const Image&) = default;
 
-  std::shared_ptr<Sprite> sprite;
-  std::shared_ptr<Sprite> overrideSprite;
-  Type type = Type::Simple;
-  FillMethod fillMethod = FillMethod::Radial360;
-  int fillOrigin = 0;
-  bool fillClockwise = true;
-  bool preserveAspect = false;
+  Noted<std::shared_ptr<Sprite>> sprite{this};
+  Noted<std::shared_ptr<Sprite>> overrideSprite{this};
+  Noted<Type> type{this, Type::Simple};
+  Noted<FillMethod> fillMethod{this, FillMethod::Radial360};
+  Noted<int> fillOrigin{this, 0};
+  Noted<bool> fillClockwise{this, true};
+  Noted<bool> preserveAspect{this, false};
 
   float FillAmount() const { return fillAmount_; }
   // Clamped to 0..1.
@@ -36,7 +36,7 @@ class Image : public Graphic {
   void SetSprite(std::shared_ptr<Sprite> s) { sprite = std::move(s); }
   void SetOverrideSprite(std::shared_ptr<Sprite> s) { overrideSprite = std::move(s); }
   // What is drawn: the override sprite when set, else the sprite.
-  const std::shared_ptr<Sprite>& ActiveSprite() const { return overrideSprite ? overrideSprite : sprite; }
+  const std::shared_ptr<Sprite>& ActiveSprite() const { return overrideSprite ? overrideSprite.Get() : sprite.Get(); }
 
   std::string TypeName() const override { return "Image"; }
   std::shared_ptr<Component> Clone() const override { return std::make_shared<Image>(*this); }

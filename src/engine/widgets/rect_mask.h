@@ -18,9 +18,4 @@ class RectMask2D : public UIBehaviour {
   std::shared_ptr<Component> Clone() const override { return std::make_shared<RectMask2D>(*this); }
 };
 
-class SceneObject;
-// Whether `obj` clips what lies under it: it carries an enabled RectMask2D or
-// is the viewport of a scroll view on itself or its parent.
-bool ClipsChildren(const SceneObject* obj);
-
 }  // namespace engine

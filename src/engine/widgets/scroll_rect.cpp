@@ -51,7 +51,7 @@ void ScrollRect::OnDisable() {
 
 void ScrollRect::RemapReferences(const CloneMap& map) {
   content = map.Map(content);
-  viewport = map.Map(viewport);
+  viewport = map.Map(viewport.Get());
 }
 
 ScrollRect::Bounds ScrollRect::ViewBounds() const {
@@ -71,12 +71,12 @@ ScrollRect::Bounds ScrollRect::ContentBounds() const {
   Bounds vb = ViewBounds();
   Vector2 excess = vb.Size() - bounds.Size();
   if (excess.x > 0) {
-    bounds.min.x -= excess.x * content->pivot.x;
-    bounds.max.x += excess.x * (1 - content->pivot.x);
+    bounds.min.x -= excess.x * content->pivot->x;
+    bounds.max.x += excess.x * (1 - content->pivot->x);
   }
   if (excess.y > 0) {
-    bounds.min.y -= excess.y * content->pivot.y;
-    bounds.max.y += excess.y * (1 - content->pivot.y);
+    bounds.min.y -= excess.y * content->pivot->y;
+    bounds.max.y += excess.y * (1 - content->pivot->y);
   }
   return bounds;
 }
@@ -129,8 +129,8 @@ void ScrollRect::ScrollIntoView(const Rect& target) {
 
 void ScrollRect::SetContentAnchoredPosition(Vector2 position) {
   if (!content) return;
-  if (!horizontal) position.x = content->anchoredPosition.x;
-  if (!vertical) position.y = content->anchoredPosition.y;
+  if (!horizontal) position.x = content->anchoredPosition->x;
+  if (!vertical) position.y = content->anchoredPosition->y;
   if (position == content->anchoredPosition) return;
   content->anchoredPosition = position;
   onValueChanged.Invoke(NormalizedPosition());

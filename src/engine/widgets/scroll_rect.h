@@ -42,7 +42,7 @@ class ScrollRect : public UIBehaviour,
 
   RectTransform* content = nullptr;
   // The clipping area; the scroll view's own rectangle when left empty.
-  RectTransform* viewport = nullptr;
+  Noted<RectTransform*> viewport{this, nullptr};
   bool horizontal = false;
   bool vertical = true;
   MovementType movementType = MovementType::Elastic;

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/widgets/animator.h"
-#include "engine/widgets/color.h"
+#include "engine/image/color.h"
 #include "engine/widgets/event_handlers.h"
 #include "engine/widgets/graphic.h"
 #include "engine/widgets/image.h"

@@ -26,16 +26,16 @@ enum class VerticalWrapMode { Truncate = 0, Overflow = 1 };
 
 class TextBase : public Graphic {
  public:
-  std::string text;
-  std::shared_ptr<Font> font = Font::Default();
-  int fontSize = 24;
-  FontStyle fontStyle = FontStyle::Normal;
-  TextAnchor alignment = TextAnchor::UpperLeft;
-  float lineSpacing = 1;
-  HorizontalWrapMode horizontalOverflow = HorizontalWrapMode::Wrap;
-  VerticalWrapMode verticalOverflow = VerticalWrapMode::Truncate;
+  Noted<std::string> text{this};
+  Noted<std::shared_ptr<Font>> font{this, Font::Default()};
+  Noted<int> fontSize{this, 24};
+  Noted<FontStyle> fontStyle{this, FontStyle::Normal};
+  Noted<TextAnchor> alignment{this, TextAnchor::UpperLeft};
+  Noted<float> lineSpacing{this, 1};
+  Noted<HorizontalWrapMode> horizontalOverflow{this, HorizontalWrapMode::Wrap};
+  Noted<VerticalWrapMode> verticalOverflow{this, VerticalWrapMode::Truncate};
   // A single line that does not fit ends in "…" instead of running on.
-  bool ellipsis = false;
+  Noted<bool> ellipsis{this, false};
 
   const std::string& GetText() const { return text; }
   void SetText(std::string t) { text = std::move(t); }
@@ -51,7 +51,7 @@ class Text : public TextBase {
  public:
   Text() = default;
   Text(const Text&) = default;
-  bool supportRichText = false;
+  Noted<bool> supportRichText{this, false};
   bool ParsesMarkup() const override { return supportRichText; }
   std::string TypeName() const override { return "Text"; }
   std::shared_ptr<Component> Clone() const override { return std::make_shared<Text>(*this); }

@@ -12,6 +12,7 @@ bool UIBehaviour::IsActive() const {
 void UIBehaviour::SetEnabled(bool enabled) {
   if (enabled_ == enabled) return;
   enabled_ = enabled;
+  NoteChange();
   OnEnabledChanged();
 }
 

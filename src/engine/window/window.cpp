@@ -1,7 +1,7 @@
 #include "engine/window/window.h"
 
 #include "engine/loop/frame_loop.h"
-#include "engine/render/texture_io.h"
+#include "engine/io/texture_files.h"
 #include "engine/widgets/canvas.h"
 #include "engine/window/desktop_window.h"
 

@@ -20,6 +20,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "engine/io/escaped_text.h"
+
 namespace skyloft::sim {
 
 namespace fsys = std::filesystem;
@@ -137,23 +139,6 @@ class ThreadPerConnection : public httplib::TaskQueue {
   bool stopping_ = false;
 };
 
-// A log line with its control characters written as \xNN: nothing from a
-// request can start a line of its own or hide bytes in the log.
-std::string EscapeForLog(const std::string& s) {
-  std::string out;
-  out.reserve(s.size());
-  for (unsigned char c : s) {
-    if (c < 0x20 || c == 0x7f || c == '\\') {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02x", c);
-      out += buf;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 ByteRange ParseRangeHeader(const std::string& header, int64_t length) {
@@ -206,7 +191,8 @@ void ContentServer::Start() {
   if (impl_) return;
   std::error_code ec;
   fsys::path root = fsys::canonical(options_.root, ec);
-  if (ec || !fsys::is_directory(root)) throw std::runtime_error("cannot serve " + options_.root + ": no such folder");
+  if (ec) throw std::runtime_error("cannot serve " + options_.root + ": no such folder");
+  if (!fsys::is_directory(root)) throw std::runtime_error("cannot serve " + options_.root + ": it is a file, not a folder");
   impl_ = std::make_unique<Impl>();
   impl_->root = root;
   Impl* impl = impl_.get();
@@ -324,7 +310,7 @@ void ContentServer::Start() {
       std::string line = req.method + " " + req.path + " " + std::to_string(res.status);
       if (req.has_header("Range")) line += " (Range: " + req.get_header_value("Range") + ")";
       if (res.has_header("Content-Length")) line += " " + res.get_header_value("Content-Length") + " bytes";
-      log(EscapeForLog(line));
+      log(engine::EscapeControls(line));
     });
   }
   if (options_.port == 0) {

@@ -7,6 +7,10 @@
 //   files/PATH     the headset's files, for exec-out cat
 //   fail-install   when present, installs fail with its text as the reason
 //   hang           "install" or "all": those commands never answer
+//   misbehave      "endless-list" or "endless-catalogue": pm list packages or
+//                  the catalogue's exec-out cat prints without end;
+//                  "garbage-devices": adb devices lists a headset whose words
+//                  hold terminal control codes
 //   calls.log      every call, its arguments as a JSON array a line
 //   shell.log      every line the headset's shell would read
 //   injected.log   lines that held a shell sign (a test wants none)
@@ -66,6 +70,19 @@ void Hang(const std::string& what) {
   }
 }
 
+// The one misbehaviour the headset shows, when it shows one.
+bool Misbehaves(const std::string& what) { return Trim(Read("misbehave")) == what; }
+
+// Prints `line` until the reader goes (adb is then killed, or its pipe
+// closes and the write fails).
+int Endless(const std::string& line) {
+  std::string block;
+  while (block.size() < 64 * 1024) block += line;
+  while (std::fwrite(block.data(), 1, block.size(), stdout) == block.size()) {
+  }
+  return 1;
+}
+
 int Fail(const std::string& message) {
   std::cerr << message << "\n";
   return 1;
@@ -88,6 +105,7 @@ int Shell(const std::vector<std::string>& words) {
     return static_cast<std::pair<std::string, std::string>*>(nullptr);
   };
   if (w.size() == 3 && w[0] == "pm" && w[1] == "list" && w[2] == "packages") {
+    if (Misbehaves("endless-list")) return Endless("package:com.environment.again\n");
     for (auto& p : packages) std::cout << "package:" << p.first << "\n";
     return 0;
   }
@@ -166,6 +184,12 @@ int main(int argc, char** argv) {
   if (cmd == "kill-server" || cmd == "start-server") return 0;
   if (cmd == "devices") {
     std::cout << "List of devices attached\n";
+    if (Misbehaves("garbage-devices")) {
+      // A title change, a screen clear and a bell; a carriage return that
+      // would overwrite the line.
+      std::cout << "SKY\x1b]0;owned\x07\tdevice\x1b[2J usb:1-1 model:Sky\rEvil transport_id:1\n\n";
+      return 0;
+    }
     for (auto& s : serials) {
       if (state == "unauthorized") {
         std::cout << s << "\tunauthorized usb:1-1 transport_id:1\n";
@@ -191,6 +215,7 @@ int main(int argc, char** argv) {
     Append("shell.log", line);
     if (line.find_first_of(";|&$`<>()'\"\\*?!{}[]#~\n") != std::string::npos) Append("injected.log", line);
     if (words.size() == 2 && words[0] == "cat") {
+      if (Misbehaves("endless-catalogue")) return Endless("{\"installDic\":");
       std::ifstream in(dir + "/files" + words[1], std::ios::binary);
       if (!in) return Fail("cat: " + words[1] + ": No such file or directory");
       std::cout << in.rdbuf();

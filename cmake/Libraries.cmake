@@ -1,0 +1,84 @@
+# One static library per layer of src/, each linking only the layers below it,
+# so a call across the layering fails to link as well as the include-rule test
+# (tests/layout/include_rule_test.cpp). ARCHITECTURE.md draws the layers. A
+# third-party library is linked by the one library that wraps it.
+#
+#   skyloft_library(NAME FOLDERS folder... [LINKS target...])
+# takes every .cpp under the folders (relative to src/). A library whose
+# folders hold headers alone becomes an interface library.
+function(skyloft_library name)
+  cmake_parse_arguments(ARG "" "" "FOLDERS;LINKS" ${ARGN})
+  set(sources)
+  foreach(folder ${ARG_FOLDERS})
+    file(GLOB_RECURSE folder_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${folder}/*.cpp)
+    list(APPEND sources ${folder_sources})
+  endforeach()
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+    target_link_libraries(${name} PUBLIC ${ARG_LINKS})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR}/src)
+    target_link_libraries(${name} INTERFACE ${ARG_LINKS})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY SKYLOFT_LAYER_LIBRARIES ${name})
+endfunction()
+
+# What the build tells the program about itself: its version. No path of the
+# build machine goes in; the program finds its data beside itself.
+add_library(skyloft_build_info INTERFACE)
+target_compile_definitions(skyloft_build_info INTERFACE SKYLOFT_VERSION="${PROJECT_VERSION}")
+
+# The engine, bottom up.
+# Its base: delegates and events, reflection, colours and textures with their
+# PNG and JPEG codecs, rich-text markup, files and the console, the frame loop.
+skyloft_library(skyloft_engine_base
+  FOLDERS engine/events engine/reflect engine/image engine/text engine/io engine/loop
+  LINKS nlohmann_json::nlohmann_json PkgConfig::PNG PkgConfig::JPEG PkgConfig::SQLITE3 PkgConfig::LIBZIP
+        Threads::Threads)
+skyloft_library(skyloft_engine_scene FOLDERS engine/scene LINKS skyloft_engine_base)
+skyloft_library(skyloft_engine_widgets FOLDERS engine/widgets LINKS skyloft_engine_scene)
+skyloft_library(skyloft_engine_render FOLDERS engine/render
+  LINKS skyloft_engine_widgets PkgConfig::CAIRO PkgConfig::PANGOCAIRO)
+# The subsystems: one library each, so a program takes only those it uses
+# (a terminal tool needs no window).
+skyloft_library(skyloft_engine_nrbf FOLDERS engine/nrbf LINKS skyloft_engine_base)
+skyloft_library(skyloft_engine_process FOLDERS engine/process LINKS skyloft_engine_base PkgConfig::GIO)
+skyloft_library(skyloft_engine_net FOLDERS engine/net LINKS skyloft_engine_base PkgConfig::CURL)
+skyloft_library(skyloft_engine_audio FOLDERS engine/audio LINKS skyloft_engine_scene PkgConfig::SDL2 ${CMAKE_DL_LIBS})
+skyloft_library(skyloft_engine_android FOLDERS engine/android LINKS skyloft_engine_scene)
+target_link_libraries(skyloft_engine_android PRIVATE skyloft_build_info)
+skyloft_library(skyloft_engine_analytics FOLDERS engine/analytics LINKS skyloft_engine_base)
+skyloft_library(skyloft_engine_assets FOLDERS engine/assets LINKS skyloft_engine_widgets skyloft_engine_audio)
+skyloft_library(skyloft_engine_window FOLDERS engine/window
+  LINKS skyloft_engine_render PkgConfig::SDL2 PkgConfig::X11 PkgConfig::CAIRO)
+
+# The framework's base, the stores, the subsystems, the app, the hosts.
+skyloft_library(skyloft_core FOLDERS core LINKS skyloft_engine_scene)
+skyloft_library(skyloft_data FOLDERS data LINKS skyloft_core skyloft_engine_nrbf PkgConfig::PUGIXML)
+skyloft_library(skyloft_res FOLDERS res LINKS skyloft_core skyloft_engine_assets)
+skyloft_library(skyloft_download FOLDERS download LINKS skyloft_core skyloft_engine_net)
+skyloft_library(skyloft_ui FOLDERS ui LINKS skyloft_res skyloft_engine_render)
+skyloft_library(skyloft_host FOLDERS host LINKS skyloft_core skyloft_engine_android)
+# The installer, the self-update and the screens call each other: one layer.
+skyloft_library(skyloft_app FOLDERS installer update screens
+  LINKS skyloft_data skyloft_download skyloft_ui skyloft_host skyloft_engine_analytics simdjson::simdjson)
+skyloft_library(skyloft_sim FOLDERS sim LINKS skyloft_host PkgConfig::HTTPLIB)
+skyloft_library(skyloft_adb FOLDERS adb LINKS skyloft_engine_android skyloft_engine_process)
+skyloft_library(skyloft_startup FOLDERS startup LINKS skyloft_app)
+
+# Everything but the command line, for the tests and the benchmarks.
+add_library(skyloft INTERFACE)
+target_link_libraries(skyloft INTERFACE skyloft_startup skyloft_sim skyloft_adb skyloft_engine_window
+  skyloft_build_info)
+
+# The description of the commands and what is made from it: parsing, help,
+# man pages, completion, the config file (GLib's key-file reader).
+skyloft_library(skyloft_cmdline FOLDERS cmdline LINKS PkgConfig::GLIB)
+
+# The command line.
+file(GLOB_RECURSE SKYLOFT_CLI_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/cli/*.cpp)
+add_executable(skyloft-installer ${SKYLOFT_CLI_SOURCES})
+target_link_libraries(skyloft-installer PRIVATE skyloft skyloft_cmdline)
+set_target_properties(skyloft-installer PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

@@ -1,0 +1,145 @@
+#include "engine/image/texture_io.h"
+
+#include <png.h>
+// jpeglib.h needs size_t and FILE declared before it.
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+#include <jpeglib.h>
+
+namespace engine {
+
+namespace {
+
+// The largest side accepted from either format: a bigger image is taken for
+// damaged data rather than allocated.
+constexpr int kMaxSide = 16384;
+
+struct JpegError {
+  jpeg_error_mgr mgr;
+  std::jmp_buf jump;
+  char message[JMSG_LENGTH_MAX];
+};
+
+void OnJpegError(j_common_ptr info) {
+  auto* err = reinterpret_cast<JpegError*>(info->err);
+  (*info->err->format_message)(info, err->message);
+  std::longjmp(err->jump, 1);
+}
+
+// Kept free of C++ objects with destructors between setjmp and longjmp.
+bool DecodeJpegInto(const uint8_t* data, size_t size, Texture& tex, char* why) {
+  jpeg_decompress_struct info;
+  JpegError err;
+  info.err = jpeg_std_error(&err.mgr);
+  err.mgr.error_exit = OnJpegError;
+  if (setjmp(err.jump)) {
+    std::snprintf(why, JMSG_LENGTH_MAX, "%s", err.message);
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
+  jpeg_read_header(&info, TRUE);
+  info.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&info);
+  if (info.output_width == 0 || info.output_height == 0 || info.output_width > kMaxSide ||
+      info.output_height > kMaxSide || info.output_components != 3) {
+    std::snprintf(why, JMSG_LENGTH_MAX, "%s", "unsupported size or colour layout");
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  tex.width = static_cast<int>(info.output_width);
+  tex.height = static_cast<int>(info.output_height);
+  tex.pixels.resize(static_cast<size_t>(tex.width) * tex.height * 4);
+  const size_t rowBytes = static_cast<size_t>(tex.width) * 3;
+  JSAMPARRAY row = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
+                                             static_cast<JDIMENSION>(rowBytes), 1);
+  while (info.output_scanline < info.output_height) {
+    const size_t y = info.output_scanline;
+    jpeg_read_scanlines(&info, row, 1);
+    uint8_t* out = &tex.pixels[y * tex.width * 4];
+    for (int x = 0; x < tex.width; ++x) {
+      out[x * 4 + 0] = row[0][x * 3 + 0];
+      out[x * 4 + 1] = row[0][x * 3 + 1];
+      out[x * 4 + 2] = row[0][x * 3 + 2];
+      out[x * 4 + 3] = 255;
+    }
+  }
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  return true;
+}
+
+}  // namespace
+
+Texture LoadTextureFromPng(const uint8_t* data, size_t size) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!data || size == 0) throw std::runtime_error("not a PNG image: no data");
+  if (!png_image_begin_read_from_memory(&image, data, size)) {
+    std::string why = image.message;
+    png_image_free(&image);
+    throw std::runtime_error("not a readable PNG image: " + why);
+  }
+  image.format = PNG_FORMAT_RGBA;
+  if (image.width == 0 || image.height == 0 || image.width > kMaxSide || image.height > kMaxSide) {
+    png_image_free(&image);
+    throw std::runtime_error("PNG image of unsupported size");
+  }
+  Texture t;
+  t.width = static_cast<int>(image.width);
+  t.height = static_cast<int>(image.height);
+  t.pixels.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, t.pixels.data(), 0, nullptr)) {
+    std::string why = image.message;
+    png_image_free(&image);
+    throw std::runtime_error("damaged PNG image: " + why);
+  }
+  return t;
+}
+
+Texture LoadTextureFromPng(const std::vector<uint8_t>& bytes) { return LoadTextureFromPng(bytes.data(), bytes.size()); }
+
+Texture DecodeImage(const uint8_t* data, size_t size) {
+  static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  if (size >= 8 && std::memcmp(data, kPng, 8) == 0) return LoadTextureFromPng(data, size);
+  if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) {
+    Texture tex;
+    char why[JMSG_LENGTH_MAX] = {};
+    if (!DecodeJpegInto(data, size, tex, why)) {
+      throw std::runtime_error(std::string("cannot decode the JPEG image: ") + why);
+    }
+    return tex;
+  }
+  throw std::runtime_error("cannot decode the image: neither PNG nor JPEG");
+}
+
+std::vector<uint8_t> EncodePng(const Texture& texture) {
+  if (texture.width <= 0 || texture.height <= 0 ||
+      texture.pixels.size() != static_cast<size_t>(texture.width) * texture.height * 4) {
+    throw std::invalid_argument("cannot encode a texture without pixels");
+  }
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(texture.width);
+  image.height = static_cast<png_uint_32>(texture.height);
+  image.format = PNG_FORMAT_RGBA;
+  png_alloc_size_t size = 0;
+  if (!png_image_write_get_memory_size(image, size, 0, texture.pixels.data(), 0, nullptr)) {
+    throw std::runtime_error(std::string("PNG encoding failed: ") + image.message);
+  }
+  std::vector<uint8_t> out(size);
+  if (!png_image_write_to_memory(&image, out.data(), &size, 0, texture.pixels.data(), 0, nullptr)) {
+    throw std::runtime_error(std::string("PNG encoding failed: ") + image.message);
+  }
+  out.resize(size);
+  return out;
+}
+
+}  // namespace engine
