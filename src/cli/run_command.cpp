@@ -27,6 +27,7 @@
 #include "engine/loop/clock.h"
 #include "engine/loop/frame_loop.h"
 #include "engine/loop/stop_signals.h"
+#include "engine/process/child_process.h"
 #include "engine/scene/scene.h"
 #include "engine/window/window.h"
 #include "sim/device/simulated_device.h"
@@ -87,8 +88,21 @@ int RunMain(const ParsedCommand& args) {
   // The headset's host activity: the simulated device, kept in its folder,
   // or the real headset over adb (its plain errors end the run here).
   std::shared_ptr<sim::SimulatedDevice> device;
+  // SIGINT and SIGTERM end the run as the system closes an app, from here
+  // on: a signal during a start that hangs ends the programs the app runs
+  // at once, and then the app.
+  engine::CatchStopSignals();
+  engine::OnStopSignal(&engine::process::EndRunningChildren);
   if (options.adb) {
-    engine::android::Player::SetCurrentActivity(ConnectHeadset(options));
+    std::shared_ptr<adb::AdbHeadset> headset;
+    try {
+      headset = ConnectHeadset(options);
+    } catch (const std::exception&) {
+      if (int status = engine::TakeStopSignalStatus()) return status;
+      throw;
+    }
+    if (int status = engine::TakeStopSignalStatus()) return status;
+    engine::android::Player::SetCurrentActivity(headset);
   } else {
     device = sim::SimulatedDevice::Open(DeviceDir(options));
     engine::android::Player::SetCurrentActivity(device);
@@ -96,8 +110,6 @@ int RunMain(const ParsedCommand& args) {
 
   auto& loop = engine::FrameLoop::Main();
   loop.SetClock(std::make_shared<engine::RealClock>());
-  // SIGINT and SIGTERM end the run as the system closes an app.
-  engine::CatchStopSignals();
   // A window where a display can be used; the same frame loop runs headless
   // otherwise.
   std::string why;
@@ -123,6 +135,15 @@ int RunMain(const ParsedCommand& args) {
   const std::string described = window->Describe();
   const bool seen = !window->IsHeadless() && described.find("(offscreen)") == std::string::npos &&
                     described.find("(dummy)") == std::string::npos;
+  // The simulated headset's hand-offs have nothing of their own to show:
+  // the window says over the canvas what the headset would do.
+  if (device) {
+    engine::Window* shown = window.get();
+    device->onNotice = [shown](const std::string& text) {
+      engine::Console::Info("device: " + text);
+      shown->ShowNotice(text);
+    };
+  }
   std::unique_ptr<ScriptPlayer> player;
   const std::string& scriptFile = runOptions.script;
   if (!scriptFile.empty()) {
@@ -165,6 +186,7 @@ int RunMain(const ParsedCommand& args) {
     engine::Console::Info("engine: last frame saved to " + runOptions.screenshot);
   }
   window->Detach();
+  if (device) device->onNotice = nullptr;
   const int systemEnd = loop.SystemEndStatus();
   engine::Console::Info("engine: frame loop stopped after " + std::to_string(ran) + " frames" +
                         (systemEnd          ? " (ended by the system, status " + std::to_string(systemEnd) + ")"
