@@ -19,8 +19,11 @@ namespace {
                               " have no stored form");
 }
 
-// Every key a save writes, with the field path that writes it ("items[1].id").
-class KeyCollector {
+// Walks what a save would write before anything is written: every key with
+// the field path that writes it ("items[1].id"), so two values never share
+// one, and every value, so that one without a stored form (a text holding
+// none, a kind the store has no form for) refuses the whole save.
+class SaveCheck {
  public:
   void Record(const TypeInfo& type, const void* record, const std::string& keyName, const std::string& path) {
     for (const Field& f : type.fields) {
@@ -49,6 +52,13 @@ class KeyCollector {
         return;
       }
       case Kind::Record: Record(type.Record(), value, key, path); return;
+      case Kind::Text:
+        if (!type.GetText(value)) throw std::invalid_argument("preference store: " + key + ": the text holds no value");
+        Claim(key, path);
+        return;
+      case Kind::Int64:
+      case Kind::Double:
+      case Kind::Other: NoStoredForm(type, key);
       default: Claim(key, path); return;
     }
   }
@@ -66,12 +76,12 @@ class KeyCollector {
 
 }  // namespace
 
-void PlayerPrefsDataMgr::CheckKeysApart(const TypeInfo& type, const void* record, const std::string& keyName) {
-  KeyCollector().Record(type, record, keyName, "");
+void PlayerPrefsDataMgr::CheckSavable(const TypeInfo& type, const void* record, const std::string& keyName) {
+  SaveCheck().Record(type, record, keyName, "");
 }
 
 void PlayerPrefsDataMgr::SaveData(const TypeInfo& type, const void* record, const std::string& keyName) {
-  CheckKeysApart(type, record, keyName);
+  CheckSavable(type, record, keyName);
   SaveRecord(type, record, keyName);
 }
 
@@ -80,8 +90,12 @@ std::string PlayerPrefsDataMgr::FieldKey(const std::string& keyName, const TypeI
 }
 
 void PlayerPrefsDataMgr::SaveRecord(const TypeInfo& type, const void* record, const std::string& keyName) {
-  for (const Field& f : type.fields) SaveValue(*f.type, f.Ptr(record), FieldKey(keyName, type, f));
+  WriteRecord(type, record, keyName);
   Settings::Instance().Save();
+}
+
+void PlayerPrefsDataMgr::WriteRecord(const TypeInfo& type, const void* record, const std::string& keyName) {
+  for (const Field& f : type.fields) SaveValue(*f.type, f.Ptr(record), FieldKey(keyName, type, f));
 }
 
 void PlayerPrefsDataMgr::SaveValue(const ValueType& type, const void* value, const std::string& key) {
@@ -113,7 +127,8 @@ void PlayerPrefsDataMgr::SaveValue(const ValueType& type, const void* value, con
       });
       return;
     }
-    case Kind::Record: SaveRecord(type.Record(), value, key); return;
+    // A record inside is flushed with the whole.
+    case Kind::Record: WriteRecord(type.Record(), value, key); return;
     case Kind::Int64:
     case Kind::Double:
     case Kind::Other: NoStoredForm(type, key);

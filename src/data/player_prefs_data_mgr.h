@@ -26,12 +26,12 @@ class PlayerPrefsDataMgr : public SingleBase<PlayerPrefsDataMgr> {
   friend class SingleBase<PlayerPrefsDataMgr>;
 
  public:
-  // Writes every field, then flushes the stored settings. A text field that
-  // holds no value raises std::invalid_argument: the settings of the fields
-  // before it stay set and nothing is flushed. A value whose keys would
-  // collide (plain concatenation makes element 1 of inner list 1 and the
-  // count of inner list 11 one key) is refused with std::invalid_argument
-  // naming both fields, before anything is written.
+  // Writes every field, then flushes the stored settings once. A record that
+  // cannot be saved whole is refused with std::invalid_argument before
+  // anything is written: a text field that holds no value, a kind without a
+  // stored form, or a value whose keys would collide (plain concatenation
+  // makes element 1 of inner list 1 and the count of inner list 11 one key;
+  // the message names both fields).
   template <typename T>
   void SaveData(const T& data, const std::string& keyName) {
     SaveData(engine::reflect::InfoOf<T>(), &data, keyName);
@@ -59,8 +59,10 @@ class PlayerPrefsDataMgr : public SingleBase<PlayerPrefsDataMgr> {
 
  private:
   PlayerPrefsDataMgr() = default;
-  // Throws when two values of the record would be stored under one key.
-  static void CheckKeysApart(const engine::reflect::TypeInfo& type, const void* record, const std::string& keyName);
+  // Throws when the record cannot be saved whole (see SaveData).
+  static void CheckSavable(const engine::reflect::TypeInfo& type, const void* record, const std::string& keyName);
+  // SaveRecord without the flush.
+  void WriteRecord(const engine::reflect::TypeInfo& type, const void* record, const std::string& keyName);
 };
 
 }  // namespace MyFramework

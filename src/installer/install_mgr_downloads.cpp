@@ -1,6 +1,5 @@
 // The download queue and its single slot, pause and continue.
 #include <algorithm>
-#include <cctype>
 #include <memory>
 
 #include "core/log_mgr.h"
@@ -8,34 +7,12 @@
 #include "installer/analyse_mgr.h"
 #include "installer/analytics_event.h"
 #include "installer/install_mgr.h"
+#include "installer/package_address.h"
 #include "screens/install_panel.h"
 
 namespace skyloft {
 
 using MyFramework::LogMgr;
-
-namespace {
-
-// The file name as one segment of the download address: every byte but the
-// unreserved ones percent-encoded, so a name from the catalogue cannot add a
-// query, a fragment or another path segment to the address.
-std::string UrlPathSegment(const std::string& name) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(name.size());
-  for (unsigned char c : name) {
-    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
-}
-
-}  // namespace
 
 void InstallMgr::Download(int32_t id) {
   // Downloading, paused, queued or being installed: asking again must not
@@ -69,7 +46,7 @@ void InstallMgr::DownloadInternal() {
       FailDownload(info, PackageFileNameProblem(info.apkName));
       continue;
     }
-    const std::string url = info.type != 0 ? info.url.value_or("") : remoteUrl + UrlPathSegment(*info.apkName);
+    const std::string url = PackageAddress(remoteUrl, info);
     const std::string savePath = apkRoot + *info.apkName;
     // The handlers know their task: once a reload has stopped it, its last
     // report is dropped.

@@ -146,14 +146,30 @@ TEST_F(PlayerPrefsDataMgrTest, NeverSavedLoadsDefaults) {
   EXPECT_EQ(static_cast<prefs::Version*>(untyped.get())->versionID, "");
 }
 
-TEST_F(PlayerPrefsDataMgrTest, AMissingTextFailsTheSaveWithoutAFlush) {
-  prefs::Profile p;
-  p.level = 5;
-  p.nick = std::nullopt;
-  EXPECT_THROW(Store().SaveData(p, "v"), std::invalid_argument);
-  EXPECT_EQ(Settings::Instance().GetInt("v_Profile_Int32_level"), 5);  // set before the failure
-  Settings::Instance().Reset();
-  EXPECT_FALSE(Settings::Instance().HasKey("v_Profile_Int32_level"));  // never flushed
+TEST_F(PlayerPrefsDataMgrTest, ASaveWithAMissingTextIsRefusedBeforeAnythingIsWritten) {
+  prefs::Profile first;
+  first.level = 1;
+  first.nick = "first";
+  first.scores = {1};
+  Store().SaveData(first, "v");
+  // The missing text comes last, in the nested record: the fields before it
+  // must not be written either, or the record loads back as a mix of saves.
+  for (auto spoil : {+[](prefs::Profile& p) { p.nick = std::nullopt; },
+                     +[](prefs::Profile& p) { p.version.versionID = std::nullopt; }}) {
+    prefs::Profile second;
+    second.level = 5;
+    second.nick = "second";
+    second.scores = {5, 6};
+    spoil(second);
+    EXPECT_THROW(Store().SaveData(second, "v"), std::invalid_argument);
+    auto back = Store().LoadData<prefs::Profile>("v");
+    EXPECT_EQ(back.level, 1);
+    EXPECT_EQ(back.nick, "first");
+    EXPECT_EQ(back.scores, std::vector<int32_t>{1});
+  }
+  // Nor is a record with a kind that has no stored form begun.
+  EXPECT_THROW(Store().SaveData(prefs::Wide{}, "w"), std::invalid_argument);
+  EXPECT_FALSE(Settings::Instance().HasKey("w_Wide_Int64_big"));
 }
 
 TEST_F(PlayerPrefsDataMgrTest, ASaveWhoseKeysWouldCollideIsRefusedBeforeAnythingIsWritten) {

@@ -29,6 +29,7 @@ struct Transfer {
   bool head = false;
   bool decodeImage = false;
   size_t heldLimit = 0;
+  bool followRedirects = true;
   // Longest wait for the connection and then between any two received bytes;
   // zero or less: no limit.
   double idleTimeout = 0;

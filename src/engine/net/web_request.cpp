@@ -70,6 +70,7 @@ std::shared_ptr<WebRequest> WebRequest::Send() {
   t->head = method_ == Method::Head;
   t->decodeImage = decodeImage_;
   t->heldLimit = heldLimit_;
+  t->followRedirects = followRedirects_;
   t->idleTimeout = idleTimeout_;
   t->requestHeaders = headers_;
   const bool ownAgent = std::any_of(headers_.begin(), headers_.end(),

@@ -68,6 +68,10 @@ class WebRequest : public AsyncOperation, public std::enable_shared_from_this<We
   // The idle limit of requests made from now on, in seconds; 0 or less: none.
   static void SetDefaultIdleTimeout(double seconds);
   static constexpr double kDefaultIdleTimeout = 30;
+  // Whether redirects are followed (the default) or the redirect itself is
+  // the reply. Before Send only.
+  void SetFollowRedirects(bool follow) { followRedirects_ = follow; }
+
   // The idle limit of this request. Before Send only.
   void SetIdleTimeout(double seconds) { idleTimeout_ = seconds; }
   double IdleTimeout() const { return idleTimeout_; }
@@ -119,6 +123,7 @@ class WebRequest : public AsyncOperation, public std::enable_shared_from_this<We
   Method method_;
   bool decodeImage_;
   size_t heldLimit_ = 0;
+  bool followRedirects_ = true;
   double idleTimeout_;
   std::vector<std::pair<std::string, std::string>> headers_;
   std::shared_ptr<Transfer> transfer_;

@@ -13,17 +13,20 @@ namespace engine {
 
 namespace {
 
+enum class TagKind { Bold, Italic, Size, Color };
+constexpr int kTagKinds = 4;
+
 struct Tag {
-  std::string name;   // b, i, size, color
-  std::string open;   // the Pango opening tag
+  TagKind kind = TagKind::Bold;
   size_t start = 0;   // where the tag begins in the source
   size_t end = 0;     // one past its '>'
   bool closing = false;
+  int sizePx = 0;     // size: the size it sets
   Color color;        // color: the colour it sets
 };
 
-std::optional<Color> NamedColor(const std::string& name) {
-  static const std::map<std::string, uint32_t> names = {
+std::optional<Color> NamedColor(std::string_view name) {
+  static const std::map<std::string, uint32_t, std::less<>> names = {
       {"red", 0xFF0000FF},   {"green", 0x008000FF},   {"blue", 0x0000FFFF}, {"white", 0xFFFFFFFF},
       {"black", 0x000000FF}, {"yellow", 0xFFFF00FF},  {"cyan", 0x00FFFFFF}, {"magenta", 0xFF00FFFF},
       {"grey", 0x808080FF},  {"gray", 0x808080FF},    {"orange", 0xFFA500FF},
@@ -33,74 +36,73 @@ std::optional<Color> NamedColor(const std::string& name) {
   return Color::FromRgba32(it->second);
 }
 
+std::optional<TagKind> KindNamed(std::string_view name) {
+  if (name == "b") return TagKind::Bold;
+  if (name == "i") return TagKind::Italic;
+  if (name == "size") return TagKind::Size;
+  if (name == "color") return TagKind::Color;
+  return std::nullopt;
+}
+
 // Reads a tag at `pos` (text[pos] == '<'); none when it is not one of ours.
-std::optional<Tag> ReadTag(const std::string& text, size_t pos) {
-  size_t close = text.find('>', pos);
-  if (close == std::string::npos) return std::nullopt;
-  std::string body = text.substr(pos + 1, close - pos - 1);
+// No tag of ours holds a '<', so the search ends at the next '<' or '>':
+// each character of the text is looked at once however the brackets fall.
+std::optional<Tag> ReadTag(std::string_view text, size_t pos) {
+  const size_t close = text.find_first_of("<>", pos + 1);
+  if (close == std::string_view::npos || text[close] != '>') return std::nullopt;
+  std::string_view body = text.substr(pos + 1, close - pos - 1);
   Tag tag;
   tag.start = pos;
   tag.end = close + 1;
   if (!body.empty() && body[0] == '/') {
+    auto kind = KindNamed(body.substr(1));
+    if (!kind) return std::nullopt;
+    tag.kind = *kind;
     tag.closing = true;
-    tag.name = body.substr(1);
-    if (tag.name == "b" || tag.name == "i" || tag.name == "size" || tag.name == "color") return tag;
-    return std::nullopt;
-  }
-  if (body == "b") {
-    tag.name = "b";
-    tag.open = "<b>";
     return tag;
   }
-  if (body == "i") {
-    tag.name = "i";
-    tag.open = "<i>";
+  if (body == "b" || body == "i") {
+    tag.kind = body == "b" ? TagKind::Bold : TagKind::Italic;
     return tag;
   }
   auto eq = body.find('=');
-  if (eq == std::string::npos) return std::nullopt;
-  std::string key = body.substr(0, eq), value = body.substr(eq + 1);
+  if (eq == std::string_view::npos) return std::nullopt;
+  std::string_view key = body.substr(0, eq), value = body.substr(eq + 1);
   if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
     value = value.substr(1, value.size() - 2);
   }
   if (key == "size") {
     if (value.empty() || value.size() > 4) return std::nullopt;
+    int px = 0;
     for (char c : value) {
       if (c < '0' || c > '9') return std::nullopt;
+      px = px * 10 + (c - '0');
     }
-    int px = std::stoi(value);
     if (px <= 0) return std::nullopt;
-    tag.name = "size";
-    // Pango sizes are 1024ths of a point; the renderer works at 72 dpi,
-    // where a point is a pixel.
-    tag.open = "<span size=\"" + std::to_string(px * 1024) + "\">";
+    tag.kind = TagKind::Size;
+    tag.sizePx = px;
     return tag;
   }
   if (key == "color") {
-    std::optional<Color> c = value.size() && value[0] == '#' ? Color::FromHex(value) : NamedColor(value);
+    std::optional<Color> c =
+        !value.empty() && value[0] == '#' ? Color::FromHex(std::string(value)) : NamedColor(value);
     if (!c) return std::nullopt;
-    std::string hex = c->ToHex();  // #RRGGBBAA
-    tag.name = "color";
+    tag.kind = TagKind::Color;
     tag.color = *c;
-    char alpha[8];
-    std::snprintf(alpha, sizeof alpha, "%d%%", static_cast<int>(c->a * 100 + 0.5f));
-    tag.open = "<span foreground=\"" + hex.substr(0, 7) + "\" fgalpha=\"" + alpha + "\">";
     return tag;
   }
   return std::nullopt;
 }
 
-std::string CloseFor(const std::string& name) {
-  if (name == "b") return "</b>";
-  if (name == "i") return "</i>";
-  return "</span>";
-}
-
 // Pairs the tags: an opening tag counts only when its end tag follows, and
-// an end tag only when it closes the innermost open tag of its name.
-std::vector<Tag> PairedTags(const std::string& text) {
+// an end tag only when it closes the innermost open tag of its name; tags
+// opened inside it that never closed are dropped. The tags kept are thus
+// properly nested. Each kind keeps the places of its open tags in the stack,
+// so an end tag finds its partner at once, and every tag enters and leaves
+// the stack once: the pairing takes time in proportion to the text.
+std::vector<Tag> PairedTags(std::string_view text) {
   std::vector<Tag> all;
-  for (size_t pos = text.find('<'); pos != std::string::npos;) {
+  for (size_t pos = text.find('<'); pos != std::string_view::npos;) {
     if (auto tag = ReadTag(text, pos)) {
       all.push_back(*tag);
       pos = text.find('<', tag->end);
@@ -109,20 +111,21 @@ std::vector<Tag> PairedTags(const std::string& text) {
     }
   }
   std::vector<bool> keep(all.size(), false);
-  std::vector<size_t> stack;
+  std::vector<size_t> stack;                  // indices into `all` of the open tags
+  std::vector<size_t> openOfKind[kTagKinds];  // places in `stack`, innermost last
   for (size_t i = 0; i < all.size(); ++i) {
+    auto& ofKind = openOfKind[static_cast<int>(all[i].kind)];
     if (!all[i].closing) {
+      ofKind.push_back(stack.size());
       stack.push_back(i);
       continue;
     }
-    // Find the innermost open tag of this name; tags opened inside it that
-    // never closed are dropped.
-    for (size_t k = stack.size(); k-- > 0;) {
-      if (all[stack[k]].name == all[i].name) {
-        keep[stack[k]] = keep[i] = true;
-        stack.resize(k);
-        break;
-      }
+    if (ofKind.empty()) continue;
+    const size_t partner = ofKind.back();
+    keep[stack[partner]] = keep[i] = true;
+    while (stack.size() > partner) {
+      openOfKind[static_cast<int>(all[stack.back()].kind)].pop_back();
+      stack.pop_back();
     }
   }
   std::vector<Tag> out;
@@ -132,9 +135,86 @@ std::vector<Tag> PairedTags(const std::string& text) {
   return out;
 }
 
+// The style in force at a place of the text: the tags open there. Nested
+// tags of one kind add nothing to bold and italic; the innermost size and
+// colour win.
+struct Style {
+  int bold = 0;
+  int italic = 0;
+  std::vector<int> sizes;
+  std::vector<Color> colors;
+
+  // A tag of the paired (properly nested) list.
+  void Apply(const Tag& tag) {
+    const int step = tag.closing ? -1 : 1;
+    switch (tag.kind) {
+      case TagKind::Bold: bold += step; break;
+      case TagKind::Italic: italic += step; break;
+      case TagKind::Size:
+        if (tag.closing) {
+          sizes.pop_back();
+        } else {
+          sizes.push_back(tag.sizePx);
+        }
+        break;
+      case TagKind::Color:
+        if (tag.closing) {
+          colors.pop_back();
+        } else {
+          colors.push_back(tag.color);
+        }
+        break;
+    }
+  }
+  bool Open() const { return bold || italic || !sizes.empty() || !colors.empty(); }
+};
+
+// Pango's fgalpha: a percentage, or in 65536ths below 1 % (Pango refuses
+// "0%": a colour with no opacity at all gets the least there is, which
+// draws nothing).
+std::string PangoAlpha(float a) {
+  char alpha[16];
+  const int percent = static_cast<int>(a * 100 + 0.5f);
+  if (percent >= 1) {
+    std::snprintf(alpha, sizeof alpha, "%d%%", percent);
+  } else {
+    std::snprintf(alpha, sizeof alpha, "%d", std::max(1, static_cast<int>(std::lround(a * 65535.0f))));
+  }
+  return alpha;
+}
+
+// One run of text in its style, as one flat group of Pango tags. Pango
+// files the attributes of nested spans as each closes, which costs time in
+// proportion to all it holds; runs side by side cost only their own.
+void AppendRun(std::string& out, std::string_view text, const Style& style) {
+  if (text.empty()) return;
+  if (!style.Open()) {
+    out += EscapeForPango(text);
+    return;
+  }
+  if (style.bold) out += "<b>";
+  if (style.italic) out += "<i>";
+  const bool span = !style.sizes.empty() || !style.colors.empty();
+  if (span) {
+    out += "<span";
+    // Pango sizes are 1024ths of a point; the renderer works at 72 dpi,
+    // where a point is a pixel.
+    if (!style.sizes.empty()) out += " size=\"" + std::to_string(style.sizes.back() * 1024) + "\"";
+    if (!style.colors.empty()) {
+      const Color& c = style.colors.back();
+      out += " foreground=\"" + c.ToHex().substr(0, 7) + "\" fgalpha=\"" + PangoAlpha(c.a) + "\"";
+    }
+    out += ">";
+  }
+  out += EscapeForPango(text);
+  if (span) out += "</span>";
+  if (style.italic) out += "</i>";
+  if (style.bold) out += "</b>";
+}
+
 }  // namespace
 
-std::string EscapeForPango(const std::string& text) {
+std::string EscapeForPango(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (char c : text) {
@@ -151,50 +231,28 @@ std::string EscapeForPango(const std::string& text) {
 }
 
 std::string RichTextToPangoMarkup(const std::string& text) {
-  auto tags = PairedTags(text);
+  const std::string_view source = text;
   std::string out;
+  out.reserve(text.size() + text.size() / 8);
+  Style style;
   size_t pos = 0;
-  // Pango needs properly nested tags; close and reopen what lies between
-  // when the source closes an outer tag first.
-  std::vector<Tag> open;
-  for (const Tag& tag : tags) {
-    out += EscapeForPango(text.substr(pos, tag.start - pos));
+  for (const Tag& tag : PairedTags(source)) {
+    AppendRun(out, source.substr(pos, tag.start - pos), style);
+    style.Apply(tag);
     pos = tag.end;
-    if (!tag.closing) {
-      out += tag.open;
-      open.push_back(tag);
-      continue;
-    }
-    std::vector<Tag> reopen;
-    while (!open.empty()) {
-      Tag top = open.back();
-      open.pop_back();
-      out += CloseFor(top.name);
-      if (top.name == tag.name) break;
-      reopen.push_back(top);
-    }
-    for (auto it = reopen.rbegin(); it != reopen.rend(); ++it) {
-      out += it->open;
-      open.push_back(*it);
-    }
   }
-  out += EscapeForPango(text.substr(pos));
-  while (!open.empty()) {
-    out += CloseFor(open.back().name);
-    open.pop_back();
-  }
+  AppendRun(out, source.substr(pos), style);
   return out;
 }
 
 std::string StripRichText(const std::string& text) {
-  auto tags = PairedTags(text);
   std::string out;
   size_t pos = 0;
-  for (const Tag& tag : tags) {
-    out += text.substr(pos, tag.start - pos);
+  for (const Tag& tag : PairedTags(text)) {
+    out.append(text, pos, tag.start - pos);
     pos = tag.end;
   }
-  out += text.substr(pos);
+  out.append(text, pos);
   return out;
 }
 
@@ -221,20 +279,17 @@ int Palette256(const Color& c) {
   return distance(grey, grey, grey) < cubeDistance ? 232 + greyIndex : cube;
 }
 
-std::string Sgr(const std::vector<Tag>& open, TerminalColours colours) {
+std::string Sgr(const Style& style, TerminalColours colours) {
   std::string out = "\033[0";
-  for (const Tag& t : open) {
-    if (t.name == "b") {
-      out += ";1";
-    } else if (t.name == "i") {
-      out += ";3";
-    } else if (t.name == "color") {
-      if (colours == TerminalColours::TrueColour) {
-        out += ";38;2;" + std::to_string(Channel(t.color.r)) + ";" + std::to_string(Channel(t.color.g)) + ";" +
-               std::to_string(Channel(t.color.b));
-      } else {
-        out += ";38;5;" + std::to_string(Palette256(t.color));
-      }
+  if (style.bold) out += ";1";
+  if (style.italic) out += ";3";
+  if (!style.colors.empty()) {
+    const Color& c = style.colors.back();
+    if (colours == TerminalColours::TrueColour) {
+      out += ";38;2;" + std::to_string(Channel(c.r)) + ";" + std::to_string(Channel(c.g)) + ";" +
+             std::to_string(Channel(c.b));
+    } else {
+      out += ";38;5;" + std::to_string(Palette256(c));
     }
   }
   return out + "m";
@@ -244,33 +299,20 @@ std::string Sgr(const std::vector<Tag>& open, TerminalColours colours) {
 
 std::string RichTextForTerminal(const std::string& text, TerminalColours colours) {
   if (colours == TerminalColours::None) return StripRichText(text);
-  auto tags = PairedTags(text);
   std::string out;
   size_t pos = 0;
-  std::vector<Tag> open;
-  bool styled = false;
-  for (const Tag& tag : tags) {
-    out += text.substr(pos, tag.start - pos);
+  Style style;
+  for (const Tag& tag : PairedTags(text)) {
+    out.append(text, pos, tag.start - pos);
     pos = tag.end;
-    if (!tag.closing) {
-      open.push_back(tag);
-    } else {
-      // Pairing guarantees an open tag of this name; the innermost one ends.
-      for (size_t k = open.size(); k-- > 0;) {
-        if (open[k].name == tag.name) {
-          open.erase(open.begin() + static_cast<std::ptrdiff_t>(k));
-          break;
-        }
-      }
-    }
-    if (tag.name == "size") continue;
-    // The whole style is set again at each change: simple, and right for
-    // tags that close out of order.
-    out += Sgr(open, colours);
-    styled = true;
+    style.Apply(tag);
+    if (tag.kind == TagKind::Size) continue;
+    // The whole style is set again at each change: right also where an
+    // inner tag ends and the outer style comes back.
+    out += Sgr(style, colours);
   }
-  out += text.substr(pos);
-  if (styled && !open.empty()) out += "\033[0m";
+  // The paired tags all close, the last setting the plain style again.
+  out.append(text, pos);
   return out;
 }
 

@@ -2,15 +2,18 @@
 // (Pango) markup: <b>, <i>, <size=N>, <color=#RRGGBB[AA]> or <color=name>,
 // each closed by its end tag. Anything else, and tags that do not pair up,
 // is shown as written. Plain text is escaped so that it is never read as
-// markup.
+// markup. Each run of text comes out in one flat group of tags with the
+// style in force there, and the conversion takes time in proportion to the
+// text, however its tags nest or fail to pair.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace engine {
 
 std::string RichTextToPangoMarkup(const std::string& text);
-std::string EscapeForPango(const std::string& text);
+std::string EscapeForPango(std::string_view text);
 // The text without its rich-text tags (what a reader sees).
 std::string StripRichText(const std::string& text);
 

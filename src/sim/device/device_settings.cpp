@@ -38,14 +38,19 @@ bool IsPlainFileName(const std::string& name) {
 
 }  // namespace
 
-DeviceSettings DeviceSettings::Parse(const std::string& text, const std::string& fileName) {
-  nlohmann::ordered_json doc;
+nlohmann::ordered_json DeviceSettings::ParseDocument(const std::string& text, const std::string& fileName) {
   try {
-    doc = nlohmann::ordered_json::parse(text);
+    return nlohmann::ordered_json::parse(text);
   } catch (const nlohmann::json::parse_error& e) {
     Fail(fileName, std::string("not valid JSON (") + e.what() + ")");
+  } catch (const nlohmann::json::out_of_range& e) {
+    // 1e400: JSON, but no number the settings can hold.
+    Fail(fileName, std::string("holds a number too large (") + e.what() + ")");
   }
-  return FromJson(doc, fileName);
+}
+
+DeviceSettings DeviceSettings::Parse(const std::string& text, const std::string& fileName) {
+  return FromJson(ParseDocument(text, fileName), fileName);
 }
 
 DeviceSettings DeviceSettings::FromJson(const nlohmann::ordered_json& doc, const std::string& fileName) {

@@ -46,6 +46,9 @@ struct DeviceSettings {
   // Reads a device.json document; `fileName` names it in errors. Throws
   // DeviceError.
   static DeviceSettings Parse(const std::string& text, const std::string& fileName);
+  // The document of the file's text; throws DeviceError naming the file when
+  // it is not JSON or holds a number too large to read.
+  static nlohmann::ordered_json ParseDocument(const std::string& text, const std::string& fileName);
   static DeviceSettings FromJson(const nlohmann::ordered_json& doc, const std::string& fileName);
 
   // The document of a fresh device: every default written out, except the

@@ -51,11 +51,7 @@ std::shared_ptr<SimulatedDevice> SimulatedDevice::Open(const std::string& folder
     } catch (const std::exception& e) {
       throw DeviceError(std::string("cannot read ") + file + ": " + e.what());
     }
-    try {
-      doc = nlohmann::ordered_json::parse(text);
-    } catch (const nlohmann::json::parse_error& e) {
-      throw DeviceError(file + ": not valid JSON (" + e.what() + ")");
-    }
+    doc = DeviceSettings::ParseDocument(text, file);
   } else {
     doc = DeviceSettings::FreshDocument();
     std::string text = doc.dump(2) + "\n";

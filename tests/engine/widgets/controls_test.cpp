@@ -7,7 +7,7 @@
 #include "engine/widgets/slider.h"
 #include "engine/widgets/toggle.h"
 #include "support/engine_test.h"
-#include "widgets/ui_builder.h"
+#include "support/ui_builder.h"
 
 namespace skyloft::testing {
 namespace {

@@ -14,7 +14,7 @@
 #include "engine/widgets/text.h"
 #include "support/engine_test.h"
 #include "support/texture_difference.h"
-#include "widgets/ui_builder.h"
+#include "support/ui_builder.h"
 
 namespace skyloft::testing {
 namespace {

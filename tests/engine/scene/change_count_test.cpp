@@ -13,7 +13,7 @@
 #include "engine/widgets/sprite.h"
 #include "engine/widgets/text.h"
 #include "support/engine_test.h"
-#include "widgets/ui_builder.h"
+#include "support/ui_builder.h"
 
 namespace skyloft::testing {
 namespace {

@@ -12,7 +12,7 @@
 #include "engine/widgets/event_system.h"
 #include "engine/window/sdl_input.h"
 #include "support/engine_test.h"
-#include "widgets/ui_builder.h"
+#include "support/ui_builder.h"
 
 namespace skyloft::testing {
 namespace {

@@ -105,15 +105,17 @@ TEST_F(SimulatedDeviceTest, ALargeCatalogueIsHandedWholeWithRoomToSpare) {
   }
 }
 
-TEST_F(SimulatedDeviceTest, MalformedDeviceFileIsAnErrorAtOpen) {
+TEST_F(SimulatedDeviceTest, MalformedDeviceFileIsAnErrorAtOpenNamingTheFile) {
   engine::fs::CreateDirectories(deviceDir);
-  engine::fs::WriteAllText(deviceDir + "/device.json", R"({"installSeconds": "soon"})");
-  try {
-    sim::SimulatedDevice::Open(deviceDir);
-    FAIL() << "opened";
-  } catch (const sim::DeviceError& e) {
-    EXPECT_NE(std::string(e.what()).find(deviceDir + "/device.json: \"installSeconds\""), std::string::npos)
-        << e.what();
+  for (const char* doc : {R"({"installSeconds": "soon"})", R"({"installSeconds": 1e400})", "{"}) {
+    SCOPED_TRACE(doc);
+    engine::fs::WriteAllText(deviceDir + "/device.json", doc);
+    try {
+      sim::SimulatedDevice::Open(deviceDir);
+      ADD_FAILURE() << "opened";
+    } catch (const sim::DeviceError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind(deviceDir + "/device.json: ", 0), 0u) << e.what();
+    }
   }
   engine::fs::WriteAllText(dataDir + "/afile", "x");
   EXPECT_THROW(sim::SimulatedDevice::Open(dataDir + "/afile"), sim::DeviceError);

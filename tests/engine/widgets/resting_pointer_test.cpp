@@ -14,7 +14,7 @@
 #include "engine/widgets/rect_mask.h"
 #include "engine/widgets/scroll_rect.h"
 #include "support/engine_test.h"
-#include "widgets/ui_builder.h"
+#include "support/ui_builder.h"
 
 namespace skyloft::testing {
 namespace {

@@ -9,7 +9,7 @@
 #include "engine/widgets/scroll_rect.h"
 #include "engine/widgets/text.h"
 #include "support/engine_test.h"
-#include "widgets/ui_builder.h"
+#include "support/ui_builder.h"
 
 namespace skyloft::testing {
 namespace {
@@ -239,6 +239,29 @@ TEST_F(RenderTest, RichTextColoursItsMarkedPart) {
   int red = 0;
   for (int y = 20; y < 120; ++y) red += CountOnRow(frame, y, kRed);
   EXPECT_GT(red, 100);
+}
+
+TEST_F(RenderTest, AFullyTransparentColourHidesOnlyItsSpan) {
+  auto* obj = MakeRect(canvas, "TxtContent", 0, 600, 1280, 100);
+  auto* text = obj->AddComponent<RichText>();
+  text->text = "<color=#00FF0000>WWWW</color><color=#FF0000>WWWW</color>";
+  text->fontSize = 60;
+  Texture frame = renderer.RenderScene();
+  int red = 0, green = 0, firstRed = frame.width;
+  for (int y = 0; y < 140; ++y) {
+    for (int x = 0; x < frame.width; ++x) {
+      const uint32_t p = frame.PixelAt(x, y);
+      green += ((p >> 16) & 0xff) != 0;
+      if (p == kRed) {
+        ++red;
+        firstRed = std::min(firstRed, x);
+      }
+    }
+  }
+  // The rest is drawn, after the hidden span's place; the span draws nothing.
+  EXPECT_GT(red, 100);
+  EXPECT_GT(firstRed, 150);
+  EXPECT_EQ(green, 0);
 }
 
 TEST_F(RenderTest, OtherFrameSizesLetterboxTheCanvas) {

@@ -6,7 +6,7 @@
 #include "engine/widgets/event_trigger.h"
 #include "engine/widgets/graphic.h"
 #include "support/engine_test.h"
-#include "widgets/ui_builder.h"
+#include "support/ui_builder.h"
 
 namespace skyloft::testing {
 namespace {

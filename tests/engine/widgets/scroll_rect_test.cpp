@@ -6,7 +6,7 @@
 #include "engine/widgets/event_system.h"
 #include "engine/widgets/rect_mask.h"
 #include "support/engine_test.h"
-#include "widgets/ui_builder.h"
+#include "support/ui_builder.h"
 
 namespace skyloft::testing {
 namespace {

@@ -43,6 +43,7 @@ TEST(DeviceSettings, MalformedDocumentsNameTheFileAndTheProblem) {
   } cases[] = {
       {"{\"mainApp\": tru}", "not valid JSON"},
       {"", "not valid JSON"},
+      {R"({"installSeconds": 1e400})", "a number too large"},
       {"[1, 2]", "one JSON object"},
       {R"({"mainap": true})", "unknown member \"mainap\""},
       {R"({"versionName": 2})", "\"versionName\" must be a text"},
