@@ -9,7 +9,7 @@
 #include "engine/loop/frame_loop.h"
 #include "engine/widgets/canvas.h"
 #include "engine/widgets/event_system.h"
-#include "engine/window/device_notice.h"
+#include "engine/render/device_notice.h"
 
 namespace engine {
 

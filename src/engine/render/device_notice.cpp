@@ -1,4 +1,4 @@
-#include "engine/window/device_notice.h"
+#include "engine/render/device_notice.h"
 
 #include <pango/pangocairo.h>
 
