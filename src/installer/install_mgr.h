@@ -18,13 +18,13 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "core/single_base.h"
 #include "download/download_task.h"
 #include "engine/loop/routine.h"
 #include "installer/install_mgr_types.h"
+#include "installer/installed_names.h"
 #include "installer/scene_list.h"
 
 namespace skyloft {
@@ -139,7 +139,8 @@ class InstallMgr : public MyFramework::SingleBase<InstallMgr> {
   std::optional<StoredStateMap> localStateDic;
   StateMap stateDic;
   IdIndexMap idIndexMap;
-  std::unordered_set<std::string> localScenes;
+  // The installed packages whose id contains "com.environment".
+  InstalledNames localScenes;
   std::map<int32_t, MyFramework::DownloadTaskPtr> downloadTaskDic;
   std::deque<InfoForInstaller> installQueue;
   std::deque<InfoForInstaller> downloadQueue;

@@ -103,28 +103,39 @@ void InstallMgr::Init() {
   MyFramework::TaskMgr::Run(AutoInstall());
 }
 
+namespace {
+
+bool IsScene(const std::string& id) { return id.find("com.environment") != std::string::npos; }
+
+}  // namespace
+
 void InstallMgr::GetInstalledScenes() {
   auto installed = JavaMsgHandler::Instance()->CallJava<std::vector<std::string>>("getInstalledApplications");
   if (SameScenesInstalled(installed)) return;
-  localScenes.clear();
-  localScenes.reserve(installed.size());
-  for (auto& id : installed) {
-    if (id.find("com.environment") != std::string::npos) localScenes.insert(std::move(id));
+  size_t count = 0, bytes = 0;
+  for (const auto& id : installed) {
+    if (IsScene(id)) {
+      ++count;
+      bytes += id.size();
+    }
+  }
+  localScenes.Clear(count, bytes);
+  for (const auto& id : installed) {
+    if (IsScene(id)) localScenes.Add(id);
   }
 }
 
 bool InstallMgr::SameScenesInstalled(const std::vector<std::string>& installed) const {
   // A reload mostly finds the packages installed at the load before: the set
-  // is then left as it is, instead of freeing a node and a name for each
-  // package and making them again. The names are the same ones when each of
-  // them is in the set and they are as many different names as it holds.
-  std::vector<const std::string*> found;
+  // is then left as it is. The names are the same ones when each of them is
+  // in the set and they are as many different names as it holds.
+  std::vector<size_t> found;
   found.reserve(localScenes.size());
   for (const auto& id : installed) {
-    if (id.find("com.environment") == std::string::npos) continue;
-    auto at = localScenes.find(id);
-    if (at == localScenes.end()) return false;
-    found.push_back(&*at);
+    if (!IsScene(id)) continue;
+    const size_t at = localScenes.Find(id);
+    if (at == InstalledNames::npos) return false;
+    found.push_back(at);
   }
   if (found.size() < localScenes.size()) return false;
   std::sort(found.begin(), found.end());
@@ -255,7 +266,7 @@ class CatalogueLoad {
   // the ids added (each to get a fresh state) and whether each record of
   // sceneDic, by place, is installed.
   void MergeRecords() {
-    const InstalledNames installedNames(mgr_.localScenes);
+    const InstalledNames& installedNames = mgr_.localScenes;
     bool installedAsked = false;
     if (records_) {
       std::vector<std::pair<int32_t, InfoForInstaller>> read = records_->TakeItems();

@@ -1,12 +1,15 @@
-// The package names installed on the device, as a load asks for each record
-// of a catalogue whether its package is installed. One flat table of name
-// hashes answers most questions by itself (a name that is not installed
-// rarely shares a full hash with one that is); the names themselves lie in
-// one buffer and are compared only where the hashes agree. The whole of it
-// for tens of thousands of names fits the second-level cache, where a set of
-// strings costs a bucket, a node and the node's text per question.
+// The package names installed on the device: the set a load keeps
+// (InstallMgr::localScenes) and asks for each record of a catalogue whether
+// its package is installed. One flat table of name hashes answers most
+// questions by itself (a name that is not installed rarely shares a full
+// hash with one that is); the names themselves lie in one buffer and are
+// compared only where the hashes agree. A set of strings costs a bucket, a
+// node and the node's text per name, made and freed at every load; this
+// costs two words per slot and the text, and tens of thousands of names fit
+// the second-level cache.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -19,18 +22,64 @@ namespace skyloft {
 
 class InstalledNames {
  public:
+  InstalledNames() { Clear(); }
   template <typename Names>
   explicit InstalledNames(const Names& names) {
-    size_t slots = 16;
-    while (slots < 2 * names.size()) slots *= 2;
-    mask_ = slots - 1;
-    hashes_.assign(slots, kEmpty);
-    places_.resize(slots);
     size_t bytes = 0;
     for (const auto& name : names) bytes += name.size();
-    if (bytes > UINT32_MAX) throw std::length_error("the installed package names exceed 4 GB");
-    text_.reserve(bytes);
+    Clear(names.size(), bytes);
     for (const auto& name : names) Add(name);
+  }
+
+  // Empties the set, with room made for `count` names of `bytes` in all.
+  void Clear(size_t count = 0, size_t bytes = 0) {
+    size_t slots = 16;
+    while (slots < 2 * count) slots *= 2;
+    mask_ = slots - 1;
+    size_ = 0;
+    hashes_.assign(slots, kEmpty);
+    places_.assign(slots, Place{});
+    text_.clear();
+    text_.reserve(bytes);
+  }
+
+  // Adds the name unless the set has it; returns whether it was added.
+  bool Add(std::string_view name) {
+    if (text_.size() + name.size() > UINT32_MAX) throw std::length_error("the installed package names exceed 4 GB");
+    const uint64_t hash = HashOf(name);
+    size_t slot = hash & mask_;
+    for (; hashes_[slot] != kEmpty; slot = (slot + 1) & mask_) {
+      if (hashes_[slot] == hash && NameAt(slot) == name) return false;
+    }
+    hashes_[slot] = hash;
+    places_[slot] = {static_cast<uint32_t>(text_.size()), static_cast<uint32_t>(name.size())};
+    text_.append(name);
+    if (2 * ++size_ > hashes_.size()) Grow();
+    return true;
+  }
+
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  // The place of the name in the table, or npos: the same name always has
+  // the same place until the set changes.
+  size_t Find(std::string_view name) const {
+    const uint64_t hash = HashOf(name);
+    for (size_t slot = hash & mask_; hashes_[slot] != kEmpty; slot = (slot + 1) & mask_) {
+      if (hashes_[slot] == hash && NameAt(slot) == name) return slot;
+    }
+    return npos;
+  }
+  static constexpr size_t npos = SIZE_MAX;
+
+  // The names in ascending order.
+  std::vector<std::string> Sorted() const {
+    std::vector<std::string> out;
+    out.reserve(size_);
+    for (size_t slot = 0; slot < hashes_.size(); ++slot) {
+      if (hashes_[slot] != kEmpty) out.emplace_back(NameAt(slot));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
   }
 
   bool Contains(std::string_view name) const { return Contains(name, HashOf(name)); }
@@ -88,18 +137,25 @@ class InstalledNames {
   }
   std::string_view NameAt(size_t slot) const { return {text_.data() + places_[slot].offset, places_[slot].size}; }
 
-  void Add(std::string_view name) {
-    const uint64_t hash = HashOf(name);
-    size_t slot = hash & mask_;
-    for (; hashes_[slot] != kEmpty; slot = (slot + 1) & mask_) {
-      if (hashes_[slot] == hash && NameAt(slot) == name) return;
+  // Twice the slots, the names where they are in the text.
+  void Grow() {
+    std::vector<uint64_t> hashes(hashes_.size() * 2, kEmpty);
+    std::vector<Place> places(hashes.size());
+    const size_t mask = hashes.size() - 1;
+    for (size_t slot = 0; slot < hashes_.size(); ++slot) {
+      if (hashes_[slot] == kEmpty) continue;
+      size_t to = hashes_[slot] & mask;
+      while (hashes[to] != kEmpty) to = (to + 1) & mask;
+      hashes[to] = hashes_[slot];
+      places[to] = places_[slot];
     }
-    hashes_[slot] = hash;
-    places_[slot] = {static_cast<uint32_t>(text_.size()), static_cast<uint32_t>(name.size())};
-    text_.append(name);
+    hashes_ = std::move(hashes);
+    places_ = std::move(places);
+    mask_ = mask;
   }
 
   size_t mask_ = 0;
+  size_t size_ = 0;
   std::vector<uint64_t> hashes_;
   std::vector<Place> places_;
   std::string text_;

@@ -70,7 +70,7 @@ TEST_F(HeadsetRoadTest, CatalogueDownloadInstallHandOffAndReload) {
   EXPECT_EQ(mgr.ListScenes().size(), 2u);
   EXPECT_EQ(State(12), StateType::InstallDone);
   EXPECT_EQ(State(13), StateType::InstallDone);
-  EXPECT_TRUE(mgr.localScenes.contains("com.environment.forest"));
+  EXPECT_TRUE(mgr.localScenes.Contains("com.environment.forest"));
 }
 
 TEST_F(HeadsetRoadTest, AFailedOrHungInstallAnswersFalseWithTheReason) {

@@ -66,6 +66,15 @@ TEST(FormatsPage, TheCatalogueVersionAndNotesReadAsThePageSays) {
   EXPECT_EQ(kind1.at(102).type, 1);
   EXPECT_EQ(kind1.at(102).url, "http://127.0.0.1:8080/extra/desert_dunes.apk");
 
+  // One member name that is not a whole number makes the whole catalogue
+  // unreadable.
+  try {
+    InstallerData::FromJson(Example("catalogue-bad-name"));
+    ADD_FAILURE() << "the catalogue with a member named \"a\" was read";
+  } catch (const CatalogueError& e) {
+    EXPECT_EQ(std::string(e.what()), "catalogue key \"a\" is not a decimal integer");
+  }
+
   Version version = Version::FromJson(Example("version"));
   EXPECT_EQ(version.versionID, "1.2.0");
   EXPECT_FALSE(version.forceUpdate);
@@ -80,6 +89,15 @@ TEST(FormatsPage, TheServerLayoutAndBuildNameAreWhatTheSampleContentServes) {
   // The demo's content, which the update and install tests run the real app
   // against, written for the page's version.
   const std::string dir = testing::MakeTempDir("skyloft-formats");
+  // One member name that is not a whole number makes the whole catalogue
+  // unreadable.
+  try {
+    InstallerData::FromJson(Example("catalogue-bad-name"));
+    ADD_FAILURE() << "the catalogue with a member named \"a\" was read";
+  } catch (const CatalogueError& e) {
+    EXPECT_EQ(std::string(e.what()), "catalogue key \"a\" is not a decimal integer");
+  }
+
   Version version = Version::FromJson(Example("version"));
   sim::demo::WriteSampleContent(dir, version.versionID);
   for (auto line : Lines(Example("server-layout"))) {

@@ -166,7 +166,7 @@ TEST_F(LoadingTest, OnlyInstalledEnvironmentPackagesOfTypeZeroAreInstallDone) {
                               {3, "lake.apk", "com.other.lake", 0},
                               {4, "x.apk", "org.com.environment.x", 0}}}}));
   Mgr().InitData();
-  EXPECT_EQ(Mgr().localScenes, (std::unordered_set<std::string>{"com.environment.forest", "org.com.environment.x"}));
+  EXPECT_EQ(Mgr().localScenes.Sorted(), (std::vector<std::string>{"com.environment.forest", "org.com.environment.x"}));
   EXPECT_EQ(StateOf(1), StateType::InstallDone);
   EXPECT_EQ(StateOf(2), StateType::None);
   EXPECT_EQ(StateOf(3), StateType::None);
@@ -216,7 +216,7 @@ TEST_F(LoadingTest, InstalledPackagesAreFoundAmongManyRecordsAtEveryLoad) {
 // one whose list differs, even only by a name given twice in place of
 // another, takes the new list.
 TEST_F(LoadingTest, AReloadTakesTheInstalledListOnlyWhereItChanged) {
-  using Names = std::unordered_set<std::string>;
+  using Names = std::vector<std::string>;  // ascending
   const std::string a = "com.environment.p1", b = "com.environment.p2", c = "com.environment.p3";
   struct Case {
     const char* what;
@@ -239,9 +239,9 @@ TEST_F(LoadingTest, AReloadTakesTheInstalledListOnlyWhereItChanged) {
     Mgr().InitData();
     OpenDevice({{"installed", k.second}}, catalogue);
     Mgr().InitData();
-    EXPECT_EQ(Mgr().localScenes, k.expected);
+    EXPECT_EQ(Mgr().localScenes.Sorted(), k.expected);
     for (int32_t id : {1, 2, 3}) {
-      const bool installed = k.expected.contains("com.environment.p" + std::to_string(id));
+      const bool installed = std::ranges::count(k.expected, "com.environment.p" + std::to_string(id)) > 0;
       EXPECT_EQ(StateOf(id), installed ? StateType::InstallDone : StateType::None) << id;
     }
   }

@@ -1,6 +1,7 @@
 // The table of installed package names a load asks for each record.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -52,6 +53,28 @@ TEST(InstalledNamesTest, AnswersAsTheSetOfNamesWouldOneAtATimeOrAllAtOnce) {
       }
     }
   }
+}
+
+// Names added one by one to a set made with no room grow it as they come;
+// a name added twice is there once, and the set lists each name once.
+TEST(InstalledNamesTest, NamesAddedOneByOneGrowTheSetAndRepeatsAreKeptOnce) {
+  InstalledNames names;
+  std::unordered_set<std::string> expected;
+  for (int i = 0; i < 3000; ++i) {
+    const std::string name = "com.environment.package" + std::to_string(i % 1000 * 13);
+    EXPECT_EQ(names.Add(name), expected.insert(name).second) << name;
+  }
+  EXPECT_EQ(names.size(), expected.size());
+  std::vector<std::string> sorted(expected.begin(), expected.end());
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(names.Sorted(), sorted);
+  for (const auto& q : Questions(expected)) {
+    EXPECT_EQ(names.Contains(q), expected.contains(q)) << q;
+    EXPECT_EQ(names.Find(q) != InstalledNames::npos, expected.contains(q)) << q;
+  }
+  names.Clear();
+  EXPECT_TRUE(names.empty());
+  EXPECT_FALSE(names.Contains(sorted.front()));
 }
 
 }  // namespace
