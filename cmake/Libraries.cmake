@@ -3,11 +3,13 @@
 # (tests/layout/include_rule_test.cpp). ARCHITECTURE.md draws the layers. A
 # third-party library is linked by the one library that wraps it.
 #
-#   skyloft_library(NAME FOLDERS folder... [LINKS target...])
-# takes every .cpp under the folders (relative to src/). A library whose
-# folders hold headers alone becomes an interface library.
+#   skyloft_library(NAME FOLDERS folder... [LINKS target...] [WRAPS target...])
+# takes every .cpp under the folders (relative to src/). LINKS are seen by the
+# library's users too; WRAPS are third-party libraries that only its own
+# sources include, so their include paths and definitions reach nobody else.
+# A library whose folders hold headers alone becomes an interface library.
 function(skyloft_library name)
-  cmake_parse_arguments(ARG "" "" "FOLDERS;LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "FOLDERS;LINKS;WRAPS" ${ARGN})
   set(sources)
   foreach(folder ${ARG_FOLDERS})
     file(GLOB_RECURSE folder_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${folder}/*.cpp)
@@ -16,7 +18,7 @@ function(skyloft_library name)
   if(sources)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
-    target_link_libraries(${name} PUBLIC ${ARG_LINKS})
+    target_link_libraries(${name} PUBLIC ${ARG_LINKS} PRIVATE ${ARG_WRAPS})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR}/src)
@@ -35,8 +37,8 @@ target_compile_definitions(skyloft_build_info INTERFACE SKYLOFT_VERSION="${PROJE
 # PNG and JPEG codecs, rich-text markup, files and the console, the frame loop.
 skyloft_library(skyloft_engine_base
   FOLDERS engine/events engine/reflect engine/image engine/text engine/io engine/loop
-  LINKS nlohmann_json::nlohmann_json PkgConfig::PNG PkgConfig::JPEG PkgConfig::SQLITE3 PkgConfig::LIBZIP
-        Threads::Threads)
+  LINKS nlohmann_json::nlohmann_json Threads::Threads
+  WRAPS PkgConfig::PNG PkgConfig::JPEG PkgConfig::SQLITE3 PkgConfig::LIBZIP)
 skyloft_library(skyloft_engine_scene FOLDERS engine/scene LINKS skyloft_engine_base)
 skyloft_library(skyloft_engine_widgets FOLDERS engine/widgets LINKS skyloft_engine_scene)
 skyloft_library(skyloft_engine_render FOLDERS engine/render
@@ -44,9 +46,9 @@ skyloft_library(skyloft_engine_render FOLDERS engine/render
 # The subsystems: one library each, so a program takes only those it uses
 # (a terminal tool needs no window).
 skyloft_library(skyloft_engine_nrbf FOLDERS engine/nrbf LINKS skyloft_engine_base)
-skyloft_library(skyloft_engine_process FOLDERS engine/process LINKS skyloft_engine_base PkgConfig::GIO)
+skyloft_library(skyloft_engine_process FOLDERS engine/process LINKS skyloft_engine_base WRAPS PkgConfig::GIO)
 skyloft_library(skyloft_engine_net FOLDERS engine/net LINKS skyloft_engine_base PkgConfig::CURL)
-skyloft_library(skyloft_engine_audio FOLDERS engine/audio LINKS skyloft_engine_scene PkgConfig::SDL2 ${CMAKE_DL_LIBS})
+skyloft_library(skyloft_engine_audio FOLDERS engine/audio LINKS skyloft_engine_scene WRAPS PkgConfig::SDL2 ${CMAKE_DL_LIBS})
 skyloft_library(skyloft_engine_android FOLDERS engine/android LINKS skyloft_engine_scene)
 target_link_libraries(skyloft_engine_android PRIVATE skyloft_build_info)
 skyloft_library(skyloft_engine_analytics FOLDERS engine/analytics LINKS skyloft_engine_base)
@@ -63,8 +65,8 @@ skyloft_library(skyloft_ui FOLDERS ui LINKS skyloft_res skyloft_engine_render)
 skyloft_library(skyloft_host FOLDERS host LINKS skyloft_core skyloft_engine_android)
 # The installer, the self-update and the screens call each other: one layer.
 skyloft_library(skyloft_app FOLDERS installer update screens
-  LINKS skyloft_data skyloft_download skyloft_ui skyloft_host skyloft_engine_analytics simdjson::simdjson)
-skyloft_library(skyloft_sim FOLDERS sim LINKS skyloft_host PkgConfig::HTTPLIB)
+  LINKS skyloft_data skyloft_download skyloft_ui skyloft_host skyloft_engine_analytics WRAPS simdjson::simdjson)
+skyloft_library(skyloft_sim FOLDERS sim LINKS skyloft_host WRAPS PkgConfig::HTTPLIB)
 skyloft_library(skyloft_adb FOLDERS adb LINKS skyloft_engine_android skyloft_engine_process)
 skyloft_library(skyloft_startup FOLDERS startup LINKS skyloft_app)
 

@@ -199,6 +199,9 @@ void AdbHeadset::Apply(HeadsetSnapshot snapshot) {
     engine::Console::Info("headset " + shownSerial_ + " answers again");
   }
   for (const auto& p : snapshot.problems) engine::Console::Warning("headset: " + p);
+  // A package list that could not be read says nothing of what is
+  // installed: the last one read stands.
+  if (snapshot.installedUnknown && !snapshot_.gone) snapshot.installed = std::move(snapshot_.installed);
   snapshot_ = std::move(snapshot);
 }
 

@@ -83,7 +83,11 @@ HeadsetSnapshot ReadSnapshot(const AdbRunner& adb, const AdbSettings& settings, 
 
   AdbResult list = adb.Shell({"pm", "list", "packages"}, limit);
   if (gone(list, "the package list")) return s;
-  if (list.ok) s.installed = ParsePackageList(list.out);
+  if (list.ok) {
+    s.installed = ParsePackageList(list.out);
+  } else {
+    s.installedUnknown = true;
+  }
 
   // "pm path" fails when the package is not there: only its gone or silent
   // answers count as faults.

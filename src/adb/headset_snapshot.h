@@ -15,6 +15,9 @@ namespace skyloft::adb {
 
 struct HeadsetSnapshot {
   std::vector<std::string> installed;            // every package id
+  // The package list could not be read (adb failed or printed without end):
+  // `installed` is empty for want of an answer, not because nothing is.
+  bool installedUnknown = false;
   bool mainApp = false;
   bool storeApp = false;
   std::optional<std::string> catalogue;          // the catalogue JSON text; none when missing or not JSON

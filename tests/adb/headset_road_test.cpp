@@ -278,6 +278,18 @@ TEST_F(HeadsetRoadTest, AnAnswerWithoutEndIsAFailedQueryWithItsReason) {
     TearDown();
     SetUp();
   }
+
+  // Later, a package list without end leaves the last one read standing:
+  // what is installed is unknown, not nothing.
+  TwoPackages();
+  Connect();
+  ASSERT_EQ(headset->Snapshot().installed.size(), 3u);
+  SetHeadset("misbehave", "endless-list");
+  JavaMsgHandler::Instance()->CallJava<std::optional<std::string>>("getSceneList");  // read again
+  ASSERT_TRUE(Pump([&] { return headset->PendingWork() == 0; }));
+  engine::FrameLoop::Main().RunFrames(2);
+  EXPECT_EQ(headset->Snapshot().installed.size(), 3u);
+  EXPECT_TRUE(headset->DeviceReachable());
 }
 
 TEST_F(HeadsetRoadTest, ACatalogueWithShellWordsReachesNoCommandLine) {

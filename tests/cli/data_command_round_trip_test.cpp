@@ -87,6 +87,15 @@ TEST_F(DataCommandTest, BadFilesAndBadJsonGiveOneLineAndAFailingStatus) {
       {"write states " + dir + "/o.data", "{\"entries\": [[\"x\", {\"stateType\": 4}]]}", "entries[0] key:"},
       {"write dontagain " + dir + "/o.data", "{\"entries\": [[1.5, true]]}", "entries[0] key:"},
       {"write dontagain " + dir + "/o.data", "{\"entries\": [[1, 3]]}", "entries[0] value:"},
+      // Only a state the app has.
+      {"write states " + dir + "/o.data", "{\"entries\": [[1, {\"stateType\": 99}]]}",
+       "entries[0] value.stateType: 99 is not a StateType (0 None, 1 WaitForDownload,"},
+      {"write states " + dir + "/o.data", "{\"entries\": [[1, {\"stateType\": -1}]]}", "-1 is not a StateType"},
+      // The output is named as the user gave it, not as the file written
+      // first beside it.
+      {"write states " + dir + "/no/such/s5.data", "{\"entries\": []}",
+       dir + "/no/such/s5.data: the folder " + dir + "/no/such does not exist"},
+      {"write states " + dir, "{\"entries\": []}", dir + ": is a folder; give a file name"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
@@ -94,6 +103,7 @@ TEST_F(DataCommandTest, BadFilesAndBadJsonGiveOneLineAndAFailingStatus) {
     EXPECT_NE(r.status, 0);
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_NE(r.err.find(c.fragment), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(".tmp"), std::string::npos) << r.err;
     EXPECT_TRUE(r.out.empty());
   }
   EXPECT_FALSE(engine::fs::FileExists(dir + "/o.data"));
