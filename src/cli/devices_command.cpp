@@ -7,7 +7,8 @@
 #include "adb/connected_headsets.h"
 #include "adb/headset_snapshot.h"
 #include "cli/command.h"
-#include "cli/headset_connection.h"
+#include "cli/handed_over_commands.h"
+#include "cli/headset_settings.h"
 #include "cli/launch_options.h"
 #include "engine/io/escaped_text.h"
 
@@ -81,17 +82,6 @@ int DevicesMain(const ParsedCommand& args) {
     for (const auto& p : l.problems) std::printf("%s: %s\n", shown(l.headset.serial).c_str(), p.c_str());
   }
   return 0;
-}
-
-CommandSpec DevicesSpec() {
-  CommandSpec spec{.name = "devices",
-                   .summary = "list the headsets connected over adb: serial, model, state, whether the main app is "
-                              "installed, the installer's version on it"};
-  spec.options = AdbOptionSpecs({"main-app", "installer-app", "adb-program"});
-  for (auto& o : spec.options) o.section.clear();
-  spec.options[0].help = "the main app's id to look for (default com.corvel.skyloft)";
-  spec.options[1].help = "the installer's own id, whose version is shown (default com.corvel.skyloft.installer)";
-  return spec;
 }
 
 Registration reg({DevicesSpec(), DevicesMain});

@@ -12,8 +12,10 @@
 #include <stdexcept>
 
 #include "cli/command.h"
+#include "cli/handed_over_commands.h"
 #include "cli/headset_connection.h"
 #include "cli/launch_options.h"
+#include "cli/assets_check.h"
 #include "cli/program_data.h"
 #include "cli/script_parser.h"
 #include "cli/script_player.h"
@@ -202,29 +204,6 @@ int RunMain(const ParsedCommand& args) {
     return kExitFailed;
   }
   return kExitDone;
-}
-
-CommandSpec RunSpec() {
-  CommandSpec spec{.name = "run",
-                   .summary = "start the installer and run it until it quits (or for N frames, or to the end of a "
-                              "script)"};
-  spec.options = LaunchOptionSpecs();
-  spec.options.push_back({.name = "script",
-                          .kind = ValueKind::File,
-                          .valueName = "FILE",
-                          .help = "play one action a line (tap NAME, tap-row LIST INDEX NAME, scroll, wait, "
-                                  "wait-until, wait-for, back, pause-app, resume-app, screenshot FILE.png, quit: the "
-                                  "quit button's quit, close: ended as the system closes an app). "
-                                  "Headless the run ends with the script; in a window the window stays until it "
-                                  "is closed. Every line that cannot be read is reported before the run starts "
-                                  "(status 1)."});
-  spec.options.push_back({.name = "screenshot",
-                          .kind = ValueKind::File,
-                          .valueName = "FILE.png",
-                          .help = "save the last frame when the run ends"});
-  for (auto& o : AdbOptionSpecs()) spec.options.push_back(std::move(o));
-  spec.description = "Each option stands in for what the headset gives an app.";
-  return spec;
 }
 
 Registration reg({RunSpec(), RunMain});

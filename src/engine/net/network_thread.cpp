@@ -8,7 +8,6 @@
 #include <stdexcept>
 #include <thread>
 
-#include "engine/image/texture_io.h"
 #include "engine/net/received_copy.h"
 #include "engine/text/plain_text.h"
 
@@ -346,7 +345,7 @@ void NetworkThread::Finish(const std::shared_ptr<Transfer>& t, CURLcode result, 
       }
     }
     try {
-      texture = std::make_shared<const Texture>(DecodeImage(bytes.data(), bytes.size()));
+      texture = std::make_shared<const Texture>(t->decodeImage(bytes.data(), bytes.size()));
     } catch (const std::exception& ex) {
       error = ex.what();
     }

@@ -23,11 +23,17 @@ namespace engine {
 
 // The shared state of one request between the main thread and the network
 // thread. Fields below `mu` are guarded by it.
+// Turns an image request's body into a texture (DecodeImage).
+using ImageDecoder = Texture (*)(const uint8_t* data, size_t size);
+
 struct Transfer {
   // Set before the transfer is handed over, read-only afterwards.
   std::string url;
   bool head = false;
-  bool decodeImage = false;
+  // Decodes the body of an image request on the network thread; null for
+  // any other request. A pointer rather than a call, so a program that
+  // fetches no image links no image codec.
+  ImageDecoder decodeImage = nullptr;
   size_t heldLimit = 0;
   bool followRedirects = true;
   // Longest wait for the connection and then between any two received bytes;
