@@ -9,7 +9,6 @@
 #include "cmdline/help_text.h"
 #include "engine/net/web_request.h"
 #include "startup/memory_policy.h"
-#include "startup/run_end.h"
 
 namespace skyloft::cli {
 
@@ -101,8 +100,6 @@ int main(int argc, char** argv) {
       std::fputs(cmdline::CommandHelp(c.spec, cmdline::DefaultConfigPath()).c_str(), stdout);
       return kExitDone;
     }
-    // Whatever the command started ends here, in order, on every way out.
-    skyloft::startup::RunEnd end;
     return RunCommand(c, rest);
   }
   std::fprintf(stderr, "skyloft-installer: unknown command \"%s\" (see skyloft-installer --help)\n", args[0].c_str());

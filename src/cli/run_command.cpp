@@ -59,6 +59,9 @@ struct RunOptions {
 };
 
 int RunMain(const ParsedCommand& args) {
+  // What the run starts ends in order on every way out of it, also when it
+  // fails half way.
+  startup::RunEnd end;
   if (!args.Arguments().empty()) {
     throw UsageError("unexpected argument \"" + args.Arguments().front() + "\" (run takes options only)");
   }

@@ -14,7 +14,7 @@ namespace skyloft::startup {
 // transfers; the audio device; the host activity. Safe to call again.
 void EndRun();
 
-// Calls EndRun when it goes out of scope, on every way out of a command.
+// Calls EndRun when it goes out of scope, on every way out of a run.
 class RunEnd {
  public:
   RunEnd() = default;
