@@ -35,10 +35,10 @@ endforeach()
 set(SKYLOFT_ASSET_STAMP ${CMAKE_BINARY_DIR}/assets.stamp)
 add_custom_command(OUTPUT ${SKYLOFT_ASSET_STAMP}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${SKYLOFT_ASSET_GENERATED}
-  COMMAND $<TARGET_FILE:skyloft-installer> pack-assets
+  COMMAND $<TARGET_FILE:skyloft-installer-window> pack-assets
           --source ${SKYLOFT_ASSET_SOURCE} --generated ${SKYLOFT_ASSET_GENERATED} --out ${SKYLOFT_ASSET_OUT}
   COMMAND ${CMAKE_COMMAND} -E touch ${SKYLOFT_ASSET_STAMP}
-  DEPENDS skyloft-installer ${SKYLOFT_ASSET_FILES} ${SKYLOFT_GENERATED_PNGS}
+  DEPENDS skyloft-installer-window ${SKYLOFT_ASSET_FILES} ${SKYLOFT_GENERATED_PNGS}
   COMMENT "Packing the asset packages"
   VERBATIM)
 add_custom_target(assets ALL DEPENDS ${SKYLOFT_ASSET_STAMP})

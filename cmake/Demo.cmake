@@ -5,9 +5,9 @@
 set(SKYLOFT_DEMO_CONTENT ${CMAKE_BINARY_DIR}/demo-content)
 set(SKYLOFT_DEMO_STAMP ${CMAKE_BINARY_DIR}/demo-content.stamp)
 add_custom_command(OUTPUT ${SKYLOFT_DEMO_STAMP}
-  COMMAND $<TARGET_FILE:skyloft-installer> demo-content --out ${SKYLOFT_DEMO_CONTENT}
+  COMMAND $<TARGET_FILE:skyloft-installer-window> demo-content --out ${SKYLOFT_DEMO_CONTENT}
   COMMAND ${CMAKE_COMMAND} -E touch ${SKYLOFT_DEMO_STAMP}
-  DEPENDS skyloft-installer ${CMAKE_SOURCE_DIR}/src/sim/demo/sample_content.cpp
+  DEPENDS skyloft-installer-window ${CMAKE_SOURCE_DIR}/src/sim/demo/sample_content.cpp
   COMMENT "Writing the demo's sample content"
   VERBATIM)
 add_custom_target(demo-content ALL DEPENDS ${SKYLOFT_DEMO_STAMP})

@@ -1,5 +1,6 @@
 # What `cmake --install` (and `make install`) puts where, below the prefix:
 #   bin/skyloft-installer
+#   libexec/skyloft-installer/              the programs run and devices go on in
 #   share/skyloft-installer/assets/        the packed assets the app starts from
 #   share/skyloft-installer/demo-content/  the demo's sample server and headset
 #   share/man/man1/                        skyloft-installer(1) and a page per command
@@ -14,6 +15,8 @@ include(GNUInstallDirs)
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 
 install(TARGETS skyloft-installer RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS skyloft-installer-window skyloft-installer-adb
+  RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/skyloft-installer)
 install(DIRECTORY ${CMAKE_BINARY_DIR}/assets/ DESTINATION ${CMAKE_INSTALL_DATADIR}/skyloft-installer/assets)
 install(DIRECTORY ${CMAKE_BINARY_DIR}/demo-content/ DESTINATION ${CMAKE_INSTALL_DATADIR}/skyloft-installer/demo-content)
 install(DIRECTORY ${SKYLOFT_MAN_DIR}/ DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

@@ -68,19 +68,52 @@ skyloft_library(skyloft_app FOLDERS installer update screens
   LINKS skyloft_data skyloft_download skyloft_ui skyloft_host skyloft_engine_analytics WRAPS simdjson::simdjson)
 skyloft_library(skyloft_sim FOLDERS sim LINKS skyloft_host WRAPS PkgConfig::HTTPLIB)
 skyloft_library(skyloft_adb FOLDERS adb LINKS skyloft_engine_android skyloft_engine_process)
+# The fleet: many headsets from one desktop, from the downloads, the
+# catalogue's rules and the adb host; no panel and no window.
+skyloft_library(skyloft_fleet FOLDERS fleet LINKS skyloft_app skyloft_adb)
 skyloft_library(skyloft_startup FOLDERS startup LINKS skyloft_app)
 
 # Everything but the command line, for the tests and the benchmarks.
 add_library(skyloft INTERFACE)
-target_link_libraries(skyloft INTERFACE skyloft_startup skyloft_sim skyloft_adb skyloft_engine_window
+target_link_libraries(skyloft INTERFACE skyloft_startup skyloft_sim skyloft_adb skyloft_fleet skyloft_engine_window
   skyloft_build_info)
 
 # The description of the commands and what is made from it: parsing, help,
 # man pages, completion, the config file (GLib's key-file reader).
 skyloft_library(skyloft_cmdline FOLDERS cmdline LINKS PkgConfig::GLIB)
 
-# The command line.
+# The command line: three programs, each linking only what its commands use
+# (src/cli/handed_over_commands.h). skyloft-installer, the one people type,
+# runs the terminal tools (serve, fetch, data, check-server, ...) and loads
+# no window library (SDL, cairo, pango, X, GL) nor GIO; it hands `run`,
+# `demo` and the build's steps over to skyloft-installer-window (the app and
+# its window), and `devices` to skyloft-installer-adb.
 file(GLOB_RECURSE SKYLOFT_CLI_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/cli/*.cpp)
-add_executable(skyloft-installer ${SKYLOFT_CLI_SOURCES})
-target_link_libraries(skyloft-installer PRIVATE skyloft skyloft_cmdline)
-set_target_properties(skyloft-installer PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+function(skyloft_cli_sources out)
+  set(sources ${SKYLOFT_CLI_SOURCES})
+  foreach(file ${ARGN})
+    list(FILTER sources EXCLUDE REGEX "/src/cli/${file}$")
+  endforeach()
+  set(${out} ${sources} PARENT_SCOPE)
+endfunction()
+set(SKYLOFT_WINDOW_ONLY run_command.cpp demo_command.cpp pack_assets_command.cpp script_parser.cpp
+  script_player.cpp headset_connection.cpp assets_check.cpp)
+set(SKYLOFT_ADB_ONLY devices_command.cpp fleet_command.cpp headset_settings.cpp)
+skyloft_cli_sources(SKYLOFT_WINDOW_SOURCES window_hand_over.cpp adb_hand_over.cpp)
+skyloft_cli_sources(SKYLOFT_ADB_SOURCES ${SKYLOFT_WINDOW_ONLY} adb_hand_over.cpp)
+skyloft_cli_sources(SKYLOFT_TERMINAL_SOURCES ${SKYLOFT_WINDOW_ONLY} ${SKYLOFT_ADB_ONLY})
+
+add_executable(skyloft-installer-window ${SKYLOFT_WINDOW_SOURCES})
+target_link_libraries(skyloft-installer-window PRIVATE skyloft skyloft_cmdline)
+add_executable(skyloft-installer-adb ${SKYLOFT_ADB_SOURCES})
+add_executable(skyloft-installer ${SKYLOFT_TERMINAL_SOURCES})
+foreach(program skyloft-installer skyloft-installer-adb)
+  target_link_libraries(${program} PRIVATE skyloft_startup skyloft_sim skyloft_adb skyloft_build_info skyloft_cmdline)
+  # Only the shared libraries that the code it holds calls.
+  target_link_options(${program} PRIVATE -Wl,--as-needed)
+endforeach()
+# The fleet runs the app's downloads and catalogue rules on many headsets.
+target_link_libraries(skyloft-installer-adb PRIVATE skyloft_fleet)
+add_dependencies(skyloft-installer skyloft-installer-window skyloft-installer-adb)
+set_target_properties(skyloft-installer skyloft-installer-window skyloft-installer-adb PROPERTIES
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

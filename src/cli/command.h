@@ -40,6 +40,9 @@ const std::vector<Command>& Commands();
 // The descriptions of every command, in the order they are listed.
 std::vector<const CommandSpec*> CommandSpecs();
 
+// The program's arguments, after its own name.
+const std::vector<std::string>& ProgramArguments();
+
 struct Registration {
   explicit Registration(Command command) { RegisterCommand(std::move(command)); }
 };

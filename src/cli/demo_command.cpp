@@ -30,6 +30,8 @@
 #include <thread>
 
 #include "cli/command.h"
+#include "cli/handed_over_commands.h"
+#include "cli/assets_check.h"
 #include "cli/program_data.h"
 #include "engine/io/file_system.h"
 #include "sim/content/content_server.h"
@@ -334,46 +336,8 @@ int DemoContentMain(const ParsedCommand& args) {
   return 0;
 }
 
-CommandSpec DemoSpec() {
-  CommandSpec spec{
-      .name = "demo",
-      .summary = "the installer on its sample content and a simulated headset (--update: start from an older "
-                 "version)",
-      .description = "Headless, the demo plays its script (dismiss the guidance, download all, pause and continue "
-                     "one, wait for the installs) and quits. In a window it plays the same script, then leaves the "
-                     "window to you until you close it."};
-  spec.options = {
-      {.name = "update",
-       .help = "start the headset at an older app version: the update panel, its notes, the download and the "
-               "self-install come first, then the app starts again at its new version"},
-      {.name = "headless", .help = "no window even where a display exists"},
-      {.name = "shots",
-       .kind = ValueKind::Folder,
-       .valueName = "DIR",
-       .help = "save the screenshots into DIR (default: a new folder in the temporary folder, named at the end)"},
-      {.name = "work",
-       .kind = ValueKind::Folder,
-       .valueName = "DIR",
-       .help = "keep the demo's data, headset and scripts in DIR and leave them there (default: a new temporary "
-               "folder, removed at the end but for the screenshots)"},
-      {.name = "content",
-       .kind = ValueKind::Folder,
-       .valueName = "DIR",
-       .help = "the sample content to serve (default: what was installed with the program)"},
-  };
-  return spec;
-}
-
 Registration demo({DemoSpec(), DemoMain});
-Registration demoContent({{.name = "demo-content",
-                           .summary = "write the demo's sample content (the build does this)",
-                           .options = {{.name = "out",
-                                        .kind = ValueKind::Folder,
-                                        .valueName = "DIR",
-                                        .help = "the folder to write into; content already written there for this "
-                                                "version is left as it is"}},
-                           .buildStep = true},
-                          DemoContentMain});
+Registration demoContent({DemoContentSpec(), DemoContentMain});
 
 }  // namespace
 }  // namespace skyloft::cli

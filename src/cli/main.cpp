@@ -51,7 +51,13 @@ int RunCommand(const Command& c, const std::vector<std::string>& args) {
 }
 }  // namespace
 
+std::vector<std::string>& Arguments() {
+  static std::vector<std::string> args;
+  return args;
+}
+
 void RegisterCommand(Command command) { Registry().push_back(std::move(command)); }
+const std::vector<std::string>& ProgramArguments() { return Arguments(); }
 const std::vector<Command>& Commands() { return Registry(); }
 
 std::vector<const CommandSpec*> CommandSpecs() {
@@ -73,6 +79,7 @@ int main(int argc, char** argv) {
   using namespace skyloft::cli;
   namespace cmdline = skyloft::cmdline;
   std::vector<std::string> args(argv + 1, argv + argc);
+  Arguments() = args;
   const std::string programHelp = cmdline::ProgramHelp(CommandSpecs(), SKYLOFT_VERSION, cmdline::DefaultConfigPath());
   if (args.empty()) {
     std::fputs(programHelp.c_str(), stderr);

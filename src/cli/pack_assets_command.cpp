@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "cli/command.h"
+#include "cli/handed_over_commands.h"
 #include "engine/assets/asset_packer.h"
 // The framework's components, so the packing step knows them when it checks
 // the templates (their descriptions register where their headers are used).
@@ -29,22 +30,7 @@ int PackMain(const ParsedCommand& args) {
   return 0;
 }
 
-Registration reg({{.name = "pack-assets",
-                   .summary = "pack the asset source folders into package files and resources (a build step)",
-                   .options = {{.name = "source",
-                                .kind = ValueKind::Folder,
-                                .valueName = "DIR",
-                                .help = "the asset sources: one folder per package, Resources/ copied as it is"},
-                               {.name = "generated",
-                                .kind = ValueKind::Folder,
-                                .valueName = "DIR",
-                                .help = "files made from the sources (PNG drawn from SVG), packed in their place"},
-                               {.name = "out",
-                                .kind = ValueKind::Folder,
-                                .valueName = "DIR",
-                                .help = "where the packages (Android/) and resources (Resources/) go"}},
-                   .buildStep = true},
-                  PackMain});
+Registration reg({PackAssetsSpec(), PackMain});
 
 }  // namespace
 }  // namespace skyloft::cli

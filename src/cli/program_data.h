@@ -17,9 +17,9 @@ std::string ProgramDataDir();
 std::string DefaultAssetsDir();
 std::string DefaultDemoContentDir();
 
-// Throws std::runtime_error naming the folder and what is missing when
-// `dir` is not an assets folder the app can start from: a readable folder
-// with the main asset package and every package its manifest names.
-void CheckAssetsDir(const std::string& dir);
+// A program that commands are handed over to (skyloft-installer-window):
+// beside this program in the build folder, in
+// PREFIX/libexec/skyloft-installer/ when installed.
+std::string HelperProgramPath(const std::string& name);
 
 }  // namespace skyloft::cli

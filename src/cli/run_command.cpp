@@ -12,14 +12,16 @@
 #include <stdexcept>
 
 #include "cli/command.h"
+#include "cli/handed_over_commands.h"
 #include "cli/headset_connection.h"
 #include "cli/launch_options.h"
+#include "cli/assets_check.h"
 #include "cli/program_data.h"
 #include "cli/script_parser.h"
 #include "cli/script_player.h"
 #include "startup/entry_point.h"
+#include "startup/run_end.h"
 #include "installer/game_mgr.h"
-#include "core/singleton_registry.h"
 #include "engine/android/android_bridge.h"
 #include "engine/audio/audio_device.h"
 #include "engine/io/console.h"
@@ -27,6 +29,7 @@
 #include "engine/loop/clock.h"
 #include "engine/loop/frame_loop.h"
 #include "engine/loop/stop_signals.h"
+#include "engine/process/child_process.h"
 #include "engine/scene/scene.h"
 #include "engine/window/window.h"
 #include "sim/device/simulated_device.h"
@@ -55,6 +58,9 @@ struct RunOptions {
 };
 
 int RunMain(const ParsedCommand& args) {
+  // What the run starts ends in order on every way out of it, also when it
+  // fails half way.
+  startup::RunEnd end;
   if (!args.Arguments().empty()) {
     throw UsageError("unexpected argument \"" + args.Arguments().front() + "\" (run takes options only)");
   }
@@ -86,8 +92,21 @@ int RunMain(const ParsedCommand& args) {
   // The headset's host activity: the simulated device, kept in its folder,
   // or the real headset over adb (its plain errors end the run here).
   std::shared_ptr<sim::SimulatedDevice> device;
+  // SIGINT and SIGTERM end the run as the system closes an app, from here
+  // on: a signal during a start that hangs ends the programs the app runs
+  // at once, and then the app.
+  engine::CatchStopSignals();
+  engine::OnStopSignal(&engine::process::EndRunningChildren);
   if (options.adb) {
-    engine::android::Player::SetCurrentActivity(ConnectHeadset(options));
+    std::shared_ptr<adb::AdbHeadset> headset;
+    try {
+      headset = ConnectHeadset(options);
+    } catch (const std::exception&) {
+      if (int status = engine::TakeStopSignalStatus()) return status;
+      throw;
+    }
+    if (int status = engine::TakeStopSignalStatus()) return status;
+    engine::android::Player::SetCurrentActivity(headset);
   } else {
     device = sim::SimulatedDevice::Open(DeviceDir(options));
     engine::android::Player::SetCurrentActivity(device);
@@ -95,8 +114,6 @@ int RunMain(const ParsedCommand& args) {
 
   auto& loop = engine::FrameLoop::Main();
   loop.SetClock(std::make_shared<engine::RealClock>());
-  // SIGINT and SIGTERM end the run as the system closes an app.
-  engine::CatchStopSignals();
   // A window where a display can be used; the same frame loop runs headless
   // otherwise.
   std::string why;
@@ -122,6 +139,15 @@ int RunMain(const ParsedCommand& args) {
   const std::string described = window->Describe();
   const bool seen = !window->IsHeadless() && described.find("(offscreen)") == std::string::npos &&
                     described.find("(dummy)") == std::string::npos;
+  // The simulated headset's hand-offs have nothing of their own to show:
+  // the window says over the canvas what the headset would do.
+  if (device) {
+    engine::Window* shown = window.get();
+    device->onNotice = [shown](const std::string& text) {
+      engine::Console::Info("device: " + text);
+      shown->ShowNotice(text);
+    };
+  }
   std::unique_ptr<ScriptPlayer> player;
   const std::string& scriptFile = runOptions.script;
   if (!scriptFile.empty()) {
@@ -164,17 +190,15 @@ int RunMain(const ParsedCommand& args) {
     engine::Console::Info("engine: last frame saved to " + runOptions.screenshot);
   }
   window->Detach();
+  if (device) device->onNotice = nullptr;
   const int systemEnd = loop.SystemEndStatus();
   engine::Console::Info("engine: frame loop stopped after " + std::to_string(ran) + " frames" +
                         (systemEnd          ? " (ended by the system, status " + std::to_string(systemEnd) + ")"
                          : loop.QuitRequested() ? " (the app quit)"
                                                 : ""));
-  engine::Scene::Current().Clear();
-  // The app's managers go while the engine they hold is still whole, not in
-  // whatever order the process tears its statics down.
-  MyFramework::SingletonRegistry::ResetAll();
-  engine::AudioDevice::Use(nullptr);
-  engine::android::Player::SetCurrentActivity(nullptr);
+  // What the run made goes now, in order, not in whatever order the
+  // process tears its statics down.
+  startup::EndRun();
   if (systemEnd) return systemEnd;
   if (player && player->Failed()) {
     std::fprintf(stderr, "skyloft-installer run: script %s stopped at %s\n", scriptFile.c_str(),
@@ -182,28 +206,6 @@ int RunMain(const ParsedCommand& args) {
     return kExitFailed;
   }
   return kExitDone;
-}
-
-CommandSpec RunSpec() {
-  CommandSpec spec{.name = "run",
-                   .summary = "start the installer and run it until it quits (or for N frames, or to the end of a "
-                              "script)"};
-  spec.options = LaunchOptionSpecs();
-  spec.options.push_back({.name = "script",
-                          .kind = ValueKind::File,
-                          .valueName = "FILE",
-                          .help = "play one action a line (tap NAME, tap-row LIST INDEX NAME, scroll, wait, "
-                                  "wait-until, wait-for, back, pause-app, resume-app, screenshot FILE.png, quit). "
-                                  "Headless the run ends with the script; in a window the window stays until it "
-                                  "is closed. Every line that cannot be read is reported before the run starts "
-                                  "(status 1)."});
-  spec.options.push_back({.name = "screenshot",
-                          .kind = ValueKind::File,
-                          .valueName = "FILE.png",
-                          .help = "save the last frame when the run ends"});
-  for (auto& o : AdbOptionSpecs()) spec.options.push_back(std::move(o));
-  spec.description = "Each option stands in for what the headset gives an app.";
-  return spec;
 }
 
 Registration reg({RunSpec(), RunMain});

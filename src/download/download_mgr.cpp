@@ -34,12 +34,6 @@ void DownloadMgr::DownloadBytes(std::string url, DownloadErrorHandler errorHandl
                                      std::move(dataHandler)));
 }
 
-void DownloadMgr::DownloadTexture(std::string url, std::string savePath, DownloadErrorHandler errorHandler,
-                                  DownloadTextureHandler callBack) {
-  TaskMgr::Run(DownloadTextureInternal(std::move(url), std::move(savePath), std::move(errorHandler),
-                                       std::move(callBack)));
-}
-
 engine::Routine DownloadMgr::DownloadTextInternal(std::string url, DownloadErrorHandler errorHandler,
                                                   DownloadTextHandler callBack) {
   auto request = engine::WebRequest::Get(url);
@@ -67,24 +61,6 @@ engine::Routine DownloadMgr::DownloadBytesInternal(std::string url, DownloadErro
     co_return;
   }
   if (dataHandler) dataHandler(request->BodyBytes());
-}
-
-engine::Routine DownloadMgr::DownloadTextureInternal(std::string url, std::string savePath,
-                                                     DownloadErrorHandler errorHandler,
-                                                     DownloadTextureHandler callBack) {
-  auto request = engine::WebRequest::Image(url);
-  co_yield request->Send();
-  if (std::string error = request->Error(); !error.empty()) {
-    LogMgr::Error(error);
-    if (errorHandler) errorHandler(error);
-    co_return;
-  }
-  std::string dir = engine::fs::DirectoryName(savePath);
-  if (!dir.empty() && !engine::fs::DirectoryExists(dir)) engine::fs::CreateDirectories(dir);
-  std::vector<uint8_t> bytes = request->BodyBytes();
-  auto texture = request->GetTexture();
-  if (callBack) callBack(texture);
-  engine::fs::WriteAllBytes(savePath, bytes);
 }
 
 }  // namespace MyFramework

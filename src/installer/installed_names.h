@@ -37,8 +37,7 @@ class InstalledNames {
     while (slots < 2 * count) slots *= 2;
     mask_ = slots - 1;
     size_ = 0;
-    hashes_.assign(slots, kEmpty);
-    places_.assign(slots, Place{});
+    slots_.assign(slots, Slot{});
     text_.clear();
     text_.reserve(bytes);
   }
@@ -48,13 +47,12 @@ class InstalledNames {
     if (text_.size() + name.size() > UINT32_MAX) throw std::length_error("the installed package names exceed 4 GB");
     const uint64_t hash = HashOf(name);
     size_t slot = hash & mask_;
-    for (; hashes_[slot] != kEmpty; slot = (slot + 1) & mask_) {
-      if (hashes_[slot] == hash && NameAt(slot) == name) return false;
+    for (; slots_[slot].hash != kEmpty; slot = (slot + 1) & mask_) {
+      if (slots_[slot].hash == hash && NameAt(slot) == name) return false;
     }
-    hashes_[slot] = hash;
-    places_[slot] = {static_cast<uint32_t>(text_.size()), static_cast<uint32_t>(name.size())};
+    slots_[slot] = {hash, static_cast<uint32_t>(text_.size()), static_cast<uint32_t>(name.size())};
     text_.append(name);
-    if (2 * ++size_ > hashes_.size()) Grow();
+    if (2 * ++size_ > slots_.size()) Grow();
     return true;
   }
 
@@ -64,8 +62,8 @@ class InstalledNames {
   // the same place until the set changes.
   size_t Find(std::string_view name) const {
     const uint64_t hash = HashOf(name);
-    for (size_t slot = hash & mask_; hashes_[slot] != kEmpty; slot = (slot + 1) & mask_) {
-      if (hashes_[slot] == hash && NameAt(slot) == name) return slot;
+    for (size_t slot = hash & mask_; slots_[slot].hash != kEmpty; slot = (slot + 1) & mask_) {
+      if (slots_[slot].hash == hash && NameAt(slot) == name) return slot;
     }
     return npos;
   }
@@ -75,8 +73,8 @@ class InstalledNames {
   std::vector<std::string> Sorted() const {
     std::vector<std::string> out;
     out.reserve(size_);
-    for (size_t slot = 0; slot < hashes_.size(); ++slot) {
-      if (hashes_[slot] != kEmpty) out.emplace_back(NameAt(slot));
+    for (size_t slot = 0; slot < slots_.size(); ++slot) {
+      if (slots_[slot].hash != kEmpty) out.emplace_back(NameAt(slot));
     }
     std::sort(out.begin(), out.end());
     return out;
@@ -110,7 +108,7 @@ class InstalledNames {
         asked.name = nameOf(i);
         if (asked.name) {
           asked.hash = HashOf(*asked.name);
-          __builtin_prefetch(&hashes_[asked.hash & mask_]);
+          __builtin_prefetch(&slots_[asked.hash & mask_]);
         }
       }
     }
@@ -120,14 +118,17 @@ class InstalledNames {
   // No name hashes to kEmpty: HashOf moves it aside.
   static constexpr uint64_t kEmpty = 0;
 
-  struct Place {
+  // A name's hash and where its text lies, side by side: a question costs
+  // one fetch from memory for the slot, one for the text.
+  struct Slot {
+    uint64_t hash = kEmpty;
     uint32_t offset = 0;
     uint32_t size = 0;
   };
 
   bool Contains(std::string_view name, uint64_t hash) const {
-    for (size_t slot = hash & mask_; hashes_[slot] != kEmpty; slot = (slot + 1) & mask_) {
-      if (hashes_[slot] == hash && NameAt(slot) == name) return true;
+    for (size_t slot = hash & mask_; slots_[slot].hash != kEmpty; slot = (slot + 1) & mask_) {
+      if (slots_[slot].hash == hash && NameAt(slot) == name) return true;
     }
     return false;
   }
@@ -135,29 +136,25 @@ class InstalledNames {
     const uint64_t hash = std::hash<std::string_view>{}(name);
     return hash == kEmpty ? 1 : hash;
   }
-  std::string_view NameAt(size_t slot) const { return {text_.data() + places_[slot].offset, places_[slot].size}; }
+  std::string_view NameAt(size_t slot) const { return {text_.data() + slots_[slot].offset, slots_[slot].size}; }
 
   // Twice the slots, the names where they are in the text.
   void Grow() {
-    std::vector<uint64_t> hashes(hashes_.size() * 2, kEmpty);
-    std::vector<Place> places(hashes.size());
-    const size_t mask = hashes.size() - 1;
-    for (size_t slot = 0; slot < hashes_.size(); ++slot) {
-      if (hashes_[slot] == kEmpty) continue;
-      size_t to = hashes_[slot] & mask;
-      while (hashes[to] != kEmpty) to = (to + 1) & mask;
-      hashes[to] = hashes_[slot];
-      places[to] = places_[slot];
+    std::vector<Slot> slots(slots_.size() * 2);
+    const size_t mask = slots.size() - 1;
+    for (const Slot& from : slots_) {
+      if (from.hash == kEmpty) continue;
+      size_t to = from.hash & mask;
+      while (slots[to].hash != kEmpty) to = (to + 1) & mask;
+      slots[to] = from;
     }
-    hashes_ = std::move(hashes);
-    places_ = std::move(places);
+    slots_ = std::move(slots);
     mask_ = mask;
   }
 
   size_t mask_ = 0;
   size_t size_ = 0;
-  std::vector<uint64_t> hashes_;
-  std::vector<Place> places_;
+  std::vector<Slot> slots_;
   std::string text_;
 };
 

@@ -19,6 +19,8 @@ using skyloft::testing::RunCommand;
 // What an installed copy holds below its prefix.
 const char* const kInstalledFiles[] = {
     "bin/skyloft-installer",
+    "libexec/skyloft-installer/skyloft-installer-window",
+    "libexec/skyloft-installer/skyloft-installer-adb",
     "share/skyloft-installer/assets/Android/Android",
     "share/skyloft-installer/demo-content/server/assets/package_installer/Version.json",
     "share/skyloft-installer/demo-content/device/device.json",
@@ -62,8 +64,10 @@ TEST_F(Installed, IntoAPrefixItRunsOnItsOwnDataWithoutTheBuild) {
   }
   const std::string exe = prefix + "/bin/skyloft-installer";
   // Nothing of the build machine is kept in the program.
-  EXPECT_FALSE(Holds(exe, SKYLOFT_BUILD_DIR));
-  EXPECT_FALSE(Holds(exe, SKYLOFT_SOURCE_DIR));
+  for (const std::string program : {exe, prefix + "/libexec/skyloft-installer/skyloft-installer-window"}) {
+    EXPECT_FALSE(Holds(program, SKYLOFT_BUILD_DIR)) << program;
+    EXPECT_FALSE(Holds(program, SKYLOFT_SOURCE_DIR)) << program;
+  }
 
   auto run = ShortRun(exe);
   EXPECT_EQ(run.status, 0) << run.output;

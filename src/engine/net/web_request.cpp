@@ -32,20 +32,17 @@ std::string WebRequest::DefaultUserAgent() {
 
 void WebRequest::SetDefaultIdleTimeout(double seconds) { defaultIdleTimeout = seconds; }
 
-WebRequest::WebRequest(std::string url, Method method, bool decodeImage)
+WebRequest::WebRequest(std::string url, Method method, ImageDecoder decodeImage)
     : url_(std::move(url)), method_(method), decodeImage_(decodeImage), idleTimeout_(defaultIdleTimeout) {}
 
 std::shared_ptr<WebRequest> WebRequest::Get(std::string url) {
-  return std::shared_ptr<WebRequest>(new WebRequest(std::move(url), Method::Get, false));
+  return std::shared_ptr<WebRequest>(new WebRequest(std::move(url), Method::Get, nullptr));
 }
 
 std::shared_ptr<WebRequest> WebRequest::Head(std::string url) {
-  return std::shared_ptr<WebRequest>(new WebRequest(std::move(url), Method::Head, false));
+  return std::shared_ptr<WebRequest>(new WebRequest(std::move(url), Method::Head, nullptr));
 }
 
-std::shared_ptr<WebRequest> WebRequest::Image(std::string url) {
-  return std::shared_ptr<WebRequest>(new WebRequest(std::move(url), Method::Get, true));
-}
 
 WebRequest::~WebRequest() { Abort(); }
 

@@ -33,6 +33,9 @@ namespace engine {
 
 struct Transfer;
 
+// Turns an image request's body into a texture (DecodeImage).
+using ImageDecoder = Texture (*)(const uint8_t* data, size_t size);
+
 class WebRequest : public AsyncOperation, public std::enable_shared_from_this<WebRequest> {
  public:
   enum class Method { Get, Head };
@@ -117,11 +120,11 @@ class WebRequest : public AsyncOperation, public std::enable_shared_from_this<We
   std::shared_ptr<const Texture> GetTexture() const;
 
  private:
-  WebRequest(std::string url, Method method, bool decodeImage);
+  WebRequest(std::string url, Method method, ImageDecoder decodeImage);
 
   std::string url_;
   Method method_;
-  bool decodeImage_;
+  ImageDecoder decodeImage_;
   size_t heldLimit_ = 0;
   bool followRedirects_ = true;
   double idleTimeout_;
