@@ -1,7 +1,6 @@
 #include "engine/image/texture_io.h"
 
 #include <png.h>
-#include <zlib.h>
 // jpeglib.h needs size_t and FILE declared before it.
 #include <csetjmp>
 #include <cstdio>
@@ -161,7 +160,7 @@ bool WritePngRows(const Texture& texture, PngWriteState& state) {
   // finds without row filters; trying every filter on every row and the
   // default level cost six times as much for a file a little smaller.
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-  png_set_compression_level(png, Z_BEST_SPEED);
+  png_set_compression_level(png, 1);  // deflate's fastest level
   png_set_IHDR(png, info, static_cast<png_uint_32>(texture.width), static_cast<png_uint_32>(texture.height), 8,
                PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
   png_write_info(png, info);
