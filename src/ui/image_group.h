@@ -32,22 +32,12 @@ class ImageGroup : public engine::UIBehaviour {
 
 }  // namespace MyFramework
 
-#include "engine/assets/template_properties.h"
-#include "engine/assets/template_references.h"
+#include "engine/assets/widget_types.h"
 #include "engine/reflect/reflect.h"
 namespace MyFramework {
-SKYLOFT_REFLECT_BEGIN(ImageGroup, "MyFramework.ImageGroup")
-SKYLOFT_REFLECT_END()
 // "spriteList": [{"asset": "icons/Download"}, ...]
-inline const bool kImageGroupTemplateSettings = [] {
-  engine::TemplateProperties::Add<ImageGroup>("spriteList", [](ImageGroup& g, const nlohmann::json& j) {
-    if (!j.is_array()) throw std::runtime_error("expected a list of sprites, found " + j.dump());
-    g.spriteList.clear();
-    for (auto& s : j) {
-      auto asset = engine::AssetOrigins::Load(s, typeid(engine::Sprite));
-      g.spriteList.push_back(asset ? asset->As<engine::Sprite>() : nullptr);
-    }
-  });
-  return true;
-}();
+SKYLOFT_REFLECT_BEGIN(ImageGroup, "MyFramework.ImageGroup")
+  r.Base<engine::UIBehaviour>();
+  r.Field("spriteList", &ImageGroup::spriteList);
+SKYLOFT_REFLECT_END()
 }  // namespace MyFramework

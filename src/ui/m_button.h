@@ -41,8 +41,10 @@ class MButton : public engine::Button {
 
 }  // namespace MyFramework
 
+#include "engine/assets/widget_types.h"
 #include "engine/reflect/reflect.h"
 namespace MyFramework {
 SKYLOFT_REFLECT_BEGIN(MButton, "MyFramework.MButton")
+  r.Base<engine::Button>();
 SKYLOFT_REFLECT_END()
 }  // namespace MyFramework

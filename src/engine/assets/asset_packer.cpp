@@ -11,7 +11,7 @@
 #include "engine/assets/asset_package.h"
 #include "engine/assets/asset_package_manifest.h"
 #include "engine/assets/template.h"
-#include "engine/assets/template_properties.h"
+#include "engine/assets/widget_types.h"
 #include "engine/reflect/registry.h"
 #include "engine/scene/component.h"
 #include "engine/io/file_system.h"
@@ -57,7 +57,7 @@ std::vector<std::string> ReadDependencies(const std::string& file) {
 // Warnings only: a type may come from a part the packing binary leaves out.
 void CheckTemplate(const std::string& file, const TemplateNode& node, const std::string& where,
                    std::vector<std::string>& warnings) {
-  RegisterWidgetTemplateTypes();
+  RegisterWidgetTypes();
   std::string here = where.empty() ? node.name : where + "/" + node.name;
   for (auto& c : node.components) {
     const auto* info = reflect::Registry::Find(c.type);
@@ -65,9 +65,8 @@ void CheckTemplate(const std::string& file, const TemplateNode& node, const std:
       warnings.push_back(file + ": " + here + ": no component type \"" + c.type + "\" in this build");
       continue;
     }
-    auto probe = info->createComponent();  // never attached: no hook runs
     for (auto& [key, value] : c.settings.items()) {
-      if (!info->FindField(key) && !TemplateProperties::Find(*probe, key)) {
+      if (!info->FindField(key)) {
         warnings.push_back(file + ": " + here + ": " + c.type + " has no setting \"" + key + "\"");
       }
     }

@@ -12,8 +12,8 @@
 //   }
 //
 // Every key of a component other than "type" names a field of that component
-// type in the field registry and is set through it, or else a setting of the
-// widget layer (TemplateProperties). A value may also refer to
+// type in the field registry and is set through it (through the setter
+// callers use, for settings behind one). A value may also refer to
 //   {"ref": "Viewport/Content"}            a scene object of the same tree, by
 //                                          path of names from the root ("" is
 //                                          the root itself), or one of its
@@ -21,8 +21,8 @@
 //   {"asset": "icons/Download"}            an asset of an open package;
 //   {"resource": "Materials/UIOverlay"}    a built-in resource.
 //
-// The widget layer's types and their settings are listed with
-// RegisterWidgetTemplateTypes (template_properties.h): colours as "#RRGGBB",
+// The widget layer's types and their settings are described in
+// widget_types.cpp (RegisterWidgetTypes): colours as "#RRGGBB",
 // "#RRGGBBAA" or [r, g, b, a], points and sizes as [x, y], enumerations by
 // name or number. A rectangle starts with the widget layer's defaults
 // (anchors and pivot at the centre, size 100 x 100): a rectangle stretched

@@ -3,8 +3,8 @@
 #include <typeindex>
 #include <unordered_map>
 
-#include "engine/assets/template_properties.h"
 #include "engine/assets/template_references.h"
+#include "engine/assets/widget_types.h"
 #include "engine/reflect/registry.h"
 #include "engine/scene/scene_object.h"
 
@@ -45,17 +45,30 @@ void ReadValue(const ValueType& type, const nlohmann::json& j, void* p, const st
       if (!j.is_string()) throw fail("a text");
       type.SetText(p, j.get<std::string>());
       return;
-    case Kind::Enum:
+    case Kind::Enum: {
+      // A name or the number of a named value (any number when the
+      // enumeration names none).
+      const auto& values = type.enumInfo().values;
+      auto names = [&] {
+        std::string all;
+        for (const auto& [name, number] : values) all += (all.empty() ? "" : ", ") + name;
+        return all;
+      };
       if (j.is_number_integer()) {
-        type.setEnum(p, j.get<int64_t>());
+        const int64_t v = j.get<int64_t>();
+        bool named = values.empty();
+        for (const auto& [name, number] : values) named = named || number == v;
+        if (!named) throw fail("one of " + names());
+        type.setEnum(p, v);
       } else if (j.is_string()) {
         auto v = type.enumInfo().ValueOf(j.get<std::string>());
-        if (!v) throw fail("one of the names of " + type.shortName);
+        if (!v) throw fail("one of " + names());
         type.setEnum(p, *v);
       } else {
-        throw fail("a name or number of " + type.shortName);
+        throw fail(values.empty() ? "a number of " + type.shortName : "one of " + names());
       }
       return;
+    }
     case Kind::List: {
       if (!j.is_array()) throw fail("a list");
       type.listClear(p);
@@ -143,28 +156,28 @@ void TemplateBuilder::ApplySettings(const Made& made) {
     std::string where = "template " + tmpl_.Name() + ", object " + (made.path.empty() ? made.node->name : made.path) +
                         ", " + spec.type;
     for (auto& [key, value] : spec.settings.items()) {
-      if (const auto* field = info->FindField(key)) {
-        // The field's storage inside the component: the descriptor's
-        // accessor takes the object as the described type.
-        void* object = dynamic_cast<void*>(comp);
-        ReadValue(*field->type, value, field->Ptr(object), where + "." + key);
-      } else if (const auto* set = TemplateProperties::Find(*comp, key)) {
+      const auto* field = info->FindField(key);
+      if (!field) throw TemplateError(where + ": no field \"" + key + "\"");
+      // The descriptor's accessors take the object as the described type.
+      void* object = dynamic_cast<void*>(comp);
+      if (field->set) {
+        // Through the setter callers use, with its side effects.
+        auto read = field->type->make();
+        ReadValue(*field->type, value, read.get(), where + "." + key);
         try {
-          (*set)(*comp, value);
-        } catch (const TemplateError& e) {
-          throw TemplateError(where + "." + key + ": " + e.what());
+          field->set(object, read.get());
         } catch (const std::exception& e) {
           throw TemplateError(where + "." + key + ": " + e.what());
         }
       } else {
-        throw TemplateError(where + ": no field \"" + key + "\"");
+        ReadValue(*field->type, value, field->Ptr(object), where + "." + key);
       }
     }
   }
 }
 
 SceneObject* TemplateBuilder::Build(SceneObject* parent) {
-  RegisterWidgetTemplateTypes();
+  RegisterWidgetTypes();
   made_.clear();
   root_ = nullptr;
   try {

@@ -143,6 +143,12 @@ struct Field {
   std::string name;
   const ValueType* type = nullptr;
   std::function<void*(void*)> address;
+  // For a setting written through its owner's setter (one that notes its
+  // change, or has side effects): takes a value of `type` and may move from
+  // it. Writers must use it when it is set; `address` is then for reading
+  // only, and may give null when the setting is kept in no field of that
+  // type (read it through the owner's own getter).
+  std::function<void(void* object, void* value)> set;
   void* Ptr(void* object) const { return address(object); }
   const void* Ptr(const void* object) const { return address(const_cast<void*>(object)); }
 

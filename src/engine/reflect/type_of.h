@@ -57,6 +57,14 @@ template <typename T>
 concept DeclaredEnum = requires(T* p) {
   { SkyloftReflectEnum(p) } -> std::same_as<const EnumInfo&>;
 };
+// A setting wrapper that notes its changes (engine::Noted): reads with
+// Get(), takes its value type by assignment.
+template <typename M>
+concept NotingSetting = requires(M& m, const M& c) {
+  typename M::value_type;
+  c.Get();
+  m = std::declval<typename M::value_type>();
+};
 // The JSON type as seen from a template on T, so that nothing about it is
 // looked at before a type of the Other kind is described: only the headers
 // that give a type its to_json/from_json need the whole JSON library.
@@ -248,9 +256,55 @@ class TypeBuilder {
   TypeBuilder& Field(std::string name, M T::*member) {
     reflect::Field f;
     f.name = std::move(name);
-    f.type = &TypeOf<M>();
-    f.address = [member](void* object) -> void* { return &(static_cast<T*>(object)->*member); };
+    if constexpr (detail::NotingSetting<M>) {
+      // A setting that notes its changes: read in place, written by
+      // assignment so that the change is noted.
+      using V = typename M::value_type;
+      f.type = &TypeOf<V>();
+      f.address = [member](void* object) -> void* {
+        return const_cast<V*>(&(static_cast<T*>(object)->*member).Get());
+      };
+      f.set = [member](void* object, void* value) { static_cast<T*>(object)->*member = std::move(*static_cast<V*>(value)); };
+    } else {
+      f.type = &TypeOf<M>();
+      f.address = [member](void* object) -> void* { return &(static_cast<T*>(object)->*member); };
+    }
     info_.fields.push_back(std::move(f));
+    return *this;
+  }
+
+  // A setting kept behind a setter (its side effects happen as when callers
+  // set it); it has no address.
+  template <typename V, typename Setter>
+  TypeBuilder& Property(std::string name, Setter setter) {
+    reflect::Field f;
+    f.name = std::move(name);
+    f.type = &TypeOf<V>();
+    f.address = [](void*) -> void* { return nullptr; };
+    f.set = [setter](void* object, void* value) { setter(*static_cast<T*>(object), std::move(*static_cast<V*>(value))); };
+    info_.fields.push_back(std::move(f));
+    return *this;
+  }
+  template <typename V, typename R>
+  TypeBuilder& Property(std::string name, R (T::*setter)(V)) {
+    using Value = std::remove_cvref_t<V>;
+    return Property<Value>(std::move(name), [setter](T& object, Value v) { (object.*setter)(std::move(v)); });
+  }
+
+  // The fields of a described base class, reached through T.
+  template <typename B>
+  TypeBuilder& Base() {
+    static_assert(std::is_base_of_v<B, T>);
+    for (const reflect::Field& b : InfoOf<B>().fields) {
+      reflect::Field f = b;
+      f.address = [a = b.address](void* object) -> void* {
+        return a(static_cast<B*>(static_cast<T*>(object)));
+      };
+      if (b.set) {
+        f.set = [s = b.set](void* object, void* value) { s(static_cast<B*>(static_cast<T*>(object)), value); };
+      }
+      info_.fields.push_back(std::move(f));
+    }
     return *this;
   }
 

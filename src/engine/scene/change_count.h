@@ -68,6 +68,7 @@ concept PointerLike = std::is_pointer_v<T> || requires(const T& t) {
 template <typename T>
 class Noted {
  public:
+  using value_type = T;
   explicit Noted(ChangeCounted* owner) : value_(), owner_(owner) {}
   Noted(ChangeCounted* owner, T value) : value_(std::move(value)), owner_(owner) {}
   explicit Noted(const Noted& o)

@@ -180,8 +180,94 @@ struct ContentServer::Impl {
   std::thread thread;
   std::atomic<bool> stopping{false};
   fsys::path root;
+  int64_t rate = 0;  // bytes a second for each response; 0: no limit
   int listenSocket = -1;
+
+  // Answers a GET: the file under the root the path names, whole or the
+  // range asked for, with its validators.
+  void ServeFile(const httplib::Request& req, httplib::Response& res);
 };
+
+void ContentServer::Impl::ServeFile(const httplib::Request& req, httplib::Response& res) {
+  // This server answers ranges itself (If-Range, 416 with Content-Range,
+  // several ranges as the whole file); the library would apply the ranges it
+  // parsed a second time, whatever the status. It hands the handler a const
+  // view of a request it owns, so the ranges are cleared through it.
+  const std::string rangeHeader = req.get_header_value("Range");
+  const_cast<httplib::Request&>(req).ranges.clear();
+
+  auto path = Resolve(root, req.path);
+  auto file = std::make_shared<OpenFile>();
+  if (path) file->fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
+  if (!path || file->fd < 0) {
+    res.status = 404;
+    res.set_content("Not Found\n", "text/plain");
+    return;
+  }
+  struct stat st {};
+  if (::fstat(file->fd, &st) != 0) {
+    res.status = 404;
+    res.set_content("Not Found\n", "text/plain");
+    return;
+  }
+  const int64_t length = static_cast<int64_t>(st.st_size);
+  const std::string etag = EntityTag(st);
+  const std::string modified = HttpDate(st.st_mtim.tv_sec);
+  res.set_header("Accept-Ranges", "bytes");
+  res.set_header("ETag", etag);
+  res.set_header("Last-Modified", modified);
+  int64_t first = 0, count = length;
+  ByteRange range = rangeHeader.empty() ? ByteRange{} : ParseRangeHeader(rangeHeader, length);
+  // A range holds only for the version of the file the client names; for
+  // any other the whole file is sent.
+  if (req.has_header("If-Range")) {
+    const std::string ifRange = req.get_header_value("If-Range");
+    if (ifRange != etag && ifRange != modified) range = ByteRange{};
+  }
+  if (range.kind == ByteRange::Kind::Unsatisfiable) {
+    res.status = 416;
+    res.set_header("Content-Range", "bytes */" + std::to_string(length));
+    res.set_content("Range Not Satisfiable\n", "text/plain");
+    return;
+  }
+  if (range.kind == ByteRange::Kind::Part) {
+    res.status = 206;
+    first = range.first;
+    count = range.last - range.first + 1;
+    res.set_header("Content-Range", "bytes " + std::to_string(range.first) + "-" + std::to_string(range.last) + "/" +
+                                        std::to_string(length));
+  } else {
+    res.status = 200;
+  }
+  if (count == 0) {
+    // An empty file: a plain empty body with Content-Length 0.
+    res.set_content("", "application/octet-stream");
+    return;
+  }
+  auto started = std::chrono::steady_clock::now();
+  res.set_content_provider(
+      static_cast<size_t>(count), "application/octet-stream",
+      [this, file, first, started](size_t offset, size_t want, httplib::DataSink& sink) {
+        if (stopping) return false;
+        size_t chunk = std::min<size_t>(want, 1 << 20);
+        if (rate > 0) {
+          chunk = std::min<size_t>(chunk, static_cast<size_t>(std::max<int64_t>(rate / 20, 1)));
+          // Hold the transfer to `rate`: wait until the bytes sent so far
+          // are due.
+          auto due = started + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                   std::chrono::duration<double>(static_cast<double>(offset) / rate));
+          while (std::chrono::steady_clock::now() < due) {
+            if (stopping) return false;
+            auto left = due - std::chrono::steady_clock::now();
+            std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(left, std::chrono::milliseconds(20)));
+          }
+        }
+        std::vector<char> buf(chunk);
+        ssize_t n = ::pread(file->fd, buf.data(), chunk, first + static_cast<off_t>(offset));
+        if (n <= 0) return false;
+        return sink.write(buf.data(), static_cast<size_t>(n));
+      });
+}
 
 ContentServer::ContentServer(ContentServerOptions options) : options_(std::move(options)) {}
 
@@ -196,86 +282,11 @@ void ContentServer::Start() {
   impl_ = std::make_unique<Impl>();
   impl_->root = root;
   Impl* impl = impl_.get();
-  const int64_t rate = options_.rate;
 
-  auto handler = [this, impl, rate](const httplib::Request& req, httplib::Response& res) {
+  impl->rate = options_.rate;
+  auto handler = [this, impl](const httplib::Request& req, httplib::Response& res) {
     ++requests_;
-    // This server answers ranges itself; the library's own range handling
-    // would apply them a second time.
-    const std::string rangeHeader = req.get_header_value("Range");
-    const_cast<httplib::Request&>(req).ranges.clear();
-
-    auto path = Resolve(impl->root, req.path);
-    auto file = std::make_shared<OpenFile>();
-    if (path) file->fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
-    if (!path || file->fd < 0) {
-      res.status = 404;
-      res.set_content("Not Found\n", "text/plain");
-      return;
-    }
-    struct stat st {};
-    if (::fstat(file->fd, &st) != 0) {
-      res.status = 404;
-      res.set_content("Not Found\n", "text/plain");
-      return;
-    }
-    const int64_t length = static_cast<int64_t>(st.st_size);
-    const std::string etag = EntityTag(st);
-    const std::string modified = HttpDate(st.st_mtim.tv_sec);
-    res.set_header("Accept-Ranges", "bytes");
-    res.set_header("ETag", etag);
-    res.set_header("Last-Modified", modified);
-    int64_t first = 0, count = length;
-    ByteRange range = rangeHeader.empty() ? ByteRange{} : ParseRangeHeader(rangeHeader, length);
-    // A range holds only for the version of the file the client names; for
-    // any other the whole file is sent.
-    if (req.has_header("If-Range")) {
-      const std::string ifRange = req.get_header_value("If-Range");
-      if (ifRange != etag && ifRange != modified) range = ByteRange{};
-    }
-    if (range.kind == ByteRange::Kind::Unsatisfiable) {
-      res.status = 416;
-      res.set_header("Content-Range", "bytes */" + std::to_string(length));
-      res.set_content("Range Not Satisfiable\n", "text/plain");
-      return;
-    }
-    if (range.kind == ByteRange::Kind::Part) {
-      res.status = 206;
-      first = range.first;
-      count = range.last - range.first + 1;
-      res.set_header("Content-Range", "bytes " + std::to_string(range.first) + "-" + std::to_string(range.last) + "/" +
-                                          std::to_string(length));
-    } else {
-      res.status = 200;
-    }
-    if (count == 0) {
-      // An empty file: a plain empty body with Content-Length 0.
-      res.set_content("", "application/octet-stream");
-      return;
-    }
-    auto started = std::chrono::steady_clock::now();
-    res.set_content_provider(
-        static_cast<size_t>(count), "application/octet-stream",
-        [impl, file, first, rate, started](size_t offset, size_t want, httplib::DataSink& sink) {
-          if (impl->stopping) return false;
-          size_t chunk = std::min<size_t>(want, 1 << 20);
-          if (rate > 0) {
-            chunk = std::min<size_t>(chunk, static_cast<size_t>(std::max<int64_t>(rate / 20, 1)));
-            // Hold the transfer to `rate`: wait until the bytes sent so far
-            // are due.
-            auto due = started + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                     std::chrono::duration<double>(static_cast<double>(offset) / rate));
-            while (std::chrono::steady_clock::now() < due) {
-              if (impl->stopping) return false;
-              auto left = due - std::chrono::steady_clock::now();
-              std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(left, std::chrono::milliseconds(20)));
-            }
-          }
-          std::vector<char> buf(chunk);
-          ssize_t n = ::pread(file->fd, buf.data(), chunk, first + static_cast<off_t>(offset));
-          if (n <= 0) return false;
-          return sink.write(buf.data(), static_cast<size_t>(n));
-        });
+    impl->ServeFile(req, res);
   };
   impl->server.Get(R"(/.*)", handler);
   // The library refuses a Range it cannot parse with 416 before the handler

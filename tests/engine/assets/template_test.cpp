@@ -8,7 +8,10 @@
 #include "engine/assets/template_references.h"
 #include "engine/reflect/reflect.h"
 #include "engine/scene/rect_transform.h"
+#include "engine/widgets/button.h"
 #include "engine/widgets/image.h"
+#include "engine/widgets/slider.h"
+#include "engine/widgets/text.h"
 #include "engine/scene/scene_object.h"
 #include "support/asset_fixture.h"
 #include "support/engine_test.h"
@@ -201,6 +204,9 @@ TEST_F(TemplateTest, BadWidgetSettingsNameTheSetting) {
       {R"({"type": "Text", "alignment": "Middle"})", "Text.alignment: expected one of UpperLeft"},
       {R"({"type": "Button", "targetGraphic": {"ref": "Nowhere"}})", "Nowhere"},
       {R"({"type": "Image", "sprite": {"asset": "NoPackageSlash"}})", "package/asset"},
+      {R"({"type": "Image", "imageType": 7})", "Image.imageType: expected one of Simple, Sliced, Tiled, Filled"},
+      {R"({"type": "Button", "colors": {"brightColor": "#FFFFFF"}})", "has no field \"brightColor\""},
+      {R"({"type": "Slider", "value": "half"})", "Slider.value: expected a number"},
   };
   for (auto& c : cases) {
     std::string json = std::string(R"({"name": "A", "components": [)") + c.component + "]}";
@@ -211,6 +217,47 @@ TEST_F(TemplateTest, BadWidgetSettingsNameTheSetting) {
       EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << e.what();
     }
   }
+}
+
+// Widget settings are set through the setters callers use, with their side
+// effects: a control made not interactable shows its disabled colour, a fill
+// and a slider's value are clamped, a setting of a base class reaches the
+// subclass.
+TEST_F(TemplateTest, WidgetSettingsGoThroughTheirSetters) {
+  const char* tree = R"({
+    "name": "Panel",
+    "components": [{"type": "RectTransform", "sizeDelta": [400, 300]}],
+    "children": [
+      {"name": "Bar", "components": [{"type": "Image", "imageType": "Filled", "fillAmount": 1.5,
+                                       "color": "#3DA9FC", "raycastTarget": false}]},
+      {"name": "Ok", "components": [{"type": "Image"},
+                                      {"type": "Button", "targetGraphic": {"ref": "Ok", "component": "Image"},
+                                       "colors": {"disabledColor": "#10203040", "fadeDuration": 0},
+                                       "interactable": false}]},
+      {"name": "Volume", "components": [{"type": "Slider", "minValue": 0, "maxValue": 10, "value": 25}]},
+      {"name": "Label", "components": [{"type": "Text", "text": "Hello", "enabled": false, "alignment": 4}]}
+    ]
+  })";
+  SceneObject* root = Template::Parse("Widgets", tree)->Instantiate();
+  auto* bar = root->FindChild("Bar")->GetComponent<engine::Image>();
+  EXPECT_EQ(bar->type, engine::Image::Type::Filled);
+  EXPECT_EQ(bar->FillAmount(), 1.0f);
+  EXPECT_EQ(bar->color, *engine::Color::FromHex("#3DA9FC"));
+  EXPECT_FALSE(bar->raycastTarget);
+
+  auto* ok = root->FindChild("Ok");
+  auto* button = ok->GetComponent<engine::Button>();
+  EXPECT_FALSE(button->IsInteractable());
+  // The disabled state's tint, as SetInteractable(false) gives it.
+  EXPECT_EQ(ok->GetComponent<engine::Image>()->TintColor(), *engine::Color::FromHex("#10203040"));
+  // The rest of the colour block keeps its defaults.
+  EXPECT_EQ(button->colors.normalColor, engine::Color::White());
+
+  EXPECT_EQ(root->FindChild("Volume")->GetComponent<engine::Slider>()->Value(), 10.0f);
+  auto* label = root->FindChild("Label")->GetComponent<engine::Text>();
+  EXPECT_EQ(label->text, "Hello");
+  EXPECT_FALSE(label->Enabled());
+  EXPECT_EQ(label->alignment, engine::TextAnchor::MiddleCenter);
 }
 
 }  // namespace
