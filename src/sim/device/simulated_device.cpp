@@ -84,10 +84,14 @@ void SimulatedDevice::DefineOperations() {
   operations_["installApk"] = {1, [this](const auto& args) { return InstallApk(args[0]); }};
   operations_["installSelf"] = {1, [this](const auto& args) { return InstallSelf(args[0]); }};
   operations_["turnToMainApp"] = {0, [this](const auto&) { return TurnToMainApp(); }};
-  // These open other apps or system screens; the simulation only records them.
-  operations_["turnToStore"] = {0, none([](const auto&) {})};
-  operations_["turnToUnSources"] = {0, none([](const auto&) {})};
-  operations_["turnToEnvList"] = {0, none([](const auto&) {})};
+  // These open other apps or system screens; the simulation records them
+  // and says what the headset would show.
+  auto notice = [this, none](const char* text) {
+    return none([this, text](const auto&) { Notice(text); });
+  };
+  operations_["turnToStore"] = {0, notice(kStoreNotice)};
+  operations_["turnToUnSources"] = {0, notice(kUnknownSourcesNotice)};
+  operations_["turnToEnvList"] = {0, notice(kEnvListNotice)};
 }
 
 HostValue SimulatedDevice::Call(const std::string& operation, const std::vector<std::string>& args) {
@@ -245,11 +249,17 @@ HostValue SimulatedDevice::InstallSelf(const std::string& path) {
   return std::monostate{};
 }
 
+void SimulatedDevice::Notice(const std::string& text) {
+  if (onNotice) onNotice(text);
+}
+
 HostValue SimulatedDevice::TurnToMainApp() {
   if (!settings_.mainApp) {
     Send("JavaLog", "turnToMainApp: the main app is not installed");
+    Notice(kNoMainAppNotice);
     return std::monostate{};
   }
+  Notice(kMainAppNotice);
   // The installer goes to the background and comes back when the user
   // leaves the main app: first the resumed hook, then the message.
   engine::Scene::Current().RaiseAppPause(true);
