@@ -49,7 +49,9 @@ void TryDirect(std::span<const uint8_t> bytes) {
   } catch (const engine::nrbf::FormatError&) {
     __builtin_trap();
   }
-  if (!(direct == general)) __builtin_trap();
+  // Compared as written bytes, not with ==: a stored NaN progress reads the
+  // same both ways but never equals itself.
+  if (engine::BinarySerializer::Serialize(direct) != engine::BinarySerializer::Serialize(general)) __builtin_trap();
 }
 
 }  // namespace

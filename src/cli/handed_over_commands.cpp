@@ -13,7 +13,8 @@ CommandSpec RunSpec() {
                           .kind = ValueKind::File,
                           .valueName = "FILE",
                           .help = "play one action a line (tap NAME, tap-row LIST INDEX NAME, scroll, wait, "
-                                  "wait-until, wait-for, back, pause-app, resume-app, screenshot FILE.png, quit). "
+                                  "wait-until, wait-for, back, pause-app, resume-app, screenshot FILE.png, quit: the "
+                                  "quit button's quit, close: ended as the system closes an app). "
                                   "Headless the run ends with the script; in a window the window stays until it "
                                   "is closed. Every line that cannot be read is reported before the run starts "
                                   "(status 1)."});

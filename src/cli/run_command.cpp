@@ -20,8 +20,8 @@
 #include "cli/script_parser.h"
 #include "cli/script_player.h"
 #include "startup/entry_point.h"
+#include "startup/run_end.h"
 #include "installer/game_mgr.h"
-#include "core/singleton_registry.h"
 #include "engine/android/android_bridge.h"
 #include "engine/audio/audio_device.h"
 #include "engine/io/console.h"
@@ -29,6 +29,7 @@
 #include "engine/loop/clock.h"
 #include "engine/loop/frame_loop.h"
 #include "engine/loop/stop_signals.h"
+#include "engine/process/child_process.h"
 #include "engine/scene/scene.h"
 #include "engine/window/window.h"
 #include "sim/device/simulated_device.h"
@@ -58,6 +59,9 @@ struct RunOptions {
 };
 
 int RunMain(const ParsedCommand& args) {
+  // What the run starts ends in order on every way out of it, also when it
+  // fails half way.
+  startup::RunEnd end;
   if (!args.Arguments().empty()) {
     throw UsageError("unexpected argument \"" + args.Arguments().front() + "\" (run takes options only)");
   }
@@ -89,8 +93,21 @@ int RunMain(const ParsedCommand& args) {
   // The headset's host activity: the simulated device, kept in its folder,
   // or the real headset over adb (its plain errors end the run here).
   std::shared_ptr<sim::SimulatedDevice> device;
+  // SIGINT and SIGTERM end the run as the system closes an app, from here
+  // on: a signal during a start that hangs ends the programs the app runs
+  // at once, and then the app.
+  engine::CatchStopSignals();
+  engine::OnStopSignal(&engine::process::EndRunningChildren);
   if (options.adb) {
-    engine::android::Player::SetCurrentActivity(ConnectHeadset(options));
+    std::shared_ptr<adb::AdbHeadset> headset;
+    try {
+      headset = ConnectHeadset(options);
+    } catch (const std::exception&) {
+      if (int status = engine::TakeStopSignalStatus()) return status;
+      throw;
+    }
+    if (int status = engine::TakeStopSignalStatus()) return status;
+    engine::android::Player::SetCurrentActivity(headset);
   } else {
     device = sim::SimulatedDevice::Open(DeviceDir(options));
     engine::android::Player::SetCurrentActivity(device);
@@ -98,8 +115,6 @@ int RunMain(const ParsedCommand& args) {
 
   auto& loop = engine::FrameLoop::Main();
   loop.SetClock(std::make_shared<engine::RealClock>());
-  // SIGINT and SIGTERM end the run as the system closes an app.
-  engine::CatchStopSignals();
   // A window where a display can be used; the same frame loop runs headless
   // otherwise.
   std::string why;
@@ -125,6 +140,15 @@ int RunMain(const ParsedCommand& args) {
   const std::string described = window->Describe();
   const bool seen = !window->IsHeadless() && described.find("(offscreen)") == std::string::npos &&
                     described.find("(dummy)") == std::string::npos;
+  // The simulated headset's hand-offs have nothing of their own to show:
+  // the window says over the canvas what the headset would do.
+  if (device) {
+    engine::Window* shown = window.get();
+    device->onNotice = [shown](const std::string& text) {
+      engine::Console::Info("device: " + text);
+      shown->ShowNotice(text);
+    };
+  }
   std::unique_ptr<ScriptPlayer> player;
   const std::string& scriptFile = runOptions.script;
   if (!scriptFile.empty()) {
@@ -167,17 +191,15 @@ int RunMain(const ParsedCommand& args) {
     engine::Console::Info("engine: last frame saved to " + runOptions.screenshot);
   }
   window->Detach();
+  if (device) device->onNotice = nullptr;
   const int systemEnd = loop.SystemEndStatus();
   engine::Console::Info("engine: frame loop stopped after " + std::to_string(ran) + " frames" +
                         (systemEnd          ? " (ended by the system, status " + std::to_string(systemEnd) + ")"
                          : loop.QuitRequested() ? " (the app quit)"
                                                 : ""));
-  engine::Scene::Current().Clear();
-  // The app's managers go while the engine they hold is still whole, not in
-  // whatever order the process tears its statics down.
-  MyFramework::SingletonRegistry::ResetAll();
-  engine::AudioDevice::Use(nullptr);
-  engine::android::Player::SetCurrentActivity(nullptr);
+  // What the run made goes now, in order, not in whatever order the
+  // process tears its statics down.
+  startup::EndRun();
   if (systemEnd) return systemEnd;
   if (player && player->Failed()) {
     std::fprintf(stderr, "skyloft-installer run: script %s stopped at %s\n", scriptFile.c_str(),

@@ -96,12 +96,13 @@ ScriptAction ParseLine(int line, const std::string& text, const std::vector<std:
       throw ScriptError(line, "no package state is named \"" + w[2] + "\" (states: " + names + ")");
     }
     a.seconds = w.size() == 4 ? Seconds(line, w[3]) : kDefaultWaitUntilSeconds;
-  } else if (verb == "back" || verb == "pause-app" || verb == "resume-app" || verb == "quit") {
+  } else if (verb == "back" || verb == "pause-app" || verb == "resume-app" || verb == "quit" || verb == "close") {
     Expect(line, w, 1, 1, verb);
-    a.kind = verb == "back"        ? ScriptActionKind::Back
-             : verb == "pause-app" ? ScriptActionKind::PauseApp
+    a.kind = verb == "back"         ? ScriptActionKind::Back
+             : verb == "pause-app"  ? ScriptActionKind::PauseApp
              : verb == "resume-app" ? ScriptActionKind::ResumeApp
-                                    : ScriptActionKind::Quit;
+             : verb == "quit"       ? ScriptActionKind::Quit
+                                    : ScriptActionKind::Close;
   } else if (verb == "screenshot") {
     Expect(line, w, 2, 2, "screenshot FILE.png");
     const std::string& f = w[1];
@@ -113,7 +114,7 @@ ScriptAction ParseLine(int line, const std::string& text, const std::vector<std:
   } else {
     throw ScriptError(line, "unknown action \"" + verb +
                                 "\" (actions: tap, tap-row, scroll, wait, wait-for, wait-until, back, pause-app, resume-app, "
-                                "screenshot, quit)");
+                                "screenshot, quit, close)");
   }
   return a;
 }

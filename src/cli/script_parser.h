@@ -16,7 +16,10 @@
 //   back                       the user comes back from the main app now
 //   pause-app / resume-app     the app loses / regains the foreground
 //   screenshot FILE.png        save what the canvas shows
-//   quit                       end the run as the system closes an app
+//   quit                       the quit button's quit: the app saves, deletes
+//                              its downloaded package files and ends
+//   close                      end the run as the system closes an app:
+//                              nothing is saved and no file is deleted
 #pragma once
 
 #include <cstdint>
@@ -38,6 +41,7 @@ enum class ScriptActionKind {
   ResumeApp,
   Screenshot,
   Quit,
+  Close,
 };
 
 struct ScriptAction {

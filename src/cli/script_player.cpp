@@ -65,6 +65,13 @@ SceneObject* FindOnPanels(const std::string& name, const std::function<bool(Scen
 }
 
 bool HasButton(SceneObject* obj) { return obj->GetComponent<engine::Button>() != nullptr; }
+
+// The names of the buttons under `obj` that show, ", " between them.
+void CollectShownButtons(SceneObject* obj, std::string& out) {
+  if (obj->IsDestroyed() || !obj->ActiveInHierarchy()) return;
+  if (HasButton(obj)) out += (out.empty() ? "" : ", ") + obj->Name();
+  for (const auto& child : obj->Children()) CollectShownButtons(child.get(), out);
+}
 bool HasLoopList(SceneObject* obj) { return obj->GetComponent<MyFramework::LoopList>() != nullptr; }
 
 // The panel that `obj` is part of: its ancestor that stands on a UI layer.
@@ -207,6 +214,10 @@ bool ScriptPlayer::Run(const ScriptAction& a) {
     case ScriptActionKind::Quit:
       GameMgr::Instance().Quit();
       return true;
+    case ScriptActionKind::Close:
+      // The run ends after this frame; the app's own quit never runs.
+      engine::FrameLoop::Main().Quit();
+      return true;
   }
   return true;
 }
@@ -273,6 +284,16 @@ bool ScriptPlayer::TapRow(const ScriptAction& a) {
   SceneObject* button = FindNamed(item, a.name, HasButton);
   if (!button) {
     Fail(a, "row " + std::to_string(a.index) + " of " + a.list + " has no button named " + a.name);
+    return false;
+  }
+  // A button the row does not show (another state's) cannot be tapped: a
+  // click there would land on whatever the row shows in its place. A script
+  // waits for the state first (wait-until).
+  if (!button->ActiveInHierarchy()) {
+    std::string shown;
+    CollectShownButtons(item, shown);
+    Fail(a, "row " + std::to_string(a.index) + " of " + a.list + " does not show " + a.name + " (it shows " +
+                (shown.empty() ? "no button" : shown) + ")");
     return false;
   }
   if (!Reachable(a, button)) return false;

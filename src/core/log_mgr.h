@@ -23,6 +23,10 @@ class LogMgr {
     if (logEnable_) Write(engine::LogType::Log, ToText(msg), context);
   }
   template <typename T>
+  static void Warning(const T& msg, engine::SceneObject* context = nullptr) {
+    if (logEnable_) Write(engine::LogType::Warning, ToText(msg), context);
+  }
+  template <typename T>
   static void Error(const T& msg, engine::SceneObject* context = nullptr) {
     if (logEnable_) Write(engine::LogType::Error, ToText(msg), context);
   }

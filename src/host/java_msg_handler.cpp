@@ -58,7 +58,11 @@ void JavaMsgHandler::OnJavaCall(const Text& msg) {
   }
 }
 
-void JavaMsgHandler::JavaLog(const Text& log) { LogMgr::Log("java log : " + log.value_or("")); }
+void JavaMsgHandler::JavaLog(const Text& log) {
+  LogMgr::Log("java log : " + log.value_or(""));
+  if (HostMessageRoutes::installLog) HostMessageRoutes::installLog(log);
+  if (HostMessageRoutes::selfUpdateLog) HostMessageRoutes::selfUpdateLog(log);
+}
 
 void JavaMsgHandler::OnInstallDone(const Text& result) {
   Forward(HostMessageRoutes::installDone, "OnInstallDone", result);

@@ -39,13 +39,28 @@ void GameMgr::Quit() {
   engine::FrameLoop::Main().Quit();
 }
 
+std::string GameMgr::ReasonFirst(const std::string& message) {
+  // The reason is what follows the last ": "; a path in it is not one.
+  const size_t colon = message.rfind(": ");
+  if (colon == std::string::npos || colon == 0) return message;
+  std::string reason = message.substr(colon + 2);
+  std::string what = message.substr(0, colon);
+  // "Not a directory [/tmp/x/Log]": the path in brackets goes with the rest.
+  if (size_t bracket = reason.find(" ["); bracket != std::string::npos && reason.back() == ']') {
+    what += " " + reason.substr(bracket + 1);
+    reason.erase(bracket);
+  }
+  if (reason.empty() || reason.find('/') != std::string::npos) return message;
+  return reason + " (" + what + ")";
+}
+
 void GameMgr::TellWriteFailure() {
   if (writeFailureTold_) return;
   const std::optional<std::string> failure = engine::WriteFailures::First();
   if (!failure) return;
   InstallPanel* panel = UIMgr::Instance().GetPanel<InstallPanel>();
   if (!panel) return;  // told when the panel arrives
-  panel->SetHint(kWriteFailureHint + *failure);
+  panel->SetHint(kWriteFailureHint + ReasonFirst(*failure));
   writeFailureTold_ = true;
 }
 

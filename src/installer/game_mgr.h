@@ -16,8 +16,12 @@ class GameMgr : public MyFramework::SingleBase<GameMgr> {
   bool running = false;
 
   // The hint line's text when the data folder could not be written, followed
-  // by the first failure's path and reason.
-  static constexpr const char* kWriteFailureHint = "The data folder cannot be written: ";
+  // by the first failure's reason and then what it could not write.
+  static constexpr const char* kWriteFailureHint = "Cannot save: ";
+  // What follows kWriteFailureHint for a failure noted as `message` ("cannot
+  // replace PATH: REASON"): the reason first, so that a line too short for
+  // the path still says why ("REASON (cannot replace PATH)").
+  static std::string ReasonFirst(const std::string& message);
 
  private:
   friend class MyFramework::SingleBase<GameMgr>;

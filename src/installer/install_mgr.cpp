@@ -20,6 +20,7 @@ InstallMgr::InstallMgr() {
   // instance.
   HostMessageRoutes::installDone = [](const Text& result) { InstallMgr::Instance().OnInstallDone(result); };
   HostMessageRoutes::backFromMainApp = [](const Text& result) { InstallMgr::Instance().OnBackFromMainApp(result); };
+  HostMessageRoutes::installLog = [](const Text& line) { InstallMgr::Instance().OnHostLog(line); };
 }
 
 StateInfo* InstallMgr::GetStateById(const InfoForInstaller& info) {

@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,10 @@ class InstallMgr : public MyFramework::SingleBase<InstallMgr> {
   void SetSidequestExists(bool v) { sidequestExists_ = v; }
   DontShowAgainMap& DontShowAgainDic() { return dontShowAgainDic_; }
   void SetDontShowAgainDic(DontShowAgainMap dic) { dontShowAgainDic_ = std::move(dic); }
+  // The user asked not to see this kind of message again: kept, and stored
+  // in "DontAgain" at once, as people often leave through the system before
+  // the next save.
+  void RememberDontShowAgain(MsgOpenType type);
 
   // --- downloads (install_mgr_downloads.cpp) ---
   void Download(int32_t id);
@@ -71,6 +76,11 @@ class InstallMgr : public MyFramework::SingleBase<InstallMgr> {
   void PauseAll();
   void Continue(int32_t id);
   void ContinueAll();
+  // The app loses the foreground: every download still running pauses, and
+  // is remembered as paused by the app. Coming back continues only those: a
+  // download the user paused (its row or "Pause all") stays paused.
+  void PauseForApp();
+  void ContinueAfterApp();
   // Nothing calls these; cancelling a download does nothing.
   void Cancel(int32_t index);
   void CancelAll();
@@ -82,14 +92,26 @@ class InstallMgr : public MyFramework::SingleBase<InstallMgr> {
   // The automatic install loop, run as a task by Init for the whole run.
   engine::Routine AutoInstall();
   void InstallInternal(int32_t id);
-  // The host's result of the last "installApk".
+  // The host's result of the last "installApk": "true" is an installed
+  // package; anything else (also none) a failed install, whose reason is the
+  // host's last log line during the install, or else the unexpected answer.
   void OnInstallDone(const Text& result);
+  // A log line of the host. During an install it is kept as the reason the
+  // install may fail for.
+  void OnHostLog(const Text& line);
+  // Why the package's last install failed; empty when no reason came (the
+  // row then shows its fixed text) or the package has not failed.
+  std::string InstallErrorReason(int32_t id) const;
   void Remove(int32_t id);
   // Deletes every ".apk" file directly in the persistent data folder.
   void ClearApkCache();
 
   // --- hand-off (install_mgr_handoff.cpp) ---
+  // The home button: into the main app, or, when it is missing, the message
+  // that says so.
   void TurnToMainApp();
+  // "Home, quit": the same, then the app's quit; without the main app only
+  // the message, and the app stays.
   void TurnToMainApp_1();
   // The user is back from the main app: the catalogue is loaded again one
   // second later.
@@ -174,12 +196,26 @@ class InstallMgr : public MyFramework::SingleBase<InstallMgr> {
   // download slot came free.
   bool DropUnlisted(int32_t id);
 
+  // Asks the host whether the main app (and the store) exist; when the main
+  // app is missing shows the message that says so and returns false.
+  bool AskMainAppOrSayItIsMissing();
+  // Stores "DontAgain" when it holds a choice; a failed write is reported.
+  void SaveDontAgain();
+
   // The display order: places of records in sceneDic.
   std::vector<uint32_t> listScenes_;
   bool mainAppExists_ = false;
   bool deviceReachable_ = true;
   bool sidequestExists_ = false;
   DontShowAgainMap dontShowAgainDic_;
+  // The downloads that PauseForApp paused and ContinueAfterApp continues.
+  std::set<int32_t> pausedByApp_;
+  // The last log line of the host since the running install was handed over.
+  std::optional<std::string> hostReason_;
+  // Why each failed install failed, by package id, for its row.
+  std::map<int32_t, std::string> installErrors_;
+  // Marks the package's install as failed for `reason` and says so in the log.
+  void FailInstall(int32_t id, const std::string& reason);
 };
 
 }  // namespace skyloft

@@ -183,14 +183,35 @@ void InstallMgr::DownloadAll() {
 
 void InstallMgr::Pause(int32_t id) {
   auto it = downloadTaskDic.find(id);
-  if (it != downloadTaskDic.end()) it->second->paused = true;
+  if (it == downloadTaskDic.end()) return;
+  it->second->paused = true;
+  pausedByApp_.erase(id);
 }
 
 void InstallMgr::PauseAll() {
   for (auto& [id, task] : downloadTaskDic) task->paused = true;
+  pausedByApp_.clear();
+}
+
+void InstallMgr::PauseForApp() {
+  for (auto& [id, task] : downloadTaskDic) {
+    if (task->paused) continue;
+    task->paused = true;
+    pausedByApp_.insert(id);
+  }
+}
+
+void InstallMgr::ContinueAfterApp() {
+  const std::set<int32_t> ids = std::move(pausedByApp_);
+  pausedByApp_.clear();
+  for (int32_t id : ids) {
+    auto it = downloadTaskDic.find(id);
+    if (it != downloadTaskDic.end() && it->second->paused) Continue(id);
+  }
 }
 
 void InstallMgr::Continue(int32_t id) {
+  pausedByApp_.erase(id);
   auto it = downloadTaskDic.find(id);
   if (it == downloadTaskDic.end()) return;
   auto task = it->second;

@@ -12,20 +12,25 @@ namespace skyloft {
 using MyFramework::EUILayer;
 using MyFramework::UIMgr;
 
-void InstallMgr::TurnToMainApp() {
+bool InstallMgr::AskMainAppOrSayItIsMissing() {
   auto* bridge = JavaMsgHandler::Instance();
   mainAppExists_ = bridge->CallJava<bool>("mainAppExists");
   sidequestExists_ = bridge->CallJava<bool>("sidequestExists");
-  if (mainAppExists_) {
-    bridge->CallJava("turnToMainApp");
-    return;
-  }
+  if (mainAppExists_) return true;
   MyFramework::LogMgr::Log("main app doesn't exsist");
   UIMgr::Instance().ShowAsync<MessagePanel>(EUILayer::Top,
                                             [](MessagePanel* panel) { panel->UpdatePanel(MsgOpenType::TurnToSidequest); });
+  return false;
+}
+
+void InstallMgr::TurnToMainApp() {
+  if (AskMainAppOrSayItIsMissing()) JavaMsgHandler::Instance()->CallJava("turnToMainApp");
 }
 
 void InstallMgr::TurnToMainApp_1() {
+  // Without the main app there is nowhere to go: the app stays, saying so,
+  // rather than quitting and leaving the user in front of nothing.
+  if (!AskMainAppOrSayItIsMissing()) return;
   JavaMsgHandler::Instance()->CallJava("turnToMainApp");
   GameMgr::Instance().Quit();
 }

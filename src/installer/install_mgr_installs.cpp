@@ -64,24 +64,58 @@ void InstallMgr::InstallInternal(int32_t id) {
     // Nothing was handed to the host, so no result belongs to this package:
     // a stray one must not mark it installed.
     curInstallingScene.reset();
-    if (auto state = stateDic.find(id); state != stateDic.end()) state->second.stateType = StateType::InstallError;
-    RefreshRow(id);
+    FailInstall(id, "the catalogue gives it no package file name");
     return;
   }
   isInstalling = true;
+  hostReason_.reset();
   JavaMsgHandler::Instance()->CallJava("installApk", {apkRoot + *info->second.apkName});
 }
+
+void InstallMgr::OnHostLog(const Text& line) {
+  if (isInstalling && line && !line->empty()) hostReason_ = *line;
+}
+
+std::string InstallMgr::InstallErrorReason(int32_t id) const {
+  auto it = installErrors_.find(id);
+  return it == installErrors_.end() ? std::string() : it->second;
+}
+
+void InstallMgr::FailInstall(int32_t id, const std::string& reason) {
+  installErrors_[id] = reason;
+  LogMgr::Warning("package " + std::to_string(id) + " not installed" + (reason.empty() ? "" : ": " + reason));
+  if (auto state = stateDic.find(id); state != stateDic.end()) state->second.stateType = StateType::InstallError;
+  RefreshRow(id);
+}
+
+namespace {
+
+// The host's log line without the name of the operation it reports on, as
+// the row already says that the install failed.
+std::string ReasonOf(const std::string& line) {
+  for (const char* prefix : {"installApk failed: ", "installApk: "}) {
+    if (line.rfind(prefix, 0) == 0 && line.size() > std::char_traits<char>::length(prefix)) {
+      return line.substr(std::char_traits<char>::length(prefix));
+    }
+  }
+  return line;
+}
+
+}  // namespace
 
 void InstallMgr::OnInstallDone(const Text& result) {
   isInstalling = false;
   if (InstallPanel* panel = OpenPanel()) panel->SetBtnTurnActive(true);
-  if (!result || !curInstallingScene) return;
+  std::optional<std::string> hostReason = std::move(hostReason_);
+  hostReason_.reset();
+  if (!curInstallingScene) return;
   const InfoForInstaller& info = *curInstallingScene;
   const int32_t id = info.id;
   // A package removed from the list meanwhile has no state to set; its file
   // is cleaned up all the same.
   auto state = stateDic.find(id);
-  if (*result == "true") {
+  if (result == "true") {
+    installErrors_.erase(id);
     if (state != stateDic.end()) state->second.stateType = StateType::InstallDone;
     RefreshRow(id);
     // Only a package file name is deleted: never one of the app's own files.
@@ -94,9 +128,19 @@ void InstallMgr::OnInstallDone(const Text& result) {
       const std::string suffix = info.type == 0 ? ":" : ":m_";
       AnalyseMgr::Instance().InvokeEvent(AnalyticsEvent::Installer_Install_Success + suffix + std::to_string(id));
     }
-  } else if (*result == "false") {
-    if (state != stateDic.end()) state->second.stateType = StateType::InstallError;
-    RefreshRow(id);
+  } else {
+    // Whatever is not "true" did not install: the row must not stay on
+    // "Installing". The host's own words say best why; an answer that is
+    // neither word is named.
+    std::string reason;
+    if (hostReason) {
+      reason = ReasonOf(*hostReason);
+    } else if (!result) {
+      reason = "the headset gave no result";
+    } else if (*result != "false") {
+      reason = "the headset answered \"" + *result + "\"";
+    }
+    FailInstall(id, reason);
   }
 }
 

@@ -41,6 +41,18 @@ std::optional<Map> LoadStored(const char* name) {
   }
 }
 
+// Writes one stored map on its own: one that cannot be written (a full disk,
+// a folder in its place) keeps its earlier content and costs neither the
+// others nor the caller's next step (Quit still deletes the package files).
+template <typename Map>
+void SaveStored(const Map& data, const char* file) {
+  try {
+    BinaryDataMgr::Instance().SaveData(data, file);
+  } catch (const std::exception& e) {
+    engine::WriteFailures::Report(BinaryDataMgr::PathOf(file) + " not saved: " + e.what());
+  }
+}
+
 // The main app's catalogue, or none when the text is not one. The reader's
 // error is logged; the load then goes on as one without a catalogue. Known
 // records of kind 0 are mostly left out and counted in `leftOut`.
@@ -416,22 +428,22 @@ std::map<int32_t, StateInfo> InstallMgr::UnderWayStates() const {
 }
 
 void InstallMgr::Save() {
-  // Each file on its own: one that cannot be written (a full disk, a folder
-  // in its place) keeps its earlier content and costs neither the others nor
-  // the caller's next step (Quit still deletes the package files).
-  auto save = [](const auto& data, const char* file) {
-    try {
-      BinaryDataMgr::Instance().SaveData(data, file);
-    } catch (const std::exception& e) {
-      engine::WriteFailures::Report(BinaryDataMgr::PathOf(file) + " not saved: " + e.what());
-    }
-  };
   // Before any load there are no maps read at a load to write back.
   if (localSceneDic && localStateDic) {
-    save(*localSceneDic, kSceneFile);
-    save(*localStateDic, kStateFile);
+    SaveStored(*localSceneDic, kSceneFile);
+    SaveStored(*localStateDic, kStateFile);
   }
-  if (!dontShowAgainDic_.empty()) save(dontShowAgainDic_, kDontAgainFile);
+  SaveDontAgain();
+}
+
+void InstallMgr::SaveDontAgain() {
+  if (!dontShowAgainDic_.empty()) SaveStored(dontShowAgainDic_, kDontAgainFile);
+}
+
+void InstallMgr::RememberDontShowAgain(MsgOpenType type) {
+  // A second click while the message fades out finds the entry: nothing new.
+  if (!dontShowAgainDic_.emplace(type, true).second) return;
+  SaveDontAgain();
 }
 
 }  // namespace skyloft

@@ -1,5 +1,6 @@
 #include "screens/install_panel.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/widgets/button.h"
@@ -49,9 +50,19 @@ class RowControls {
 };
 
 // Label 8 in the secondary text colour for the queue messages, in the error
-// colour for a failed download (the row template's colour is the former).
+// colour for a failed download or install (the row template's colour is the
+// former).
 const engine::Color kQueueTextColor = *engine::Color::FromHex("#9AA7B4");
 const engine::Color kErrorTextColor = *engine::Color::FromHex("#FF6B6B");
+
+// Label 8 on one line, in the error colour.
+void ShowFailure(RowControls& controls, MyFramework::UITemplate* tmpl, const std::string& text) {
+  controls.Activate({row::kTxtQueue});
+  auto* label = tmpl->GetControl<engine::Text>(row::kTxtQueue);
+  const float width = tmpl->GetChildren(row::kTxtQueue)->Size().x;
+  label->SetText(InstallPanel::FitToLabel(label, width, text));
+  label->SetColor(kErrorTextColor);
+}
 
 // The positions at which the UTF-8 code points of `text` begin, and its end.
 std::vector<size_t> CodePointBounds(const std::string& text) {
@@ -87,6 +98,55 @@ std::string InstallPanel::FitToLabel(const engine::TextBase* label, float width,
     }
   }
   return text.substr(0, bounds[low]) + kEllipsis;
+}
+
+std::string InstallPanel::ShortenPathToFit(const engine::TextBase* label, float width, std::string text) {
+  auto widthOf = [label](const std::string& t) { return MyFramework::UITools::GetTextWidth(label, t); };
+  // The longest path: a word that starts with "/", up to a space or ": ".
+  size_t from = std::string::npos, length = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '/' || (i > 0 && text[i - 1] != ' ' && text[i - 1] != '(')) continue;
+    size_t end = i;
+    while (end < text.size() && text[end] != ' ' && text[end] != '\n' && text[end] != ')' &&
+           !(text[end] == ':' && (end + 1 == text.size() || text[end + 1] == ' '))) {
+      ++end;
+    }
+    if (end - i > length) {
+      from = i;
+      length = end - i;
+    }
+    i = end;
+  }
+  if (from == std::string::npos || widthOf(text) <= width) return text;
+  static const std::string kEllipsis = "\u2026";
+  const std::string path = text.substr(from, length);
+  const std::vector<size_t> bounds = CodePointBounds(path);
+  const size_t points = bounds.size() - 1;
+  // The last name of the path and the "/" before it stay whole.
+  const size_t slash = path.find_last_of('/', path.size() >= 2 ? path.size() - 2 : 0);
+  const size_t namePoints =
+      points - static_cast<size_t>(std::lower_bound(bounds.begin(), bounds.end(), slash) - bounds.begin());
+  // `keep` code points of the path: up to a third from its start, the rest
+  // (the name at least) from its end.
+  auto shortened = [&](size_t keep) {
+    const size_t tail = std::min(keep - 1, std::max(namePoints, keep - keep / 3));
+    const size_t head = keep - tail;
+    return text.substr(0, from) + path.substr(0, bounds[head]) + kEllipsis + path.substr(bounds[points - tail]) +
+           text.substr(from + length);
+  };
+  const size_t shortest = std::max<size_t>(namePoints + 1, 6);
+  if (points <= shortest + 1) return text;
+  // The most of the path that lets the text fit, down to its name.
+  size_t low = shortest, high = points - 1;
+  while (low < high) {
+    const size_t mid = (low + high + 1) / 2;
+    if (widthOf(shortened(mid)) <= width) {
+      low = mid;
+    } else {
+      high = mid - 1;
+    }
+  }
+  return shortened(low);
 }
 
 bool InstallPanel::isMsgPanelShow() const { return UIMgr::Instance().IsShow<MessagePanel>(); }
@@ -125,14 +185,18 @@ void InstallPanel::SetDeviceGone(bool gone) {
 void InstallPanel::ShowHint() {
   auto* hint = GetUI<engine::Text>("TxtHint");
   if (!hint) return;
+  std::string text;
   if (!deviceGone_) {
-    hint->SetText(hint_);
+    text = hint_;
   } else if (hint_ == templateHint_) {
     // The tip gives way; a message set by SetHint stays behind the notice.
-    hint->SetText(kDeviceGoneHint);
+    text = kDeviceGoneHint;
   } else {
-    hint->SetText(std::string(kDeviceGoneHint) + "  " + hint_);
+    text = std::string(kDeviceGoneHint) + "  " + hint_;
   }
+  // A message with a long path in it keeps its reason in view.
+  const float width = engine::GetRectTransform(hint->GetSceneObject())->Size().x;
+  hint->SetText(ShortenPathToFit(hint, width, std::move(text)));
 }
 
 void InstallPanel::UpdateList() {
@@ -169,11 +233,8 @@ void InstallPanel::OnInitItem(const std::string& listName, engine::SceneObject* 
       break;
     case StateType::DownloadError: {
       // The row says that the download failed, and why, on one line.
-      controls.Activate({row::kBtnDownload, row::kBtnDelete, row::kTxtQueue});
-      auto* label = tmpl->GetControl<engine::Text>(row::kTxtQueue);
-      const float width = tmpl->GetChildren(row::kTxtQueue)->Size().x;
-      label->SetText(FitToLabel(label, width, downloadFailedContent + state->downloadErrorMsg.value_or("")));
-      label->SetColor(kErrorTextColor);
+      controls.Activate({row::kBtnDownload, row::kBtnDelete});
+      ShowFailure(controls, tmpl, downloadFailedContent + state->downloadErrorMsg.value_or(""));
       break;
     }
     case StateType::WaitForDownload:
@@ -197,9 +258,16 @@ void InstallPanel::OnInitItem(const std::string& listName, engine::SceneObject* 
     case StateType::Installing:
       controls.Activate({row::kImgInstalling});
       break;
-    case StateType::InstallError:
+    case StateType::InstallError: {
       controls.Activate({row::kBtnInstall, row::kBtnDelete});
+      // The reason takes the place of the install button's fixed text.
+      const std::string reason = mgr.InstallErrorReason(info.id);
+      if (engine::SceneObject* fixed = tmpl->GetChildren(row::kBtnInstall)->GetSceneObject()->FindChild("TxtInstallFailed")) {
+        fixed->SetActive(reason.empty());
+      }
+      if (!reason.empty()) ShowFailure(controls, tmpl, installFailedContent + reason);
       break;
+    }
     case StateType::InstallDone:
       controls.Activate({row::kImgInstalled, row::kBtnDelete});
       break;
@@ -260,10 +328,11 @@ void InstallPanel::OnClick(const std::string& btnName) {
 }
 
 void InstallPanel::OnAppPause(bool pauseStatus) {
+  // What the user paused stays paused through the app's own pause.
   if (pauseStatus) {
-    InstallMgr::Instance().PauseAll();
+    InstallMgr::Instance().PauseForApp();
   } else {
-    InstallMgr::Instance().ContinueAll();
+    InstallMgr::Instance().ContinueAfterApp();
   }
 }
 

@@ -37,7 +37,7 @@ inline constexpr int kBtnPause = 4;        // Downloading
 inline constexpr int kBtnContinue = 5;     // DownloadPausing
 inline constexpr int kBtnInstall = 6;      // InstallError
 inline constexpr int kBtnDelete = 7;       // None, DownloadError, InstallError, InstallDone
-inline constexpr int kTxtQueue = 8;        // text label: the queue message, or why a download failed
+inline constexpr int kTxtQueue = 8;        // text label: the queue message, or why a download or install failed
 inline constexpr int kImgProgress = 9;     // fill: progress while Downloading
 inline constexpr int kImgPausedProgress = 10;  // fill: progress while DownloadPausing
 inline constexpr int kControlCount = 11;
@@ -81,6 +81,12 @@ class InstallPanel : public MyFramework::BasePanel {
   // `text` on one line, cut with an ellipsis where it would run wider than
   // `width` in the label's font.
   static std::string FitToLabel(const engine::TextBase* label, float width, std::string text);
+  // `text` with the longest path in it (from a "/" that begins a word to
+  // the next space, ")" or ": ") shortened in its middle, keeping its start
+  // and more of its end (the file's name), as far as needed for the text to
+  // fit `width` in the label's font; what the label cannot show even so it
+  // cuts itself.
+  static std::string ShortenPathToFit(const engine::TextBase* label, float width, std::string text);
 
   // The package list, "ListInstall"; the installer flags rows through it.
   MyFramework::LoopList* listInstall = nullptr;
@@ -94,6 +100,9 @@ class InstallPanel : public MyFramework::BasePanel {
   std::string installQueueContent = "Installation Queued...";
   // Followed by the download's error text.
   std::string downloadFailedContent = "Download failed: ";
+  // Followed by the reason the host gave; without one the install button's
+  // own fixed text shows.
+  std::string installFailedContent = "Install failed: ";
   // The hint line: the template's tip, or what SetHint put there.
   void ShowHint();
   std::string templateHint_;

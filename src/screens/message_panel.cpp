@@ -15,7 +15,12 @@ engine::SceneObject* MessagePanel::CurFrame() const {
 
 void MessagePanel::UpdatePanel(MsgOpenType type) {
   openType = type;
-  if (InstallMgr::Instance().DontShowAgainDic().contains(openType)) {
+  InstallMgr& mgr = InstallMgr::Instance();
+  // The welcome speaks of the list's packages: over an empty list the
+  // guidance on getting one speaks instead, and the welcome waits for a
+  // start with packages (nothing is recorded).
+  const bool nothingToWelcomeTo = openType == MsgOpenType::Guidence && mgr.ListScenes().empty();
+  if (mgr.DontShowAgainDic().contains(openType) || nothingToWelcomeTo) {
     UIMgr::Instance().Hide<MessagePanel>();
     return;
   }
@@ -31,8 +36,7 @@ void MessagePanel::OnClick(const std::string& btnName) {
   } else if (btnName == "BtnClose") {
     UIMgr::Instance().Hide<MessagePanel>();
   } else if (btnName == "BtnGotIt_Guidence") {
-    // A second click while the panel fades out finds the entry and leaves it.
-    InstallMgr::Instance().DontShowAgainDic().emplace(openType, true);
+    InstallMgr::Instance().RememberDontShowAgain(openType);
     UIMgr::Instance().Hide<MessagePanel>();
   }
 }

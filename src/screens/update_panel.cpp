@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "installer/game_mgr.h"
+#include "screens/install_panel.h"
 #include "engine/widgets/button.h"
 #include "engine/render/text_height.h"
 #include "engine/scene/rect_transform.h"
@@ -43,6 +44,10 @@ void UpdatePanel::OnCreate() {
   imgFore = GetUI<engine::Image>("ImgFore");
   btnCancel = GetUI<engine::Button>("BtnCancel");
   imgInstall = GetUI<engine::Image>("ImgInstall");
+  if (auto* title = frameError->FindDescendant("TxtTitle")) errorTitle = title->GetComponent<engine::Text>();
+  if (auto* body = frameError->FindDescendant("TxtBody")) errorBody = body->GetComponent<engine::Text>();
+  if (errorTitle) unreachableTitle_ = errorTitle->GetText();
+  if (errorBody) unreachableBody_ = errorBody->GetText();
   if (auto* notes = root->FindDescendant("Notes")) {
     notesScroll = notes->GetComponent<engine::ScrollRect>();
     if (auto* hint = notes->FindDescendant("ScrollHint")) scrollHint = engine::GetRectTransform(hint);
@@ -103,7 +108,14 @@ void UpdatePanel::UpdateContent(const std::string& content) {
 
 void UpdatePanel::UpdateBtnCancel(bool active) { btnCancel->SetInteractable(active); }
 
-void UpdatePanel::ShowError() {
+void UpdatePanel::ShowError() { ShowError(unreachableTitle_, unreachableBody_); }
+
+void UpdatePanel::ShowError(const std::string& title, const std::string& detail) {
+  if (errorTitle) errorTitle->SetText(title);
+  if (errorBody) {
+    const float width = engine::GetRectTransform(errorBody->GetSceneObject())->Size().x;
+    errorBody->SetText(InstallPanel::FitToLabel(errorBody, width, detail));
+  }
   frameError->SetActive(true);
   frameDownload->SetActive(false);
 }

@@ -32,8 +32,12 @@ class UpdatePanel : public MyFramework::BasePanel {
   void UpdateContent(const std::string& content);
   // Makes "BtnCancel" interactable or not; it stays visible either way.
   void UpdateBtnCancel(bool active);
-  // Shows the error frame and hides the download frame.
+  // Shows the error frame and hides the download frame. Without arguments
+  // the frame says what its template says: the update server cannot be
+  // reached. Otherwise `title` says what failed and `detail` why, cut to
+  // one line (the log has it whole).
   void ShowError();
+  void ShowError(const std::string& title, const std::string& detail);
   // Fills the progress bar to `value` (0 to 1) and writes the percentage.
   void UpdateProgress(float value);
   // Shows or hides the picture shown while the new build installs.
@@ -60,6 +64,10 @@ class UpdatePanel : public MyFramework::BasePanel {
   engine::Image* imgInstall = nullptr;
   engine::ScrollRect* notesScroll = nullptr;
   engine::RectTransform* scrollHint = nullptr;
+  engine::Text* errorTitle = nullptr;
+  engine::Text* errorBody = nullptr;
+  std::string unreachableTitle_;
+  std::string unreachableBody_;
 
   // The notes' box is as tall as their text (at least the view), so the
   // scroll stops at their end; the hint shows when they hold more than

@@ -31,10 +31,22 @@ using MyFramework::LogMgr;
 
 namespace {
 
+constexpr const char* kCheckFailed = "The update check failed";
+
 UpdatePanel* Panel() { return UIMgr::Instance().GetPanel<UpdatePanel>(); }
 
-void ShowError() {
-  if (UpdatePanel* panel = Panel()) panel->ShowError();
+// The error frame, saying what failed and why.
+void ShowError(const std::string& title, const std::string& detail) {
+  if (UpdatePanel* panel = Panel()) panel->ShowError(title, detail);
+}
+
+// A request that failed: the server out of reach, or its answer refused.
+void ShowRequestError(const engine::WebRequest& request, const std::string& title) {
+  if (request.ResponseCode() == 0) {
+    if (UpdatePanel* panel = Panel()) panel->ShowError();
+  } else {
+    ShowError(title, "The server answered " + request.Error() + ". Try again later.");
+  }
 }
 
 // The validator file of a download goes with it.
@@ -52,6 +64,7 @@ void DeleteIfExists(const std::string& path) {
 
 UpdateMgr::UpdateMgr() {
   HostMessageRoutes::selfUpdateDone = [](const Text& result) { UpdateMgr::Instance().OnSelfUpdateDone(result); };
+  HostMessageRoutes::selfUpdateLog = [](const Text& line) { UpdateMgr::Instance().OnHostLog(line); };
 }
 
 std::string UpdateMgr::UpdateBaseAddress() { return StringDic::Get(GlobalConfig::dev_enable ? 3 : 2).value_or(""); }
@@ -70,7 +83,7 @@ engine::Routine UpdateMgr::Checkout() {
 
   if (!requestVersion->Error().empty()) {
     LogMgr::Error(versionUrl + ": " + requestVersion->Error());
-    ShowError();
+    ShowRequestError(*requestVersion, kCheckFailed);
     co_return;
   }
   // A reply that is no version document (a captive portal's page, a cut
@@ -79,7 +92,7 @@ engine::Routine UpdateMgr::Checkout() {
     remoteVersion = Version::FromJson(requestVersion->Text());
   } catch (const std::exception& e) {
     LogMgr::Error(versionUrl + ": " + e.what());
-    ShowError();
+    ShowError(kCheckFailed, std::string("The server's answer is no version: ") + e.what());
     co_return;
   }
   auto& settings = engine::Settings::Instance();
@@ -121,7 +134,7 @@ engine::Routine UpdateMgr::Checkout() {
     }
   } else {
     LogMgr::Error(notesUrl + ": " + request->Error());
-    ShowError();
+    ShowRequestError(*request, "The notes of the new version cannot be read");
   }
 }
 
@@ -140,7 +153,11 @@ void UpdateMgr::SelfUpdate() {
       [panel, alive](float progress) {
         if (panel && !alive.expired()) panel->UpdateProgress(progress);
       },
-      [](const std::string&) { ShowError(); }, nullptr, [this] { OnDownloadDone(); });
+      [url](const std::string& error) {
+        LogMgr::Error(url + ": " + error);
+        ShowError("The new version cannot be downloaded", error);
+      },
+      nullptr, [this] { OnDownloadDone(); });
 }
 
 void UpdateMgr::OnDownloadDone() {
@@ -149,7 +166,16 @@ void UpdateMgr::OnDownloadDone() {
   ClearCache();
   LogMgr::Log("start installing");
   if (UpdatePanel* panel = Panel()) panel->SetInstallImageActive(true);
+  installingSelf_ = true;
+  hostReason_.reset();
   JavaMsgHandler::Instance()->CallJava("installSelf", {InstallerFile()});
+}
+
+void UpdateMgr::OnHostLog(const Text& line) {
+  if (!installingSelf_ || !line || line->empty()) return;
+  // The frame already says what failed; the host's name for it goes.
+  const std::string prefix = "installSelf failed: ";
+  hostReason_ = line->rfind(prefix, 0) == 0 && line->size() > prefix.size() ? line->substr(prefix.size()) : *line;
 }
 
 void UpdateMgr::ClearCache() {
@@ -159,6 +185,7 @@ void UpdateMgr::ClearCache() {
 void UpdateMgr::OnSelfUpdateDone(const Text& result) {
   if (result == "false") {
     if (++failedInstalls_ < kInstallAttempts) {
+      hostReason_.reset();
       JavaMsgHandler::Instance()->CallJava("installSelf", {InstallerFile()});
       return;
     }
@@ -166,16 +193,21 @@ void UpdateMgr::OnSelfUpdateDone(const Text& result) {
     // the whole check from the error frame.
     failedInstalls_ = 0;
     LogMgr::Error("the new build was not installed after " + std::to_string(kInstallAttempts) +
-                  " attempts: " + InstallerFile());
+                  " attempts: " + InstallerFile() + (hostReason_ ? " (" + *hostReason_ + ")" : ""));
     if (UpdatePanel* panel = Panel()) {
       panel->SetInstallImageActive(false);
-      panel->ShowError();
+      panel->ShowError("The new version would not install",
+                       hostReason_ ? *hostReason_
+                                   : "The headset refused it " + std::to_string(kInstallAttempts) + " times.");
     }
+    hostReason_.reset();
     return;
   }
   // Installed: the host restarts the app. The installing picture stays until
   // then; hiding it would uncover the download frame and its last report.
   failedInstalls_ = 0;
+  installingSelf_ = false;
+  hostReason_.reset();
 }
 
 }  // namespace skyloft

@@ -33,6 +33,9 @@ class UpdateMgr : public MyFramework::SingleBase<UpdateMgr> {
   // result is an installed build: the installing picture stays up until the
   // host restarts the app.
   void OnSelfUpdateDone(const Text& result);
+  // A log line of the host: while the new build installs, the reason the
+  // error frame gives if it is refused.
+  void OnHostLog(const Text& line);
 
   // The folder of the installer builds on the content server (release or
   // development, by GlobalConfig::dev_enable); ends with "/".
@@ -55,6 +58,10 @@ class UpdateMgr : public MyFramework::SingleBase<UpdateMgr> {
 
   // "false" reports in a row for the build downloaded last.
   int failedInstalls_ = 0;
+  // From the first "installSelf" until it is installed.
+  bool installingSelf_ = false;
+  // The host's last log line since the last "installSelf".
+  std::optional<std::string> hostReason_;
 };
 
 }  // namespace skyloft

@@ -3,6 +3,13 @@
 // onto the headset and back into the main app, and a self-update after which
 // the desktop app checks again and opens the list.
 #include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
 
 #include "adb/headset_world.h"
 #include "e2e/screens_app_run.h"
@@ -88,6 +95,57 @@ quit
   EXPECT_NE(log.find("local version code:8.0.0"), std::string::npos) << log;
   EXPECT_NE(log.find("local version code:9.0.0"), std::string::npos) << log;
   EXPECT_NE(log.find("already the latest version"), std::string::npos) << log;
+}
+
+// The stand-in adb processes of this test's headset that are still alive.
+std::vector<int> StandInsOf(const std::string& headsetDir) {
+  std::vector<int> pids;
+  const std::string mark = "STAND_IN_ADB_DEVICE=" + headsetDir;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(entry.path() / "environ", std::ios::binary);
+    std::string env((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    if (line.find(") Z ") != std::string::npos) continue;  // ended, not yet reaped
+    std::istringstream vars(env);
+    for (std::string var; std::getline(vars, var, '\0');) {
+      if (var == mark) {
+        pids.push_back(std::stoi(name));
+        break;
+      }
+    }
+  }
+  return pids;
+}
+
+TEST_F(HeadsetRunTest, CtrlCDuringAHungStartEndsTheAppAndTheAdbItRuns) {
+  SetHeadset("hang", "all");  // adb devices answers; every query then hangs
+  StartServer();
+  // Ctrl-C to the app alone (as "kill -INT" does): a terminal would send it
+  // to the hung adb as well.
+  const std::string cmd = "cd '" + root + "' && { STAND_IN_ADB_DEVICE='" + headsetDir + "' SKYLOFT_ADB='" +
+                          STAND_IN_ADB + "' " + testing::InstallerCommand() + " run --adb --headless --data '" +
+                          dataDir + "' --server " + server->BaseUrl() + " > run.out 2>&1 & app=$!; " +
+                          "for i in $(seq 100); do [ $(wc -l < '" + headsetDir +
+                          "/calls.log' 2>/dev/null || echo 0) -ge 2 ] && break; sleep 0.1; done; sleep 0.3; " +
+                          "kill -INT $app; wait $app; echo \"status $?\"; }";
+  const auto started = std::chrono::steady_clock::now();
+  auto r = testing::RunCommand(cmd);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  EXPECT_NE(r.output.find("status 130"), std::string::npos) << r.output << engine::fs::ReadAllText(root + "/run.out");
+  // At once, not after the queries' time limits.
+  EXPECT_LT(seconds, 10) << engine::fs::ReadAllText(root + "/run.out");
+  std::vector<int> left;
+  for (int i = 0; i < 50; ++i) {
+    left = StandInsOf(headsetDir);
+    if (left.empty()) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_TRUE(left.empty()) << left.size() << " stand-in adb left running";
+  for (int pid : left) ::kill(pid, SIGKILL);
 }
 
 }  // namespace

@@ -32,16 +32,20 @@ TEST_F(ScriptFileTest, EveryBadLineIsReportedAndTheRunDoesNotStart) {
                            "\n"
                            "wait-until 101 Finished\n"
                            "screenshot shot.jpg\n"
-                           "quit\n");
+                           "quit\n"
+                           "close\n"
+                           "close now\n");
   auto r = Run(script);
   EXPECT_EQ(r.status, 1) << r.output;
   const std::string prefix = "skyloft-installer run: script " + script + ": ";
   for (const char* line : {"line 3: expected \"tap NAME\"", "line 4: seconds must be a number",
-                           "line 6: no package state is named \"Finished\"", "line 7: a screenshot is saved as a .png"}) {
+                           "line 6: no package state is named \"Finished\"", "line 7: a screenshot is saved as a .png",
+                           "line 10: expected \"close\""}) {
     EXPECT_NE(r.output.find(prefix + line), std::string::npos) << line << "\n" << r.output;
   }
   EXPECT_EQ(r.output.find("line 2"), std::string::npos) << r.output;
   EXPECT_EQ(r.output.find("line 8"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("line 9"), std::string::npos) << r.output;
   // Nothing ran: no data folder, no log.
   EXPECT_FALSE(engine::fs::DirectoryExists(dir + "/data")) << r.output;
 }

@@ -54,6 +54,33 @@ TEST_F(ScreensScriptTest, ARowThatDoesNotExistIsAnError) {
   EXPECT_NE(r.output.find("line 2: ListInstall has 2 rows; there is no row 5"), std::string::npos) << r.output;
 }
 
+TEST_F(ScreensScriptTest, ATapOnARowButtonThatDoesNotShowIsAnError) {
+  WriteDevice({{"mainApp", true}}, Catalogue(2));
+  // A package not yet downloaded shows its download and remove buttons; its
+  // continue button is another state's, where the download button is.
+  Result r = Run("wait-for BtnGotIt_Guidence 30\ntap BtnGotIt_Guidence\nwait 0.6\n"
+                 "tap-row ListInstall 0 BtnContinue\nquit\n");
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_NE(r.output.find("line 4: row 0 of ListInstall does not show BtnContinue (it shows BtnDownload, BtnDelete)"),
+            std::string::npos)
+      << r.output;
+  EXPECT_TRUE(HostCalls("installApk").empty());
+  EXPECT_FALSE(engine::fs::FileExists(dataDir + "/pkg1.apk"));
+}
+
+TEST_F(ScreensScriptTest, QuitIsTheQuitButtonsAndCloseTheSystemsWayOut) {
+  WriteDevice({{"mainApp", true}}, Catalogue(1));
+  for (const std::string end : {"quit", "close"}) {
+    SCOPED_TRACE(end);
+    engine::fs::CreateDirectories(dataDir);
+    engine::fs::WriteAllText(dataDir + "/leftover.apk", "partial");
+    Result r = Run("wait-for BtnQuit 30\n" + end + "\n");
+    ASSERT_EQ(r.status, 0) << r.output;
+    // The quit deletes the downloaded package files; the close leaves them.
+    EXPECT_EQ(engine::fs::FileExists(dataDir + "/leftover.apk"), end == "close") << r.output;
+  }
+}
+
 TEST_F(ScreensScriptTest, ATapOnAControlUnderAMessageIsAnErrorNotAClickOnTheMessage) {
   WriteDevice({{"mainApp", true}}, Catalogue(2));
   // The guidance message covers the list on the first start: a person's tap

@@ -14,6 +14,21 @@
 
 namespace {
 
+TEST(GameMgrWriteFailureHint, PutsTheReasonBeforeWhatCouldNotBeWritten) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"cannot replace /data/User/StateDic.data: No space left on device",
+       "No space left on device (cannot replace /data/User/StateDic.data)"},
+      {"/data/User/SceneDic.data not saved: cannot replace /data/User/SceneDic.data: Is a directory",
+       "Is a directory (/data/User/SceneDic.data not saved: cannot replace /data/User/SceneDic.data)"},
+      {"filesystem error: cannot create directories: Not a directory [/data/Log]",
+       "Not a directory (filesystem error: cannot create directories [/data/Log])"},
+      // Nothing to move: no reason after a colon, or a path where it would be.
+      {"disk full", "disk full"},
+      {"cannot open: /data/x", "cannot open: /data/x"},
+  };
+  for (const auto& [message, hint] : cases) EXPECT_EQ(skyloft::GameMgr::ReasonFirst(message), hint) << message;
+}
+
 using skyloft::GameMgr;
 
 class GameMgrTest : public skyloft::testing::EngineTest {

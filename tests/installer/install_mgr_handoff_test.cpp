@@ -1,6 +1,6 @@
 // The way back into the main app: switching to it, the Sidequest message when
-// it is missing, quitting after the switch, and the reload one second after
-// the user comes back.
+// it is missing (also in place of "home, quit"), quitting after the switch,
+// and the reload one second after the user comes back.
 #include <gtest/gtest.h>
 
 #include "installer/game_mgr.h"
@@ -75,8 +75,8 @@ TEST_F(HandoffTest, AMissingMainAppIsExplainedInsteadOfSwitchedTo) {
   EXPECT_FALSE(Mgr().MainAppExists());
 }
 
-TEST_F(HandoffTest, SwitchingAndEndingTheInstallerQuitsWhateverTheAnswer) {
-  Start(false);
+TEST_F(HandoffTest, HomeAndQuitSwitchesAndEndsTheInstaller) {
+  Start(true);
   engine::fs::WriteAllText(dataDir + "/one.apk", "partial");
   Mgr().TurnToMainApp_1();
   EXPECT_EQ(HostCalls("turnToMainApp").size(), 1u);
@@ -84,6 +84,22 @@ TEST_F(HandoffTest, SwitchingAndEndingTheInstallerQuitsWhateverTheAnswer) {
   EXPECT_TRUE(engine::FrameLoop::Main().QuitRequested());
   EXPECT_FALSE(engine::fs::FileExists(dataDir + "/one.apk"));
   EXPECT_TRUE(engine::fs::FileExists(dataDir + "/User/SceneDic.data"));
+}
+
+TEST_F(HandoffTest, HomeAndQuitWithoutTheMainAppSaysSoAndStays) {
+  Start(false);
+  engine::fs::WriteAllText(dataDir + "/one.apk", "partial");
+  Mgr().TurnToMainApp_1();
+  // The home button's message, and the app stays with its files.
+  EXPECT_TRUE(HostCalls("turnToMainApp").empty());
+  EXPECT_TRUE(GameMgr::Instance().running);
+  EXPECT_FALSE(engine::FrameLoop::Main().QuitRequested());
+  EXPECT_TRUE(engine::fs::FileExists(dataDir + "/one.apk"));
+  ASSERT_TRUE(RunUntil([] {
+    auto* message = MyFramework::UIMgr::Instance().GetPanel<MessagePanel>();
+    return message && message->CurFrame() != nullptr;
+  }));
+  EXPECT_EQ(MyFramework::UIMgr::Instance().GetPanel<MessagePanel>()->OpenType(), MsgOpenType::TurnToSidequest);
 }
 
 }  // namespace

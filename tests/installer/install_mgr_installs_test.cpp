@@ -8,6 +8,7 @@
 #include "installer/analyse_mgr.h"
 #include "installer/install_mgr.h"
 #include "installer/installer_world.h"
+#include "host/java_msg_handler.h"
 
 namespace skyloft {
 namespace {
@@ -124,25 +125,55 @@ TEST_F(InstallsTest, AFailedInstallationKeepsTheFileAndCanBeQueuedAgain) {
   EXPECT_EQ(HostCalls("installApk").size(), 2u);
 }
 
-TEST_F(InstallsTest, ResultsThatAreNotTrueOrFalse) {
-  // Before any installation: only the flag changes.
+TEST_F(InstallsTest, ATrueResultBeforeAnyInstallationOnlyEndsTheWait) {
   Mgr().OnInstallDone("true");
   EXPECT_FALSE(Mgr().isInstalling);
   EXPECT_EQ(StateOf(1), StateType::None);
   EXPECT_TRUE(AnalyticsEvents().empty());
+}
 
+TEST_F(InstallsTest, AnythingButTrueIsAFailedInstallWithItsReason) {
+  struct Case {
+    std::optional<std::string> result;
+    std::vector<std::string> hostLog;  // the host's log lines before the result
+    std::string reason;                // what the row is to say
+  };
+  const std::vector<Case> cases = {
+      {"false", {}, ""},  // no reason: the row's fixed text
+      {"false", {"installApk failed: INSTALL_FAILED_INSUFFICIENT_STORAGE"}, "INSTALL_FAILED_INSUFFICIENT_STORAGE"},
+      {"false", {"installing", "the package is damaged"}, "the package is damaged"},  // the last line
+      {"TRUE", {}, "the headset answered \"TRUE\""},
+      {"", {}, "the headset answered \"\""},
+      {std::nullopt, {}, "the headset gave no result"},
+      {"TRUE", {"installApk failed: no space"}, "no space"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.result.value_or("(none)") + (c.hostLog.empty() ? "" : " after " + c.hostLog.back()));
+    Mgr().Install(1);
+    Frames(1);
+    ASSERT_EQ(StateOf(1), StateType::Installing);
+    for (const auto& line : c.hostLog) JavaMsgHandler::Instance()->JavaLog(line);
+    testing::ConsoleCapture console;
+    Mgr().OnInstallDone(c.result);
+    EXPECT_EQ(StateOf(1), StateType::InstallError);
+    EXPECT_EQ(Mgr().InstallErrorReason(1), c.reason);
+    EXPECT_TRUE(console.Contains("package 1 not installed", engine::LogType::Warning));
+    EXPECT_FALSE(Mgr().isInstalling);
+    // The device's own answer still comes; a success clears the reason.
+    ASSERT_TRUE(RunUntilState(1, StateType::InstallDone));
+    EXPECT_EQ(Mgr().InstallErrorReason(1), "");
+    // The installed file goes two seconds later; the next case brings it back.
+    engine::FrameLoop::Main().RunFor(2.1);
+    testing::WritePackageFile(File("one"), "com.environment.one");
+  }
+}
+
+TEST_F(InstallsTest, LogLinesOutsideAnInstallAreNoReason) {
+  JavaMsgHandler::Instance()->JavaLog("something before any install");
   Mgr().Install(1);
-  Mgr().Install(2);
   Frames(1);
-  ASSERT_EQ(StateOf(1), StateType::Installing);
-  // Another word: the package stays Installing, the loop goes on.
-  Mgr().OnInstallDone("TRUE");
-  EXPECT_EQ(StateOf(1), StateType::Installing);
-  Frames(1);
-  EXPECT_EQ(StateOf(2), StateType::Installing);
-  // No text at all changes nothing either.
-  Mgr().OnInstallDone(std::nullopt);
-  EXPECT_EQ(StateOf(2), StateType::Installing);
+  Mgr().OnInstallDone("false");
+  EXPECT_EQ(Mgr().InstallErrorReason(1), "");
 }
 
 TEST_F(InstallsTest, APackageQueuedTwiceIsHandedToTheHostTwice) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/io/file_system.h"
 #include "engine/scene/scene.h"
 #include "engine/widgets/image.h"
 #include "engine/widgets/text.h"
@@ -113,6 +114,36 @@ TEST_F(InstallPanelTest, AFailedRowSaysWhyOnOneLineThatFits) {
   EXPECT_FALSE(Shown(Row(0), row::kTxtQueue) && label->GetText().starts_with("Download failed")) << label->GetText();
 }
 
+TEST_F(InstallPanelTest, AFailedInstallSaysWhyInPlaceOfTheFixedText) {
+  StartInstaller({{"installSeconds", 0.1}});
+  DismissMessage();
+  auto& mgr = InstallMgr::Instance();
+  auto fixedText = [&] {
+    return Row(0)->GetChildren(row::kBtnInstall)->GetSceneObject()->FindChild("TxtInstallFailed");
+  };
+  // The device refuses a file that is no package and says why in its log.
+  engine::fs::WriteAllText(dataDir + "/pkg1.apk", "not a package");
+  mgr.Install(1);
+  ASSERT_TRUE(RunUntil([&] { return mgr.stateDic.at(1).stateType == StateType::InstallError; }));
+  Frames(1);
+  const std::string reason = mgr.InstallErrorReason(1);
+  ASSERT_FALSE(reason.empty());
+  EXPECT_EQ(ActiveStateControls(Row(0)), (std::set<int>{row::kBtnInstall, row::kBtnDelete, row::kTxtQueue}));
+  EXPECT_EQ(Row(0)->GetControl<engine::Text>(row::kTxtQueue)->GetText(),
+            InstallPanel::FitToLabel(Row(0)->GetControl<engine::Text>(row::kTxtQueue),
+                                     Row(0)->GetChildren(row::kTxtQueue)->Size().x, "Install failed: " + reason));
+  ASSERT_NE(fixedText(), nullptr);
+  EXPECT_FALSE(fixedText()->ActiveSelf());
+
+  // A failure without a reason shows the button's own text again.
+  mgr.Install(1);
+  ASSERT_TRUE(RunUntil([&] { return mgr.stateDic.at(1).stateType == StateType::Installing; }));
+  mgr.OnInstallDone("false");
+  Frames(1);
+  EXPECT_EQ(ActiveStateControls(Row(0)), (std::set<int>{row::kBtnInstall, row::kBtnDelete}));
+  EXPECT_TRUE(fixedText()->ActiveSelf());
+}
+
 TEST_F(InstallPanelTest, FitToLabelKeepsShortTextsAndCutsAtACharacter) {
   StartInstaller();
   auto* label = Row(0)->GetControl<engine::Text>(row::kTxtQueue);
@@ -124,6 +155,23 @@ TEST_F(InstallPanelTest, FitToLabelKeepsShortTextsAndCutsAtACharacter) {
   EXPECT_EQ(cut.find("\xEF\xBF\xBD"), std::string::npos);
   EXPECT_EQ(std::string("Ошибка загрузки: нет ответа от сервера").rfind(cut.substr(0, cut.size() - 3), 0), 0u) << cut;
   EXPECT_LE(MyFramework::UITools::GetTextWidth(label, cut), 120.0f);
+}
+
+TEST_F(InstallPanelTest, ShortenPathToFitCutsTheMiddleOfTheLongestPathAndKeepsItsName) {
+  StartInstaller();
+  auto* label = Panel()->GetUI<engine::Text>("TxtHint");
+  const std::string path = "/tmp/skyloft-test-0123456789/a/rather/deep/folder/User/StateDic.data";
+  const std::string text = "Cannot save: Is a directory (cannot replace " + path + ")";
+  const float width = MyFramework::UITools::GetTextWidth(label, text) * 0.8f;
+  const std::string fitted = InstallPanel::ShortenPathToFit(label, width, text);
+  EXPECT_EQ(fitted.rfind("Cannot save: Is a directory (cannot replace /", 0), 0u) << fitted;
+  EXPECT_TRUE(fitted.ends_with("\u2026/StateDic.data)") || fitted.ends_with("/User/StateDic.data)")) << fitted;
+  EXPECT_NE(fitted.find("\u2026"), std::string::npos) << fitted;
+  EXPECT_LE(MyFramework::UITools::GetTextWidth(label, fitted), width);
+  // Short enough already, or with no path: as it was.
+  EXPECT_EQ(InstallPanel::ShortenPathToFit(label, width * 2, text), text);
+  const std::string plain = std::string(InstallPanel::kDeviceGoneHint) + "  disk full";
+  EXPECT_EQ(InstallPanel::ShortenPathToFit(label, 100, plain), plain);
 }
 
 TEST_F(InstallPanelTest, DownloadingLeavesThePausedBarAsItWas) {
@@ -307,6 +355,42 @@ TEST_F(InstallPanelTest, PausingTheAppWithOneDownloadAndOneWaitingPausesAndConti
   EXPECT_EQ(countRequests("HEAD"), heads + 1);
   ASSERT_TRUE(RunUntil([&] { return mgr.stateDic.at(2).stateType == StateType::InstallDone; }, 30));
   EXPECT_EQ(HostCalls("installApk").size(), 2u);
+}
+
+TEST_F(InstallPanelTest, AUserPauseStaysThroughTheAppsPauseAndContinueAllStillContinuesIt) {
+  ServePackage("pkg1.apk", "com.environment.p1", 2'000'000);
+  ServePackage("pkg2.apk", "com.environment.p2", 2'000'000);
+  StartServer(200'000);
+  StartInstaller();
+  DismissMessage();
+  auto& mgr = InstallMgr::Instance();
+  auto state = [&](int32_t id) { return mgr.stateDic.at(id).stateType; };
+  mgr.Download(1);
+  ASSERT_TRUE(RunUntil([&] { return mgr.stateDic.at(1).downloadingProgress > 0; }));
+  // Paused by its row; the app then goes to the background and comes back.
+  TapAt(Find(Row(0)->GetChildren(row::kBtnPause)->GetSceneObject(), "BtnPause"));
+  ASSERT_TRUE(RunUntil([&] { return state(1) == StateType::DownloadPausing; }));
+  for (int trip = 0; trip < 2; ++trip) {
+    engine::Scene::Current().RaiseAppPause(true);
+    Frames(3);
+    engine::Scene::Current().RaiseAppPause(false);
+    Frames(5);
+    EXPECT_EQ(state(1), StateType::DownloadPausing) << "trip " << trip;
+  }
+  // "Pause all" counts as the user's pause too.
+  TapAt(Find(Row(0)->GetChildren(row::kBtnContinue)->GetSceneObject(), "BtnContinue"));
+  ASSERT_TRUE(RunUntil([&] { return state(1) == StateType::Downloading; }));
+  TapAt(Find(Panel(), "BtnPauseAll"));
+  ASSERT_TRUE(RunUntil([&] { return state(1) == StateType::DownloadPausing; }));
+  engine::Scene::Current().RaiseAppPause(true);
+  Frames(3);
+  engine::Scene::Current().RaiseAppPause(false);
+  Frames(5);
+  EXPECT_EQ(state(1), StateType::DownloadPausing);
+  // "Continue all" continues what the user paused.
+  TapAt(Find(Panel(), "BtnContinueAll"));
+  Frames(1);
+  EXPECT_EQ(state(1), StateType::Downloading);
 }
 
 TEST_F(InstallPanelTest, APausedRowKeepsItsContinueButtonThroughTheRefreshButton) {

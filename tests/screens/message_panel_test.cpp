@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "data/binary_data_mgr.h"
+#include "engine/io/file_system.h"
 #include "engine/widgets/event_system.h"
 #include "screens/guidence_main_panel.h"
 #include "screens_world.h"
@@ -33,10 +35,15 @@ TEST_F(MessagePanelTest, WithTheMainAppTheGuidanceShowsAndCanBeDismissedForGood)
   EXPECT_TRUE(FrameShown(1));
   EXPECT_EQ(Message()->OpenType(), MsgOpenType::Guidence);
 
+  const std::string stored = dataDir + "/User/DontAgain.data";
+  ASSERT_FALSE(engine::fs::FileExists(stored));
   engine::SceneObject* gotIt = Find(Message(), "BtnGotIt_Guidence");
   TapAt(gotIt);
   auto& dic = InstallMgr::Instance().DontShowAgainDic();
   EXPECT_EQ(dic, (DontShowAgainMap{{MsgOpenType::Guidence, true}}));
+  // Stored at once: a user who leaves through the system before the next
+  // save does not see the message again at the next start.
+  EXPECT_EQ(MyFramework::BinaryDataMgr::Instance().LoadData<DontShowAgainMap>(InstallMgr::kDontAgainFile), dic);
   // The fade-out runs; a second click meanwhile changes nothing.
   Message()->OnClick("BtnGotIt_Guidence");
   EXPECT_EQ(dic, (DontShowAgainMap{{MsgOpenType::Guidence, true}}));
@@ -126,22 +133,20 @@ TEST_F(MessagePanelTest, ToggleChangesNothingAndHidingTakesTheFrameDown) {
   EXPECT_FALSE(frame->ActiveSelf());  // at the start of the hide, before the fade
 }
 
-TEST_F(MessagePanelTest, TheGuidanceScreenClosesOnlyOnItsCloseButton) {
+TEST_F(MessagePanelTest, OverAnEmptyListTheGuidanceScreenShowsWithoutTheWelcome) {
   StartServer();
   OpenDevice();  // the main app has left no catalogue
   GameMgr::Instance().Start();
   ASSERT_TRUE(RunUntil([&] { return Ui().GetPanel<GuidenceMainPanel>() && Message(); }));
   auto* guidance = Ui().GetPanel<GuidenceMainPanel>();
-  // The start's message comes over it and takes the taps until it goes.
-  TapAt(Find(guidance, "BtnClose"));
-  Frames(30);
-  ASSERT_EQ(Ui().GetPanel<GuidenceMainPanel>(), guidance);
-  TapAt(Find(Message(), "BtnClose"));
+  // The welcome is placed and goes at once, no frame shown and nothing
+  // recorded: the guidance screen is the one message, and takes the taps.
+  EXPECT_EQ(Message()->CurFrame(), nullptr);
   EXPECT_TRUE(Gone());
+  EXPECT_TRUE(InstallMgr::Instance().DontShowAgainDic().empty());
   guidance->OnClick("BtnRefresh");
   Frames(30);
   ASSERT_EQ(Ui().GetPanel<GuidenceMainPanel>(), guidance);
-
   TapAt(Find(guidance, "BtnClose"));
   EXPECT_TRUE(RunUntil([&] { return !Ui().GetPanel<GuidenceMainPanel>(); }));
 }

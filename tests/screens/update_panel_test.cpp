@@ -40,6 +40,13 @@ class UpdatePanelTest : public ScreensWorld {
   engine::SceneObject* FrameAt(size_t i) { return Ui().GetPanel<UpdatePanel>()->GetSceneObject()->GetChild(i); }
   // Which of update, error and download frames show.
   std::vector<bool> Frames3() { return {FrameAt(0)->ActiveSelf(), FrameAt(1)->ActiveSelf(), FrameAt(2)->ActiveSelf()}; }
+  // The error frame's title and the line below it.
+  std::pair<std::string, std::string> ErrorTexts() {
+    auto text = [&](const char* name) {
+      return FrameAt(1)->FindDescendant(name)->GetComponent<engine::Text>()->GetText();
+    };
+    return {text("TxtTitle"), text("TxtBody")};
+  }
   engine::SceneObject* InstallPicture() { return Find(Ui().GetPanel<UpdatePanel>()->GetSceneObject(), "ImgInstall"); }
 
   void ServeVersion(const std::string& version, bool forced) {
@@ -101,6 +108,10 @@ TEST_F(UpdatePanelTest, AFailedCheckShowsTheErrorFrameAlone) {
   EXPECT_EQ(Frames3(), (std::vector<bool>{false, true, false}));
   // The log says which address failed, not only how.
   EXPECT_TRUE(console.Contains(server->BaseUrl() + "/assets/package_installer/Version.json: ", engine::LogType::Error));
+  // The server was reached: the frame says what it answered.
+  const auto [title, body] = ErrorTexts();
+  EXPECT_EQ(title, "The update check failed");
+  EXPECT_NE(body.find("404"), std::string::npos) << body;
 }
 
 // A server that takes the connection and never answers: the check fails
@@ -116,6 +127,7 @@ TEST_F(UpdatePanelTest, ASilentServerEndsTheCheckOnTheErrorFrame) {
   ASSERT_TRUE(shown);
   EXPECT_EQ(Frames3(), (std::vector<bool>{false, true, false}));
   EXPECT_NE(Find(Ui().GetPanel<UpdatePanel>(), "BtnRetry"), nullptr);
+  EXPECT_EQ(ErrorTexts().first, "The update server cannot be reached");
 }
 
 TEST_F(UpdatePanelTest, ARetryAfterAFailedDownloadChecksAgainWithoutTheDownloadFrame) {
@@ -129,6 +141,8 @@ TEST_F(UpdatePanelTest, ARetryAfterAFailedDownloadChecksAgainWithoutTheDownloadF
   EXPECT_EQ(Frames3(), (std::vector<bool>{false, false, true}));
   ASSERT_TRUE(RunUntil([&] { return FrameAt(1)->ActiveSelf(); }));
   EXPECT_EQ(Frames3(), (std::vector<bool>{false, true, false}));
+  EXPECT_EQ(ErrorTexts().first, "The new version cannot be downloaded");
+  EXPECT_NE(ErrorTexts().second.find("404"), std::string::npos) << ErrorTexts().second;
 
   TapAt(Find(Ui().GetPanel<UpdatePanel>(), "BtnRetry"));
   EXPECT_EQ(Frames3(), (std::vector<bool>{false, false, false}));
@@ -186,6 +200,8 @@ TEST_F(UpdatePanelTest, AnAnswerThatIsNoVersionDocumentFailsTheCheckWithARetry) 
     ASSERT_TRUE(RunUntil([&] { return FrameAt(1)->ActiveSelf(); }));
     EXPECT_EQ(Frames3(), (std::vector<bool>{false, true, false}));
     EXPECT_TRUE(console.Contains(address, engine::LogType::Error));
+    EXPECT_EQ(ErrorTexts().first, "The update check failed");
+    EXPECT_EQ(ErrorTexts().second.rfind("The server's answer is no version: ", 0), 0u) << ErrorTexts().second;
     EXPECT_FALSE(GameMgr::Instance().running);
     EXPECT_EQ(engine::Settings::Instance().GetString(UpdateMgr::kVersionSetting, ""), "");
 
@@ -229,6 +245,11 @@ TEST_F(UpdatePanelTest, ABuildTheHostRefusesThreeTimesShowsTheErrorFrameAndItsRe
   EXPECT_EQ(HostCalls("installSelf").size(), 3u);
   EXPECT_EQ(InstallPicture(), nullptr);
   EXPECT_EQ(Frames3(), (std::vector<bool>{false, true, false}));
+  // The server was fine; the headset's reason for refusing the build shows.
+  const auto [title, body] = ErrorTexts();
+  EXPECT_EQ(title, "The new version would not install");
+  EXPECT_FALSE(body.empty());
+  EXPECT_EQ(body.find("installSelf"), std::string::npos) << body;
   engine::FrameLoop::Main().RunFor(1.0);
   EXPECT_EQ(HostCalls("installSelf").size(), 3u);
 

@@ -70,8 +70,12 @@ TEST_F(StartUpWriteFailuresTest, AStoredFileThatCannotBeWrittenCostsNeitherTheLi
     StartUp();
     EXPECT_TRUE(GameMgr::Instance().running);
     EXPECT_TRUE(console.Contains(blocked, engine::LogType::Error));
-    EXPECT_EQ(Hint().rfind(GameMgr::kWriteFailureHint, 0), 0u) << Hint();
-    EXPECT_NE(Hint().find(blocked), std::string::npos) << Hint();
+    // The reason first, then what could not be written, its path shortened
+    // in the middle as far as the line needs: the file's name stays.
+    const std::string hint = Hint();
+    EXPECT_EQ(hint.rfind(GameMgr::kWriteFailureHint, 0), 0u) << hint;
+    EXPECT_NE(hint.find("/" + engine::fs::FileName(blocked)), std::string::npos) << hint;
+    EXPECT_LT(hint.find(" ("), hint.find('/')) << hint;
     // What stands there stays as it was.
     if (c.folder) {
       EXPECT_TRUE(engine::fs::DirectoryExists(blocked + "/kept"));

@@ -23,7 +23,7 @@ std::shared_ptr<AudioClip> AudioClip::FromWav(const uint8_t* data, size_t size, 
     throw std::runtime_error(std::string("unsupported WAV format: ") + SDL_GetError());
   }
   std::vector<uint8_t> work(static_cast<size_t>(len) * (cvt.len_mult > 0 ? cvt.len_mult : 1));
-  std::memcpy(work.data(), buf, len);
+  if (len > 0) std::memcpy(work.data(), buf, len);
   SDL_FreeWAV(buf);
   cvt.len = static_cast<int>(len);
   cvt.buf = work.data();
@@ -34,7 +34,7 @@ std::shared_ptr<AudioClip> AudioClip::FromWav(const uint8_t* data, size_t size, 
   auto clip = std::make_shared<AudioClip>();
   clip->name = std::move(name);
   clip->samples.resize(bytes / sizeof(float) / kChannels * kChannels);
-  std::memcpy(clip->samples.data(), work.data(), clip->samples.size() * sizeof(float));
+  if (!clip->samples.empty()) std::memcpy(clip->samples.data(), work.data(), clip->samples.size() * sizeof(float));
   return clip;
 }
 

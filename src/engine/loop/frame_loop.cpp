@@ -140,9 +140,18 @@ void FrameLoop::RemoveHook(int id) {
   }
 }
 
+void FrameLoop::DropRoutinesAndMessages() {
+  // A message or routine destroyed here may post or start another.
+  while (routines_.Count() > 0 || !messages_.empty()) {
+    routines_.Clear();
+    auto messages = std::move(messages_);
+    messages_.clear();
+    messages.clear();
+  }
+}
+
 void FrameLoop::ResetForTests() {
-  routines_.Clear();
-  messages_.clear();
+  DropRoutinesAndMessages();
   clock_ = std::make_shared<ManualClock>();
   frameRate_ = kDefaultFrameRate;
   started_ = false;

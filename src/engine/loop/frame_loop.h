@@ -82,6 +82,11 @@ class FrameLoop {
 
   RoutineScheduler& Routines() { return routines_; }
 
+  // Drops every routine and every message not yet delivered, now: what they
+  // hold goes while what it refers to is still there. The end of a run
+  // calls it before the app's managers and the engine's services go.
+  void DropRoutinesAndMessages();
+
   // Drops all routines and messages and starts time over on a fresh manual
   // clock at frame 0. Hooks stay: the scene and engine services register
   // theirs once per process. For tests.

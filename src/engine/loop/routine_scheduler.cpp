@@ -30,6 +30,14 @@ bool RoutineScheduler::Start(Routine routine, std::weak_ptr<void> host, std::str
   return true;
 }
 
+void RoutineScheduler::Clear() {
+  while (!entries_.empty()) {
+    auto dropped = std::move(entries_);
+    entries_.clear();
+    dropped.clear();
+  }
+}
+
 void RoutineScheduler::StopAll(const void* host) {
   for (auto& e : entries_) {
     if (e && e->hostKey == host) e->dead = true;

@@ -35,7 +35,9 @@ class RoutineScheduler {
   void Tick(int64_t frame, double time);
 
   size_t Count() const { return entries_.size(); }
-  void Clear() { entries_.clear(); }
+  // Drops every routine now. A routine's frame may stop or start routines as
+  // it is destroyed; those go too.
+  void Clear();
 
  private:
   struct Entry {

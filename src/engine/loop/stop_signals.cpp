@@ -12,9 +12,16 @@ namespace {
 std::atomic<int> caughtSignal{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 
+constexpr int kMaxActions = 4;
+std::atomic<void (*)()> actions[kMaxActions];
+static_assert(std::atomic<void (*)()>::is_always_lock_free);
+
 extern "C" void NoteStopSignal(int sig) {
   int none = 0;
   caughtSignal.compare_exchange_strong(none, sig);
+  for (auto& action : actions) {
+    if (auto fn = action.load()) fn();
+  }
 }
 
 }  // namespace
@@ -31,6 +38,14 @@ void CatchStopSignals() {
     return true;
   }();
   (void)installed;
+}
+
+bool OnStopSignal(void (*action)()) {
+  for (auto& slot : actions) {
+    void (*none)() = nullptr;
+    if (slot.load() == action || slot.compare_exchange_strong(none, action)) return true;
+  }
+  return false;
 }
 
 int TakeStopSignalStatus() {

@@ -180,9 +180,17 @@ struct NetworkThread::ThreadHolder {
   std::thread thread;
 };
 
+namespace {
+std::atomic<bool> started{false};
+}  // namespace
+
 NetworkThread& NetworkThread::Instance() {
   static NetworkThread instance;
   return instance;
+}
+
+void NetworkThread::ShutdownIfStarted() {
+  if (started.load()) Instance().Shutdown();
 }
 
 NetworkThread::NetworkThread() {
@@ -191,25 +199,56 @@ NetworkThread::NetworkThread() {
   if (!multi_) throw std::runtime_error("libcurl cannot start");
   thread_ = std::make_unique<ThreadHolder>();
   thread_->thread = std::thread([this] { Run(); });
+  started = true;
 }
 
 NetworkThread::~NetworkThread() {
+  Shutdown();
+  curl_multi_cleanup(multi_);
+}
+
+void NetworkThread::EndUnfinished(Transfer& t, const char* error) {
+  {
+    std::lock_guard lock(t.mu);
+    if (!t.done.load(std::memory_order_acquire)) {
+      t.error = error;
+      t.done.store(true, std::memory_order_release);
+    }
+  }
+  t.bodyChanged.notify_all();
+}
+
+void NetworkThread::Shutdown() {
+  std::vector<std::pair<Command, std::shared_ptr<Transfer>>> queued;
+  {
+    std::lock_guard lock(queueMu_);
+    if (shutDown_) return;
+    shutDown_ = true;
+    queued.swap(queue_);
+  }
   stop_ = true;
   curl_multi_wakeup(multi_);
   if (thread_->thread.joinable()) thread_->thread.join();
-  for (auto& t : active_) {
-    curl_multi_remove_handle(multi_, t->easy);
-    curl_easy_cleanup(t->easy);
-    curl_slist_free_all(t->headerList);
-    t->easy = nullptr;
+  // The thread is gone: what it owned is this thread's now.
+  while (!active_.empty()) {
+    auto t = active_.back();
+    Remove(t);
+    EndUnfinished(*t, "the app is ending");
   }
-  curl_multi_cleanup(multi_);
+  for (auto& [cmd, t] : queued) EndUnfinished(*t, "the app is ending");
 }
 
 void NetworkThread::Add(std::shared_ptr<Transfer> t) {
   {
     std::lock_guard lock(queueMu_);
-    queue_.emplace_back(Command::Add, std::move(t));
+    if (!shutDown_) {
+      queue_.emplace_back(Command::Add, std::move(t));
+      t = nullptr;
+    }
+  }
+  if (t) {
+    EndUnfinished(*t, "the app is ending");
+    return;
   }
   curl_multi_wakeup(multi_);
 }
@@ -217,6 +256,7 @@ void NetworkThread::Add(std::shared_ptr<Transfer> t) {
 void NetworkThread::Abort(std::shared_ptr<Transfer> t) {
   {
     std::lock_guard lock(queueMu_);
+    if (shutDown_) return;
     queue_.emplace_back(Command::Abort, std::move(t));
   }
   curl_multi_wakeup(multi_);
@@ -225,6 +265,7 @@ void NetworkThread::Abort(std::shared_ptr<Transfer> t) {
 void NetworkThread::Resume(std::shared_ptr<Transfer> t) {
   {
     std::lock_guard lock(queueMu_);
+    if (shutDown_) return;
     queue_.emplace_back(Command::Resume, std::move(t));
   }
   curl_multi_wakeup(multi_);

@@ -82,6 +82,14 @@ class NetworkThread {
   static NetworkThread& Instance();
   ~NetworkThread();
 
+  // Ends the thread and every transfer now, at the end of a run, while what
+  // the transfers' holders refer to is still there: each transfer not yet
+  // done ends with an error and its handles are freed. A request made
+  // afterwards fails at once; stopping or resuming one does nothing.
+  void Shutdown();
+  // The same for the process's thread, when one was started.
+  static void ShutdownIfStarted();
+
   void Add(std::shared_ptr<Transfer> t);
   void Abort(std::shared_ptr<Transfer> t);
   // The reader made room: let a transfer paused for it go on.
@@ -96,6 +104,7 @@ class NetworkThread {
   // Ends every transfer that has waited longer than its idle limit.
   void EndSilentTransfers();
   void Remove(const std::shared_ptr<Transfer>& t);
+  static void EndUnfinished(Transfer& t, const char* error);
 
   enum class Command { Add, Abort, Resume };
   std::mutex queueMu_;
@@ -103,6 +112,7 @@ class NetworkThread {
   std::vector<std::shared_ptr<Transfer>> active_;
   CURLM* multi_ = nullptr;
   std::atomic<bool> stop_{false};
+  bool shutDown_ = false;  // guarded by queueMu_
   struct ThreadHolder;
   std::unique_ptr<ThreadHolder> thread_;
 };

@@ -1,8 +1,11 @@
 #include "engine/process/child_process.h"
 
 #include <gio/gio.h>
+#include <signal.h>
+#include <sys/types.h>
 
 #include <cmath>
+#include <cstdlib>
 
 namespace engine::process {
 
@@ -21,6 +24,29 @@ std::string SizeText(size_t bytes) {
   if (bytes >= (1u << 20) && bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
   if (bytes >= 1024 && bytes % 1024 == 0) return std::to_string(bytes >> 10) + " KiB";
   return std::to_string(bytes) + " bytes";
+}
+
+// The programs running now by process id (0: a free slot), for
+// EndRunningChildren, which may run in a signal handler: lock-free atomics
+// only.
+constexpr size_t kChildSlots = 64;
+std::atomic<pid_t> runningChildren[kChildSlots];
+std::atomic<bool> endingAll{false};
+static_assert(std::atomic<pid_t>::is_always_lock_free);
+
+// The slot the child is noted in; kChildSlots when all are taken (it then
+// ends with its time limit, as before).
+size_t NoteRunning(pid_t pid) {
+  for (size_t i = 0; i < kChildSlots; ++i) {
+    pid_t none = 0;
+    if (runningChildren[i].compare_exchange_strong(none, pid)) return i;
+  }
+  return kChildSlots;
+}
+
+pid_t ProcessIdOf(GSubprocess* child) {
+  const gchar* id = g_subprocess_get_identifier(child);
+  return id ? static_cast<pid_t>(std::atoi(id)) : 0;
 }
 
 struct Run;
@@ -123,6 +149,14 @@ std::string ChildProcessResult::Problem() const {
   return line.empty() ? status : line + " (" + status + ")";
 }
 
+void EndRunningChildren() {
+  endingAll.store(true);
+  for (auto& child : runningChildren) {
+    const pid_t pid = child.load();
+    if (pid > 0) ::kill(pid, SIGKILL);
+  }
+}
+
 std::optional<std::string> FindProgram(const std::string& name) {
   if (name.empty()) return std::nullopt;
   gchar* found = g_find_program_in_path(name.c_str());
@@ -136,6 +170,10 @@ ChildProcessResult RunChildProcess(const std::vector<std::string>& argv, const C
   ChildProcessResult result;
   if (argv.empty()) {
     result.error = "no program to run";
+    return result;
+  }
+  if (endingAll.load()) {
+    result.error = "cannot run " + argv[0] + ": the app is ending";
     return result;
   }
   std::vector<const gchar*> args;
@@ -165,6 +203,10 @@ ChildProcessResult RunChildProcess(const std::vector<std::string>& argv, const C
     return result;
   }
   result.started = true;
+  const pid_t pid = ProcessIdOf(run.child);
+  const size_t slot = pid > 0 ? NoteRunning(pid) : kChildSlots;
+  // The app may have begun to end between the check above and the note.
+  if (endingAll.load()) g_subprocess_force_exit(run.child);
   run.cancellable = g_cancellable_new();
   for (Pipe* pipe : {&run.out, &run.err}) pipe->run = &run;
   run.out.stream = g_subprocess_get_stdout_pipe(run.child);
@@ -189,6 +231,9 @@ ChildProcessResult RunChildProcess(const std::vector<std::string>& argv, const C
     g_source_destroy(stopCheck);
     g_source_unref(stopCheck);
   }
+  // No longer one to end: forgotten as soon as its output is over, so that
+  // its id is not signalled once the system may give it to another process.
+  if (slot < kChildSlots) runningChildren[slot].store(0);
   // The child is reaped before its status is read (it may have been killed
   // while its pipes were still open).
   g_subprocess_wait(run.child, nullptr, nullptr);

@@ -47,6 +47,12 @@ struct ChildProcessResult {
 // for the program's faults; they are in the result.
 ChildProcessResult RunChildProcess(const std::vector<std::string>& argv, const ChildProcessOptions& options = {});
 
+// Ends every program that RunChildProcess runs now (SIGKILL), and every one
+// it would start from now on fails at once: the app is ending. Safe to call
+// from a signal handler (engine::OnStopSignal), so that a program that hangs
+// does not outlive an app ended by a signal.
+void EndRunningChildren();
+
 // The full path of a program on PATH (or the path itself when it names an
 // executable file); none when there is none.
 std::optional<std::string> FindProgram(const std::string& name);

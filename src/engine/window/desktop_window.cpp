@@ -7,7 +7,9 @@
 
 #include "engine/io/console.h"
 #include "engine/loop/frame_loop.h"
+#include "engine/widgets/canvas.h"
 #include "engine/widgets/event_system.h"
+#include "engine/render/device_notice.h"
 
 namespace engine {
 
@@ -57,6 +59,7 @@ DesktopWindow::~DesktopWindow() {
   // A lost display takes no more requests; what SDL holds goes with the
   // process.
   if (x11_ && x11_->DisplayLost()) return;
+  if (noticeTexture_) SDL_DestroyTexture(noticeTexture_);
   if (texture_) SDL_DestroyTexture(texture_);
   if (sdlRenderer_) SDL_DestroyRenderer(sdlRenderer_);
   if (window_) SDL_DestroyWindow(window_);
@@ -146,8 +149,10 @@ void DesktopWindow::Present() {
       return;
     }
   }
-  // A frame that shows what the last one showed is not presented again.
+  // A frame that shows what the last one showed is not presented again,
+  // unless the device's notice came or went.
   bool changed = renderer_.DrawScene(surface_);
+  if (Notice() != noticeShown_) showAgain_ = true;
   if (!changed && !showAgain_) return;
   showAgain_ = false;
   const unsigned char* pixels = cairo_image_surface_get_data(surface_);
@@ -158,8 +163,45 @@ void DesktopWindow::Present() {
   }
   SDL_RenderClear(sdlRenderer_);
   SDL_RenderCopy(sdlRenderer_, texture_, nullptr, nullptr);
+  DrawNotice();
   SDL_RenderPresent(sdlRenderer_);
   talkedToServer_ = true;
+}
+
+void DesktopWindow::DrawNotice() {
+  const std::string text = Notice();
+  noticeShown_ = text;
+  if (text.empty()) return;
+  // Made again for another text or window size; sized to the letterboxed
+  // canvas, at the foot of it.
+  const auto place = UIRenderer::PlaceCanvas(frameWidth_, frameHeight_);
+  if (!noticeTexture_ || text != noticeMadeText_ || frameWidth_ != noticeMadeFor_) {
+    if (noticeTexture_) SDL_DestroyTexture(noticeTexture_);
+    noticeTexture_ = nullptr;
+    cairo_surface_t* picture = PaintDeviceNotice(text, place.scale);
+    noticeWidth_ = cairo_image_surface_get_width(picture);
+    noticeHeight_ = cairo_image_surface_get_height(picture);
+    noticeTexture_ =
+        SDL_CreateTexture(sdlRenderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, noticeWidth_, noticeHeight_);
+    if (noticeTexture_) {
+      SDL_UpdateTexture(noticeTexture_, nullptr, cairo_image_surface_get_data(picture),
+                        cairo_image_surface_get_stride(picture));
+      // Cairo's pixels are premultiplied.
+      SDL_SetTextureBlendMode(noticeTexture_, SDL_ComposeCustomBlendMode(
+                                                  SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA,
+                                                  SDL_BLENDOPERATION_ADD, SDL_BLENDFACTOR_ONE,
+                                                  SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD));
+    }
+    cairo_surface_destroy(picture);
+    noticeMadeText_ = text;
+    noticeMadeFor_ = frameWidth_;
+  }
+  if (!noticeTexture_) return;
+  const double canvasHeight = Canvas::kReferenceSize.y * place.scale;
+  SDL_Rect at{static_cast<int>(frameWidth_ / 2.0 - noticeWidth_ / 2.0),
+              static_cast<int>(place.offsetY + canvasHeight - noticeHeight_ - 48 * place.scale), noticeWidth_,
+              noticeHeight_};
+  SDL_RenderCopy(sdlRenderer_, noticeTexture_, nullptr, &at);
 }
 
 }  // namespace engine

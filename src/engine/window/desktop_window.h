@@ -67,6 +67,13 @@ class DesktopWindow : public Window {
   std::string driver_;
   bool videoStarted_ = false;
   bool showAgain_ = true;  // present the next frame even if unchanged
+  // The device notice over the frame (Window::ShowNotice), as a texture of
+  // its own: the text it shows and the window width it was made for.
+  SDL_Texture* noticeTexture_ = nullptr;
+  std::string noticeShown_;     // the notice of the frame presented last
+  std::string noticeMadeText_;  // the notice the texture holds
+  int noticeWidth_ = 0, noticeHeight_ = 0, noticeMadeFor_ = 0;
+  void DrawNotice();
 };
 
 }  // namespace engine

@@ -25,6 +25,16 @@ void Window::Detach() {
   loop_ = nullptr;
 }
 
+void Window::ShowNotice(const std::string& text, double seconds) {
+  noticeText_ = text;
+  noticeUntil_ = (loop_ ? *loop_ : FrameLoop::Main()).Time() + seconds;
+}
+
+std::string Window::Notice() const {
+  const double now = (loop_ ? *loop_ : FrameLoop::Main()).Time();
+  return !noticeText_.empty() && now < noticeUntil_ ? noticeText_ : std::string();
+}
+
 void Window::SaveScreenshot(const std::string& path) { SavePng(renderer_.RenderScene(1280, 720), path); }
 
 bool Window::WindowToCanvas(int width, int height, double px, double py, Vector2& out) {

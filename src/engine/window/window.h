@@ -34,6 +34,16 @@ class Window {
 
   UIRenderer& Renderer() { return renderer_; }
 
+  // A short notice of the device itself (what the headset would do now),
+  // shown for `seconds` of frame-loop time over the canvas, at its foot, by
+  // a window that shows anything. It is the device's overlay, never part of
+  // the canvas: screenshots and the renderer's frames do not hold it. A new
+  // notice replaces the one showing.
+  void ShowNotice(const std::string& text, double seconds = kNoticeSeconds);
+  static constexpr double kNoticeSeconds = 2.5;
+  // The notice showing now; empty when none is.
+  std::string Notice() const;
+
   // What closing the window does (its close button, the window manager):
   // the user's quit. The frame loop's quit when empty.
   std::function<void()> onCloseRequested;
@@ -50,6 +60,8 @@ class Window {
   UIRenderer renderer_;
 
  private:
+  std::string noticeText_;
+  double noticeUntil_ = 0;
   FrameLoop* loop_ = nullptr;
   int inputHook_ = 0;
   int presentHook_ = 0;

@@ -1,10 +1,5 @@
 #include "sim/device/simulated_device.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -84,10 +79,14 @@ void SimulatedDevice::DefineOperations() {
   operations_["installApk"] = {1, [this](const auto& args) { return InstallApk(args[0]); }};
   operations_["installSelf"] = {1, [this](const auto& args) { return InstallSelf(args[0]); }};
   operations_["turnToMainApp"] = {0, [this](const auto&) { return TurnToMainApp(); }};
-  // These open other apps or system screens; the simulation only records them.
-  operations_["turnToStore"] = {0, none([](const auto&) {})};
-  operations_["turnToUnSources"] = {0, none([](const auto&) {})};
-  operations_["turnToEnvList"] = {0, none([](const auto&) {})};
+  // These open other apps or system screens; the simulation records them
+  // and says what the headset would show.
+  auto notice = [this, none](const char* text) {
+    return none([this, text](const auto&) { Notice(text); });
+  };
+  operations_["turnToStore"] = {0, notice(kStoreNotice)};
+  operations_["turnToUnSources"] = {0, notice(kUnknownSourcesNotice)};
+  operations_["turnToEnvList"] = {0, notice(kEnvListNotice)};
 }
 
 HostValue SimulatedDevice::Call(const std::string& operation, const std::vector<std::string>& args) {
@@ -160,34 +159,24 @@ HostValue SimulatedDevice::GetSceneList() {
   const std::string path = folder_ + "/" + *settings_.catalogue;
   if (!engine::fs::FileExists(path)) return std::optional<std::string>{};
   // The catalogue of a large collection is megabytes, and the installer
-  // reads it at every load. The file's pages are mapped from the page cache
-  // and copied once, into a string made large enough at once: a read() goes
-  // through a buffer (two copies), and a string sized first would be filled
-  // with zeros, one more pass over all of it.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw std::runtime_error("cannot open the catalogue " + path);
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) {
-    ::close(fd);
-    throw std::runtime_error("cannot read the catalogue " + path);
-  }
-  const auto size = static_cast<size_t>(info.st_size);
+  // reads it at every load. It is read in blocks that stay in the cache and
+  // appended to a string made large enough at once: a string sized first
+  // would be filled with zeros, one more pass over all of it.
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) throw std::runtime_error("cannot open the catalogue " + path);
+  const auto size = static_cast<size_t>(in.tellg());
+  in.seekg(0);
   // The text is handed over with room to spare past its end: a reader that
   // reads ahead in blocks (the installer's JSON reader does) can then read it
   // where it is instead of copying it into a larger buffer first.
   constexpr size_t kSpareBytes = 64;
   std::string text;
   text.reserve(size + kSpareBytes);
-  if (size > 0) {
-    void* pages = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-    if (pages == MAP_FAILED) {
-      ::close(fd);
-      throw std::runtime_error("cannot read the catalogue " + path);
-    }
-    text.append(static_cast<const char*>(pages), size);
-    ::munmap(pages, size);
+  std::vector<char> block(size_t(256) << 10);
+  while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0) {
+    text.append(block.data(), static_cast<size_t>(in.gcount()));
   }
-  ::close(fd);
+  if (in.bad() || text.size() < size) throw std::runtime_error("cannot read the catalogue " + path);
   return std::optional<std::string>(std::move(text));
 }
 
@@ -245,11 +234,17 @@ HostValue SimulatedDevice::InstallSelf(const std::string& path) {
   return std::monostate{};
 }
 
+void SimulatedDevice::Notice(const std::string& text) {
+  if (onNotice) onNotice(text);
+}
+
 HostValue SimulatedDevice::TurnToMainApp() {
   if (!settings_.mainApp) {
     Send("JavaLog", "turnToMainApp: the main app is not installed");
+    Notice(kNoMainAppNotice);
     return std::monostate{};
   }
+  Notice(kMainAppNotice);
   // The installer goes to the background and comes back when the user
   // leaves the main app: first the resumed hook, then the message.
   engine::Scene::Current().RaiseAppPause(true);

@@ -58,7 +58,19 @@ class SimulatedDevice : public engine::android::HostActivity {
   // nothing happens) when the user is not in the main app.
   bool ReturnFromMainApp();
 
+  // What the headset would do now for a hand-off the simulation has nothing
+  // to show for (another app, a system screen): a short text for whoever
+  // shows the device to a person (the window's notice over the canvas).
+  std::function<void(const std::string& text)> onNotice;
+  static constexpr const char* kMainAppNotice = "The headset opens the home app";
+  static constexpr const char* kNoMainAppNotice = "The headset has no home app to open";
+  static constexpr const char* kEnvListNotice = "The headset opens the home app's list of environments";
+  static constexpr const char* kUnknownSourcesNotice = "The headset opens its setting for unknown sources";
+  static constexpr const char* kStoreNotice = "The headset opens the SideQuest store";
+
  private:
+  void Notice(const std::string& text);
+
   SimulatedDevice(std::string folder, nlohmann::ordered_json doc, DeviceSettings settings);
 
   using Handler = std::function<engine::android::HostValue(const std::vector<std::string>&)>;

@@ -120,7 +120,7 @@ class SdlMixerTest : public EngineTest {
     }
     auto bytes = fs::ReadAllBytes(out);
     std::vector<float> samples(bytes.size() / sizeof(float));
-    std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+    if (!samples.empty()) std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
     return samples;
   }
   // Runs frames, with a little wall time between them for the mixing thread,

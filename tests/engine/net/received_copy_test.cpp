@@ -17,9 +17,10 @@ TEST(ReceivedCopy, CopiesExactlyTheBytesAtEveryDistance) {
   constexpr size_t kPage = 4096;
   constexpr size_t kMax = 40000;
   // Page-aligned arenas, so that the offsets below fix the distance modulo
-  // the page.
+  // the page. aligned_alloc wants a size that is a whole number of pages.
   auto page = [](size_t n) {
-    return std::unique_ptr<uint8_t, decltype(&std::free)>(static_cast<uint8_t*>(std::aligned_alloc(kPage, n)),
+    const size_t whole = (n + kPage - 1) / kPage * kPage;
+    return std::unique_ptr<uint8_t, decltype(&std::free)>(static_cast<uint8_t*>(std::aligned_alloc(kPage, whole)),
                                                           &std::free);
   };
   auto src = page(kMax + 2 * kPage);

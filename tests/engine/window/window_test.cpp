@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "engine/loop/frame_loop.h"
+#include "engine/io/file_system.h"
 #include "engine/io/texture_files.h"
 #include "engine/scene/scene_object.h"
 #include "engine/widgets/button.h"
@@ -68,6 +69,30 @@ TEST_F(WindowTest, HeadlessRunSavesTheCurrentFrame) {
   window->Detach();
   Texture t = LoadTextureFromFile(path);
   EXPECT_EQ(t.PixelAt(640, 360), 0x3DA9FCFFu);
+}
+
+TEST_F(WindowTest, ADeviceNoticeLastsItsTimeAndIsNeverPartOfTheFrame) {
+  auto window = OpenWindow(true, "test");
+  window->Attach(FrameLoop::Main());
+  auto* canvas = MakeCanvas();
+  MakeImage(canvas, "Back", 0, 0, 1280, 720, Color::FromRgba32(0x3DA9FCFF));
+  Frames(3);
+  const std::string before = dataDir + "/before.png", during = dataDir + "/during.png";
+  window->SaveScreenshot(before);
+  window->ShowNotice("The headset opens the home app", 1.0);
+  Frames(1);
+  EXPECT_EQ(window->Notice(), "The headset opens the home app");
+  window->SaveScreenshot(during);
+  EXPECT_EQ(engine::fs::ReadAllBytes(during), engine::fs::ReadAllBytes(before));
+  FrameLoop::Main().RunFor(1.05);
+  EXPECT_EQ(window->Notice(), "");
+  // A new notice replaces the one showing, with its own time.
+  window->ShowNotice("one", 1.0);
+  FrameLoop::Main().RunFor(0.5);
+  window->ShowNotice("two", 1.0);
+  FrameLoop::Main().RunFor(0.7);
+  EXPECT_EQ(window->Notice(), "two");
+  window->Detach();
 }
 
 }  // namespace

@@ -277,6 +277,33 @@ TEST_F(SimulatedDeviceTest, TurnToMainAppWithoutTheMainAppStaysHere) {
   EXPECT_EQ(Names(), std::vector<std::string>{"JavaLog(turnToMainApp: the main app is not installed)"});
 }
 
+TEST_F(SimulatedDeviceTest, HandOffsToOtherScreensSayWhatTheHeadsetWouldDo) {
+  struct Case {
+    const char* operation;
+    const char* settings;
+    std::string notice;
+  };
+  const std::vector<Case> cases = {
+      {"turnToMainApp", "{}", sim::SimulatedDevice::kMainAppNotice},
+      {"turnToMainApp", R"({"mainApp": false})", sim::SimulatedDevice::kNoMainAppNotice},
+      {"turnToEnvList", "{}", sim::SimulatedDevice::kEnvListNotice},
+      {"turnToUnSources", "{}", sim::SimulatedDevice::kUnknownSourcesNotice},
+      {"turnToStore", "{}", sim::SimulatedDevice::kStoreNotice},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.operation) + " " + c.settings);
+    OpenDevice(c.settings);
+    std::vector<std::string> notices;
+    device->onNotice = [&](const std::string& text) { notices.push_back(text); };
+    Bridge::Call(c.operation);
+    EXPECT_EQ(notices, std::vector<std::string>{c.notice});
+    device->onNotice = nullptr;
+  }
+  // Nobody listening: the hand-off goes on as before.
+  OpenDevice("{}");
+  EXPECT_NO_THROW(Bridge::Call("turnToEnvList"));
+}
+
 TEST_F(SimulatedDeviceTest, PermissionAnswersComeOnALaterFrame) {
   using engine::android::Permission;
   struct Case {
