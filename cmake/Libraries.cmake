@@ -68,11 +68,14 @@ skyloft_library(skyloft_app FOLDERS installer update screens
   LINKS skyloft_data skyloft_download skyloft_ui skyloft_host skyloft_engine_analytics WRAPS simdjson::simdjson)
 skyloft_library(skyloft_sim FOLDERS sim LINKS skyloft_host WRAPS PkgConfig::HTTPLIB)
 skyloft_library(skyloft_adb FOLDERS adb LINKS skyloft_engine_android skyloft_engine_process)
+# The fleet: many headsets from one desktop, from the downloads, the
+# catalogue's rules and the adb host; no panel and no window.
+skyloft_library(skyloft_fleet FOLDERS fleet LINKS skyloft_app skyloft_adb)
 skyloft_library(skyloft_startup FOLDERS startup LINKS skyloft_app)
 
 # Everything but the command line, for the tests and the benchmarks.
 add_library(skyloft INTERFACE)
-target_link_libraries(skyloft INTERFACE skyloft_startup skyloft_sim skyloft_adb skyloft_engine_window
+target_link_libraries(skyloft INTERFACE skyloft_startup skyloft_sim skyloft_adb skyloft_fleet skyloft_engine_window
   skyloft_build_info)
 
 # The description of the commands and what is made from it: parsing, help,
@@ -95,7 +98,7 @@ function(skyloft_cli_sources out)
 endfunction()
 set(SKYLOFT_WINDOW_ONLY run_command.cpp demo_command.cpp pack_assets_command.cpp script_parser.cpp
   script_player.cpp headset_connection.cpp assets_check.cpp)
-set(SKYLOFT_ADB_ONLY devices_command.cpp headset_settings.cpp)
+set(SKYLOFT_ADB_ONLY devices_command.cpp fleet_command.cpp headset_settings.cpp)
 skyloft_cli_sources(SKYLOFT_WINDOW_SOURCES window_hand_over.cpp adb_hand_over.cpp)
 skyloft_cli_sources(SKYLOFT_ADB_SOURCES ${SKYLOFT_WINDOW_ONLY} adb_hand_over.cpp)
 skyloft_cli_sources(SKYLOFT_TERMINAL_SOURCES ${SKYLOFT_WINDOW_ONLY} ${SKYLOFT_ADB_ONLY})
@@ -109,6 +112,8 @@ foreach(program skyloft-installer skyloft-installer-adb)
   # Only the shared libraries that the code it holds calls.
   target_link_options(${program} PRIVATE -Wl,--as-needed)
 endforeach()
+# The fleet runs the app's downloads and catalogue rules on many headsets.
+target_link_libraries(skyloft-installer-adb PRIVATE skyloft_fleet)
 add_dependencies(skyloft-installer skyloft-installer-window skyloft-installer-adb)
 set_target_properties(skyloft-installer skyloft-installer-window skyloft-installer-adb PROPERTIES
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

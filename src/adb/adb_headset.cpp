@@ -1,9 +1,13 @@
 #include "adb/adb_headset.h"
 
+#include <chrono>
 #include <future>
+#include <thread>
 #include <sstream>
 
 #include "adb/android_package_name.h"
+#include "adb/install_result.h"
+#include "adb/wireless_connection.h"
 #include "engine/android/android_bridge.h"
 #include "engine/io/console.h"
 #include "engine/io/escaped_text.h"
@@ -14,33 +18,31 @@ namespace skyloft::adb {
 using engine::android::BridgeError;
 using engine::android::HostValue;
 
-namespace {
 
-// adb install answers with a "Success" line when the package went in.
-bool InstallSucceeded(const AdbResult& r) {
-  if (!r.ok) return false;
-  std::istringstream lines(r.out);
-  std::string line;
-  while (std::getline(lines, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line == "Success") return true;
+// A headset over Wi-Fi that adb does not list as ready is connected first;
+// adb then needs a moment before it lists it as ready.
+static std::vector<ConnectedHeadset> ConnectFirst(const std::string& adbPath, const AdbSettings& settings,
+                                                  std::vector<ConnectedHeadset> listed) {
+  auto ready = [&](const std::vector<ConnectedHeadset>& headsets) {
+    for (const auto& h : headsets) {
+      if (h.serial == settings.serial && h.state == "device") return true;
+    }
+    return false;
+  };
+  if (ready(listed)) return listed;
+  WirelessResult c = ConnectOverNetwork(AdbRunner(adbPath, ""), settings.serial, settings.querySeconds);
+  if (!c.ok) {
+    throw HeadsetError("cannot connect to the headset " + settings.serial + " over Wi-Fi: " + c.message +
+                       " (wake the headset up, check that it is on this computer's network with adb over Wi-Fi "
+                       "on, and try again)");
   }
-  return false;
-}
-
-std::string InstallProblem(const AdbResult& r) {
-  if (!r.ok) return r.problem;
-  // Exit 0 without "Success": the last thing adb said.
-  std::string last;
-  std::istringstream lines(r.out);
-  std::string line;
-  while (std::getline(lines, line)) {
-    if (line.find_first_not_of(" \t\r") != std::string::npos) last = line;
+  for (int i = 0; i < 10; ++i) {
+    listed = ListHeadsets(adbPath, settings.querySeconds);
+    if (ready(listed)) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
   }
-  return "adb install did not report success" + (last.empty() ? std::string() : ": " + last);
+  return listed;
 }
-
-}  // namespace
 
 static void CheckSettings(const AdbSettings& s) {
   auto name = [](const std::string& what, const std::string& value) {
@@ -62,7 +64,9 @@ std::shared_ptr<AdbHeadset> AdbHeadset::Connect(AdbSettings settings) {
   // The start-up check waits here (no frame has run yet); adb itself runs on
   // a thread of its own.
   auto found = std::async(std::launch::async, [&] {
-    ConnectedHeadset headset = ChooseHeadset(ListHeadsets(adbPath, settings.querySeconds), settings.serial);
+    std::vector<ConnectedHeadset> listed = ListHeadsets(adbPath, settings.querySeconds);
+    if (IsNetworkSerial(settings.serial)) listed = ConnectFirst(adbPath, settings, std::move(listed));
+    ConnectedHeadset headset = ChooseHeadset(listed, settings.serial);
     AdbRunner runner(adbPath, headset.serial);
     return std::pair{headset, ReadSnapshot(runner, settings, settings.startQuerySeconds)};
   });
@@ -84,6 +88,7 @@ AdbHeadset::AdbHeadset(AdbSettings settings, std::string adbPath, std::string se
       shownSerial_(engine::EscapeControls(serial)),
       runner_(std::move(adbPath), std::move(serial), stop_),
       snapshot_(std::move(snapshot)),
+      overNetwork_(IsNetworkSerial(serial_)),
       queries_(std::make_unique<engine::process::BackgroundJobs>("headset")),
       installs_(std::make_unique<engine::process::BackgroundJobs>("headset installs")) {
   for (const auto& p : snapshot_.problems) engine::Console::Warning("headset: " + p);
@@ -222,7 +227,9 @@ void AdbHeadset::ReadAgain() {
   if (retrying_) return;
   retrying_ = true;
   std::weak_ptr<char> alive = alive_;
-  queries_->Run([this, alive]() -> engine::process::BackgroundJobs::Delivery {
+  const bool reconnect = overNetwork_ && snapshot_.gone;
+  queries_->Run([this, alive, reconnect]() -> engine::process::BackgroundJobs::Delivery {
+    if (reconnect) ConnectOverNetwork(AdbRunner(runner_.Program(), ""), serial_, settings_.querySeconds);
     HeadsetSnapshot s = ReadSnapshot(runner_, settings_);
     return [this, alive, s = std::move(s)]() mutable {
       if (alive.expired()) return;

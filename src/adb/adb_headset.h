@@ -9,6 +9,9 @@
 //   turnToStore / turnToEnvList  am start -a <the configured intent>
 //   turnToUnSources            am start -a android.settings.MANAGE_UNKNOWN_APP_SOURCES
 //
+// A headset named by a network address (HOST:PORT) is connected with
+// `adb connect` when adb does not list it, at the start and while it is gone.
+//
 // No adb call runs on the main thread: the queries answer from the last
 // reading of the headset (headset_snapshot.h), read again after every
 // install, every return from the main app and every load of the app's list
@@ -59,6 +62,9 @@ class AdbHeadset : public engine::android::HostActivity {
   // behind), and while it is gone it is read every kRetrySeconds.
   bool DeviceReachable() const override { return !snapshot_.gone; }
   static constexpr double kRetrySeconds = 3.0;
+  // A headset over Wi-Fi (its serial HOST:PORT) is connected again before
+  // each of those readings: one that slept comes back without a hand.
+  bool DeviceReconnects() const override { return overNetwork_; }
 
   // Runs after a successful "installSelf" has been answered (the desktop app
   // checks for an update again: nothing restarts it).
@@ -97,6 +103,7 @@ class AdbHeadset : public engine::android::HostActivity {
   std::shared_ptr<std::atomic<bool>> stop_ = std::make_shared<std::atomic<bool>>(false);
   AdbRunner runner_;
   HeadsetSnapshot snapshot_;
+  bool overNetwork_ = false;
   bool goneReported_ = false;
   bool retrying_ = false;
   double lastRetry_ = 0;

@@ -23,7 +23,7 @@ struct AdbResult {
   bool tooLong = false;     // adb printed more than the limit and was stopped
   int exitStatus = -1;      // adb's exit status; -1 when it did not exit by itself
   std::string out;
-  std::string err;
+  std::string err;          // what adb said on standard error
   std::string problem;      // why it failed, one line
 };
 

@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "adb/adb_runner.h"
+#include "adb/wireless_connection.h"
 #include "engine/io/escaped_text.h"
 #include "engine/process/child_process.h"
 
@@ -17,6 +18,13 @@ std::string Serials(const std::vector<ConnectedHeadset>& headsets) {
 }
 
 }  // namespace
+
+std::string ConnectionOf(const std::string& serial) {
+  // Wireless debugging names a paired headset by its service.
+  if (IsNetworkSerial(serial) || serial.find("._adb-tls-connect.") != std::string::npos) return "Wi-Fi";
+  if (serial.rfind("emulator-", 0) == 0) return "emulator";
+  return "USB";
+}
 
 std::vector<ConnectedHeadset> ParseDeviceList(const std::string& text) {
   std::vector<ConnectedHeadset> out;
@@ -34,6 +42,7 @@ std::vector<ConnectedHeadset> ParseDeviceList(const std::string& text) {
     while (words >> word) {
       if (word.rfind("model:", 0) == 0) h.model = word.substr(6);
     }
+    h.connection = ConnectionOf(h.serial);
     out.push_back(std::move(h));
   }
   return out;

@@ -20,7 +20,13 @@ struct ConnectedHeadset {
   std::string serial;
   std::string state;  // "device" when usable; "unauthorized", "offline", ...
   std::string model;  // empty when adb does not say
+  // How it is connected: "USB", "Wi-Fi" (adb over TCP, by address or by
+  // wireless debugging's service name) or "emulator".
+  std::string connection;
 };
+
+// How a headset with this serial is connected (see ConnectedHeadset).
+std::string ConnectionOf(const std::string& serial);
 
 // Parses the output of `adb devices -l`.
 std::vector<ConnectedHeadset> ParseDeviceList(const std::string& text);

@@ -1,4 +1,4 @@
-// In the terminal program: `devices` goes on in the adb program.
+// In the terminal program: `devices` and `fleet` go on in the adb program.
 #include "cli/command.h"
 #include "cli/hand_over.h"
 #include "cli/handed_over_commands.h"
@@ -10,6 +10,7 @@ namespace {
 int ToAdbProgram(const ParsedCommand&) { return HandOver(kAdbProgram); }
 
 Registration devices({DevicesSpec(), ToAdbProgram});
+Registration fleet({FleetSpec(), ToAdbProgram});
 
 }  // namespace
 }  // namespace skyloft::cli

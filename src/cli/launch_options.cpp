@@ -148,7 +148,7 @@ std::vector<OptionSpec> AdbOptionSpecs(const std::vector<std::string>& names) {
   return picked;
 }
 
-LaunchOptions ReadLaunchOptions(const ParsedCommand& args) {
+LaunchOptions ReadLaunchOptions(const ParsedCommand& args, bool serialNeedsAdb) {
   LaunchOptions o;
   o.headless = args.Flag("headless");
   o.dataDir = args.Get("data", "");
@@ -170,7 +170,7 @@ LaunchOptions ReadLaunchOptions(const ParsedCommand& args) {
   // A serial from the config file waits for --adb; given on the command
   // line without it, it is a mistake.
   const auto* serial = args.Find("serial");
-  if (!o.adb && serial && serial->source == cmdline::Source::CommandLine) {
+  if (serialNeedsAdb && !o.adb && serial && serial->source == cmdline::Source::CommandLine) {
     throw UsageError("--serial chooses a headset for --adb");
   }
   if (o.dataDir.empty()) o.dataDir = DefaultDataDir();

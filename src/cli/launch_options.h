@@ -46,8 +46,10 @@ std::vector<OptionSpec> AdbOptionSpecs(const std::vector<std::string>& names = {
 OptionSpec TimeoutOptionSpec();
 
 // The launch options out of a parsed command (the defaults where unset);
-// throws UsageError on values that do not go together.
-LaunchOptions ReadLaunchOptions(const ParsedCommand& args);
+// throws UsageError on values that do not go together. `serialNeedsAdb`:
+// a --serial on the command line without --adb is a mistake (a command that
+// always works on headsets over adb says false).
+LaunchOptions ReadLaunchOptions(const ParsedCommand& args, bool serialNeedsAdb = true);
 
 // The value of --timeout: seconds, a fraction allowed, 0 for no limit.
 // Throws UsageError otherwise.

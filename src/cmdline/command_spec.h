@@ -44,6 +44,8 @@ struct OptionSpec {
   // message names the option as "--NAME".
   std::function<void(const std::string& value)> check{};
   bool inConfigFile = true;  // false: only on the command line
+  // Given again on the command line, its values add up, joined by ",".
+  bool repeatable = false;
 
   bool IsFlag() const { return kind == ValueKind::Flag; }
 };

@@ -124,6 +124,11 @@ class CommandLineReader {
 
   void Store(const OptionSpec& option, const std::string& value, const std::string& shown) {
     if (!option.IsFlag()) CheckValue(option, value);
+    const ParsedCommand::Value* before = parsed_.Find(option.name);
+    if (option.repeatable && before && before->source == Source::CommandLine) {
+      parsed_.Set(option.name, {before->text + "," + value, Source::CommandLine, shown});
+      return;
+    }
     parsed_.Set(option.name, {value, Source::CommandLine, shown});
   }
 

@@ -5,6 +5,7 @@
 #include "core/string_dic.h"
 #include "engine/io/paths.h"
 #include "host/host_message_routes.h"
+#include "installer/package_files.h"
 #include "screens/install_panel.h"
 #include "ui/ui_mgr.h"
 
@@ -64,19 +65,9 @@ void InstallMgr::AssignIndexMap(std::vector<std::pair<int32_t, int32_t>> pairs) 
   idIndexMap.AssignSorted(std::move(pairs));
 }
 
-bool InstallMgr::IsPlainFileName(const Text& name) {
-  if (!name || name->empty() || *name == "." || *name == "..") return false;
-  return name->find_first_of(std::string_view("/\\\0", 3)) == std::string::npos;
-}
+bool InstallMgr::IsPlainFileName(const Text& name) { return skyloft::IsPlainFileName(name); }
 
-std::string InstallMgr::PackageFileNameProblem(const Text& name) {
-  const std::string shown = "the package file name \"" + name.value_or("") + "\" ";
-  if (!IsPlainFileName(name)) return shown + "is not a plain file name; nothing was downloaded";
-  if (!name->ends_with(".apk")) return shown + "does not end in \".apk\"; nothing was downloaded";
-  if (name->size() == 4) return shown + "has no name before \".apk\"; nothing was downloaded";
-  if (*name == "installer.apk") return shown + "is the installer's own file; nothing was downloaded";
-  return "";
-}
+std::string InstallMgr::PackageFileNameProblem(const Text& name) { return skyloft::PackageFileNameProblem(name); }
 
 bool InstallMgr::IsPackageFileName(const Text& name) { return PackageFileNameProblem(name).empty(); }
 

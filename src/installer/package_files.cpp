@@ -1,6 +1,8 @@
 #include "installer/package_files.h"
 
+#include <cctype>
 #include <exception>
+#include <string_view>
 
 #include "core/log_mgr.h"
 #include "download/download_validator.h"
@@ -23,6 +25,20 @@ bool DeletePackageFile(const std::string& path) {
   const bool deleted = DeleteLogged(path, "package file");
   DeleteLogged(MyFramework::ValidatorPath(path), "validator file");
   return deleted;
+}
+
+bool IsPlainFileName(const std::optional<std::string>& name) {
+  if (!name || name->empty() || *name == "." || *name == "..") return false;
+  return name->find_first_of(std::string_view("/\\\0", 3)) == std::string::npos;
+}
+
+std::string PackageFileNameProblem(const std::optional<std::string>& name) {
+  const std::string shown = "the package file name \"" + name.value_or("") + "\" ";
+  if (!IsPlainFileName(name)) return shown + "is not a plain file name; nothing was downloaded";
+  if (!name->ends_with(".apk")) return shown + "does not end in \".apk\"; nothing was downloaded";
+  if (name->size() == 4) return shown + "has no name before \".apk\"; nothing was downloaded";
+  if (*name == "installer.apk") return shown + "is the installer's own file; nothing was downloaded";
+  return "";
 }
 
 bool IsPackageFileEnding(const std::string& fileName) { return fileName.ends_with(".apk"); }

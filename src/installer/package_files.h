@@ -4,6 +4,7 @@
 // here.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace skyloft {
@@ -17,6 +18,16 @@ bool DeletePackageFile(const std::string& path);
 // (case-sensitive), the name ".apk" alone included.
 bool IsPackageFileEnding(const std::string& fileName);
 
+// Whether a package file name from a catalogue may become a path in a
+// folder: a plain file name, not empty, not "." or "..", without "/", "\" or
+// NUL.
+bool IsPlainFileName(const std::optional<std::string>& name);
+// Why a catalogue's package file name may not be downloaded, handed to the
+// installer and deleted after the install; empty when it may: a plain file
+// name that ends in ".apk" (as the quit sweep matches it) with a name before
+// it, and not the installer's own "installer.apk". Other names could
+// overwrite and then delete the app's own files.
+std::string PackageFileNameProblem(const std::optional<std::string>& name);
 // Deletes every package file directly in `folder` (subfolders are left
 // alone). Returns how many were deleted.
 int DeletePackageFiles(const std::string& folder);

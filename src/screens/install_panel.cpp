@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/android/android_bridge.h"
 #include "engine/widgets/button.h"
 #include "engine/widgets/image.h"
 #include "engine/widgets/text.h"
@@ -185,14 +186,15 @@ void InstallPanel::SetDeviceGone(bool gone) {
 void InstallPanel::ShowHint() {
   auto* hint = GetUI<engine::Text>("TxtHint");
   if (!hint) return;
+  const char* gone = engine::android::Player::DeviceReconnects() ? kDeviceAwayHint : kDeviceGoneHint;
   std::string text;
   if (!deviceGone_) {
     text = hint_;
   } else if (hint_ == templateHint_) {
     // The tip gives way; a message set by SetHint stays behind the notice.
-    text = kDeviceGoneHint;
+    text = gone;
   } else {
-    text = std::string(kDeviceGoneHint) + "  " + hint_;
+    text = std::string(gone) + "  " + hint_;
   }
   // A message with a long path in it keeps its reason in view.
   const float width = engine::GetRectTransform(hint->GetSceneObject())->Size().x;

@@ -63,6 +63,10 @@ class InstallPanel : public MyFramework::BasePanel {
   // if any, follows it) or takes it away again.
   void SetDeviceGone(bool gone);
   static constexpr const char* kDeviceGoneHint = "The headset does not answer: connect it, then press Refresh.";
+  // The same for a headset that the host connects again by itself (over
+  // Wi-Fi).
+  static constexpr const char* kDeviceAwayHint =
+      "The headset on Wi-Fi does not answer: connecting again every few seconds (wake it up), then press Refresh.";
 
   // Whether the message panel is up; the panel drops its clicks meanwhile.
   bool isMsgPanelShow() const;

@@ -42,8 +42,12 @@ TEST(AdbAnswersTest, DeviceListPackagesAndVersions) {
   auto headsets = ParseDeviceList(
       "* daemon not running; starting now at tcp:5037\n* daemon started successfully\nList of devices attached\n"
       "SKY1\tdevice usb:1-1 product:p model:Skyloft_One device:d transport_id:1\n"
-      "SKY2\tunauthorized usb:1-2 transport_id:2\n\n");
-  ASSERT_EQ(headsets.size(), 2u);
+      "SKY2\tunauthorized usb:1-2 transport_id:2\n"
+      "127.0.0.7:5555\tdevice product:p model:Skyloft_Two device:d transport_id:3\n\n");
+  ASSERT_EQ(headsets.size(), 3u);
+  EXPECT_EQ(headsets[0].connection, "USB");
+  EXPECT_EQ(headsets[2].connection, "Wi-Fi");
+  EXPECT_EQ(headsets[2].model, "Skyloft_Two");
   EXPECT_EQ(headsets[0].serial, "SKY1");
   EXPECT_EQ(headsets[0].state, "device");
   EXPECT_EQ(headsets[0].model, "Skyloft_One");
@@ -57,8 +61,9 @@ TEST(AdbAnswersTest, DeviceListPackagesAndVersions) {
 }
 
 TEST(ChooseHeadsetTest, PlainReasonsWhenNoneCanBeUsed) {
-  const ConnectedHeadset one{"A", "device", ""}, two{"B", "device", ""}, locked{"C", "unauthorized", ""},
-      off{"D", "offline", ""};
+  const ConnectedHeadset one{"A", "device", "", "USB"}, two{"B", "device", "", "USB"},
+      locked{"C", "unauthorized", "", "USB"},
+      off{"D", "offline", "", "USB"};
   struct Case {
     std::vector<ConnectedHeadset> connected;
     std::string serial;

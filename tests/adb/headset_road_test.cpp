@@ -175,6 +175,47 @@ TEST_F(HeadsetRoadTest, AHeadsetUnpluggedWhileIdleIsToldByTheListAfterTheNextRea
   EXPECT_FALSE(MyFramework::UIMgr::Instance().IsShow<GuidenceMainPanel>());
 }
 
+TEST_F(HeadsetRoadTest, AWifiHeadsetThatSleptIsConnectedAgainAndTheHintSaysSo) {
+  ServePackage("forest.apk", "com.environment.forest", 50'000);
+  StartServer();
+  const std::string wifi = "headsets/127.0.0.5:5555/";
+  SetHeadset(wifi + "transport", "wifi");
+  SetHeadset(wifi + "packages", "com.corvel.skyloft\n");
+  SetHeadset(wifi + "files" + testing::kCataloguePath,
+             CatalogueText({{0, {{12, "forest.apk", "com.environment.forest"}}}}));
+  settings.serial = "127.0.0.5:5555";
+  // Not connected yet: the host connects first.
+  Connect();
+  EXPECT_TRUE(headset->DeviceReconnects());
+  GameMgr::Instance().Start();
+  auto& mgr = InstallMgr::Instance();
+  ASSERT_TRUE(Pump([&] { return Panel() != nullptr && headset->PendingWork() == 0; }));
+  ASSERT_EQ(mgr.ListScenes().size(), 1u);
+  auto connects = [&] {
+    int n = 0;
+    for (const auto& call : AdbCalls()) n += call == std::vector<std::string>{"connect", "127.0.0.5:5555"};
+    return n;
+  };
+  EXPECT_EQ(connects(), 1);
+
+  // It sleeps for a second: its connection drops, and the list says that it
+  // is being connected again.
+  const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+  SetHeadset(wifi + "away-until", std::to_string(now + 1.0));
+  mgr.InitData();
+  ASSERT_TRUE(Pump([&] { return !headset->DeviceReachable() && headset->PendingWork() == 0; }));
+  mgr.InitData();
+  EXPECT_EQ(Hint(), InstallPanel::kDeviceAwayHint);
+
+  // Awake again, it is connected again by the readings while it is gone,
+  // with nobody doing anything.
+  ASSERT_TRUE(Pump([&] { return headset->DeviceReachable(); }));
+  EXPECT_GE(connects(), 2);
+  mgr.InitData();
+  EXPECT_EQ(mgr.ListScenes().size(), 1u);
+  EXPECT_EQ(Hint().find("does not answer"), std::string::npos) << Hint();
+}
+
 TEST_F(HeadsetRoadTest, TheUpdateCheckUsesTheInstallersVersionOnTheHeadset) {
   // Without the installer on the headset there is no version of the app,
   // and the update is offered even when the server names this build; a

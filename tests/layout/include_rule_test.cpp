@@ -102,6 +102,9 @@ const std::vector<Level>& Levels() {
        Order::Apart,
        {{"sim", {"cpp-httplib", "nlohmann JSON"}, {"engine/", "host"}},
         {"adb", {"nlohmann JSON"}, {"engine/", "host"}}}},
+      // The fleet drives many headsets through the adb host with the app's
+      // downloads and catalogue rules, and shows no panel.
+      {"fleet", Order::Listed, {{"fleet", {}, {"engine/", "core", "download", "installer", "adb"}}}},
       {"start-up", Order::Listed, {{"startup", {}}}},
       {"command line", Order::Listed, {{"cmdline", {"GLib"}}, {"cli", {"nlohmann JSON"}}}},
   };

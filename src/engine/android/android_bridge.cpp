@@ -51,6 +51,11 @@ bool Player::DeviceReachable() {
   return activity && activity->DeviceReachable();
 }
 
+bool Player::DeviceReconnects() {
+  auto activity = CurrentSlot();
+  return activity && activity->DeviceReconnects();
+}
+
 HostValue Bridge::CallRaw(const std::string& operation, const std::vector<std::string>& args) {
   // The handle to the activity is released when this returns, also when the
   // operation throws.

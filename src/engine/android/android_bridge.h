@@ -35,6 +35,8 @@ class Player {
   static std::string AppVersionName();
   // Whether the current activity's device answers; false without an activity.
   static bool DeviceReachable();
+  // Whether the current activity reaches a device that is gone by itself.
+  static bool DeviceReconnects();
 };
 
 class Bridge {

@@ -57,6 +57,10 @@ class HostActivity {
   // mid-run; its operations then answer as failures (false, empty, none).
   // A device that is part of this machine always answers.
   virtual bool DeviceReachable() const { return true; }
+  // Whether the activity itself tries to reach a device that does not
+  // answer, every few seconds, with nothing for the user to plug in (a
+  // headset over Wi-Fi that slept is connected again).
+  virtual bool DeviceReconnects() const { return false; }
 };
 
 }  // namespace engine::android

@@ -339,6 +339,12 @@ void ContentServer::Start() {
   // them. Listening again only widens the backlog.
   if (impl->listenSocket >= 0) ::listen(impl->listenSocket, SOMAXCONN);
   impl->thread = std::thread([impl] { impl->server.listen_after_bind(); });
+  // A stop before the thread listens would be missed by the library and
+  // leave the thread waiting for a connection for good: Start returns once
+  // it listens.
+  for (int i = 0; i < 5000 && !impl->server.is_running(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 void ContentServer::Stop() {

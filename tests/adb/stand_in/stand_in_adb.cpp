@@ -14,6 +14,9 @@
 //   calls.log      every call, its arguments as a JSON array a line
 //   shell.log      every line the headset's shell would read
 //   injected.log   lines that held a shell sign (a test wants none)
+//
+// With a folder headsets/ it holds several headsets instead, each with its
+// own state (stand_in_headsets.h).
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,9 +30,13 @@
 #include <vector>
 
 #include "sim/device/package_file.h"
+#include "stand_in_headsets.h"
 
 namespace {
 
+// The stand-in's folder (its logs) and the folder of the headset a command
+// is for (the same one when there is a single headset).
+std::string root;
 std::string dir;
 
 std::string Read(const std::string& name, const std::string& otherwise = "") {
@@ -41,7 +48,7 @@ std::string Read(const std::string& name, const std::string& otherwise = "") {
 }
 bool Has(const std::string& name) { return std::ifstream(dir + "/" + name).good(); }
 void Append(const std::string& name, const std::string& line) {
-  std::ofstream(dir + "/" + name, std::ios::app) << line << "\n";
+  std::ofstream(root + "/" + name, std::ios::app) << line << "\n";
 }
 std::string Trim(std::string s) {
   while (!s.empty() && (s.back() == '\n' || s.back() == ' ' || s.back() == '\r')) s.pop_back();
@@ -97,6 +104,7 @@ int Shell(const std::vector<std::string>& words) {
   std::istringstream split(line);
   std::vector<std::string> w;
   for (std::string x; split >> x;) w.push_back(x);
+  if (auto answered = stand_in::HeadsetShell(dir, w)) return *answered;
   auto packages = Packages();
   auto find = [&](const std::string& id) {
     for (auto& p : packages) {
@@ -143,6 +151,7 @@ int Shell(const std::vector<std::string>& words) {
 
 int Install(const std::string& file) {
   Hang("install");
+  stand_in::BeforeInstall(dir);
   std::cout << "Performing Streamed Install\n";
   if (Has("fail-install")) {
     return Fail("adb: failed to install " + file + ": " + Trim(Read("fail-install")));
@@ -156,8 +165,38 @@ int Install(const std::string& file) {
   }
   text += package.manifest->packageId + " " + package.manifest->versionName.value_or("") + "\n";
   std::ofstream(dir + "/packages", std::ios::trunc) << text;
+  stand_in::AfterInstall(dir, file);
   std::cout << "Success\n";
   return 0;
+}
+
+// Lists the headsets or picks the one a command is for (its folder becomes
+// `dir`); an exit status when the command is answered here, else -1.
+int ChooseOfSeveral(const std::string& cmd, const std::string& serial) {
+  auto listed = stand_in::ListSeveral(root);
+  if (cmd == "devices") {
+    std::cout << "List of devices attached\n";
+    int transport = 1;
+    for (const auto& h : listed) std::cout << stand_in::DeviceLine(h, transport++) << "\n";
+    std::cout << "\n";
+    return 0;
+  }
+  const stand_in::ListedHeadset* chosen = nullptr;
+  if (serial.empty()) {
+    if (listed.empty()) return Fail("adb: no devices/emulators found");
+    if (listed.size() > 1) return Fail("adb: more than one device/emulator");
+    chosen = &listed.front();
+  } else {
+    for (const auto& h : listed) {
+      if (h.serial == serial) chosen = &h;
+    }
+    if (!chosen) return Fail("adb: device '" + serial + "' not found");
+  }
+  dir = chosen->folder;
+  Hang("all");
+  if (chosen->state == "unauthorized") return Fail("adb: device unauthorized.\nThis adb server's $ADB_VENDOR_KEYS is not set");
+  if (chosen->state != "device") return Fail("adb: device offline");
+  return -1;
 }
 
 }  // namespace
@@ -165,7 +204,7 @@ int Install(const std::string& file) {
 int main(int argc, char** argv) {
   const char* d = std::getenv("STAND_IN_ADB_DEVICE");
   if (!d) return Fail("stand-in adb: STAND_IN_ADB_DEVICE is not set");
-  dir = d;
+  root = dir = d;
   std::vector<std::string> args(argv + 1, argv + argc);
   Append("calls.log", nlohmann::json(args).dump());
 
@@ -182,31 +221,37 @@ int main(int argc, char** argv) {
   if (args.empty()) return Fail("adb: usage: no command");
   const std::string cmd = args[0];
   if (cmd == "kill-server" || cmd == "start-server") return 0;
-  if (cmd == "devices") {
-    std::cout << "List of devices attached\n";
-    if (Misbehaves("garbage-devices")) {
-      // A title change, a screen clear and a bell; a carriage return that
-      // would overwrite the line.
-      std::cout << "SKY\x1b]0;owned\x07\tdevice\x1b[2J usb:1-1 model:Sky\rEvil transport_id:1\n\n";
+  if (auto answered = stand_in::NetworkCommand(root, args)) return *answered;
+  if (stand_in::HasSeveral(root)) {
+    if (int status = ChooseOfSeveral(cmd, serial); status >= 0) return status;
+  } else {
+    if (cmd == "devices") {
+      std::cout << "List of devices attached\n";
+      if (Misbehaves("garbage-devices")) {
+        // A title change, a screen clear and a bell; a carriage return that
+        // would overwrite the line.
+        std::cout << "SKY\x1b]0;owned\x07\tdevice\x1b[2J usb:1-1 model:Sky\rEvil transport_id:1\n\n";
+        return 0;
+      }
+      for (auto& s : serials) {
+        if (state == "unauthorized") {
+          std::cout << s << "\tunauthorized usb:1-1 transport_id:1\n";
+        } else {
+          std::cout << s << "\tdevice usb:1-1 product:skyloft model:Skyloft_One device:skyloft transport_id:1\n";
+        }
+      }
+      std::cout << "\n";
       return 0;
     }
-    for (auto& s : serials) {
-      if (state == "unauthorized") {
-        std::cout << s << "\tunauthorized usb:1-1 transport_id:1\n";
-      } else {
-        std::cout << s << "\tdevice usb:1-1 product:skyloft model:Skyloft_One device:skyloft transport_id:1\n";
-      }
+    Hang("all");
+    if (serials.empty()) return Fail("adb: no devices/emulators found");
+    if (serial.empty() && serials.size() > 1) return Fail("adb: more than one device/emulator");
+    if (!serial.empty() && std::find(serials.begin(), serials.end(), serial) == serials.end()) {
+      return Fail("adb: device '" + serial + "' not found");
     }
-    std::cout << "\n";
-    return 0;
+    if (state == "unauthorized") return Fail("adb: device unauthorized.\nThis adb server's $ADB_VENDOR_KEYS is not set");
   }
-  Hang("all");
-  if (serials.empty()) return Fail("adb: no devices/emulators found");
-  if (serial.empty() && serials.size() > 1) return Fail("adb: more than one device/emulator");
-  if (!serial.empty() && std::find(serials.begin(), serials.end(), serial) == serials.end()) {
-    return Fail("adb: device '" + serial + "' not found");
-  }
-  if (state == "unauthorized") return Fail("adb: device unauthorized.\nThis adb server's $ADB_VENDOR_KEYS is not set");
+  if (cmd == "tcpip") return stand_in::TcpIp(dir, args);
   if (cmd == "shell") return Shell(std::vector<std::string>(args.begin() + 1, args.end()));
   if (cmd == "exec-out") {
     std::vector<std::string> words(args.begin() + 1, args.end());
