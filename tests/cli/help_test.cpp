@@ -44,8 +44,9 @@ TEST(CommandHelp, EveryCommandExplainsEachOptionOfItsUsage) {
       // Every line fits a terminal of 80 columns.
       std::istringstream lines(r.output);
       for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << name << ": " << line;
-      // Each option of the usage line is explained on a line of its own below.
-      const std::string usageLine = r.output.substr(0, r.output.find('\n'));
+      // Each option of the usage lines (wrapped, and one per form) is
+      // explained on a line of its own below.
+      const std::string usageLine = r.output.substr(0, r.output.find("\n\n"));
       const std::string body = r.output.substr(usageLine.size());
       std::regex option(R"(--[a-z][a-z-]*)");
       for (std::sregex_iterator it(usageLine.begin(), usageLine.end(), option), end; it != end; ++it) {
