@@ -253,7 +253,11 @@ int FetchMain(const ParsedCommand& args) {
 
   MyFramework::MonoMgr::Instance();
   task->Start();
+  // Each step of the download (the HEAD, the GET, the file's end) goes on as
+  // soon as the network thread has its answer, not a frame later.
+  loop.SetWakeable(true);
   loop.Run();
+  loop.SetWakeable(false);
   loop.RemoveHook(inputHook);
   loop.RemoveHook(lateHook);
   loop.RemoveHook(endHook);
