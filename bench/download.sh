@@ -91,7 +91,7 @@ timed_run() {
   if [ "$tool" = fetch ]; then
     "$exe" fetch "$url" "$target" --stats >/dev/null 2>"$work/stats"
   else
-    curl -s -o "$target" "$url"
+    /usr/bin/time -f %M -o "$work/curl_rss" curl -s -o "$target" "$url"
   fi
   t1=$(now)
   if [ "$mode" != null ] && ! cmp -s "$work/out.bin" "$work/root/big.bin"; then
@@ -117,16 +117,48 @@ for mode in $modes; do
         stats="$(grep '^frames' "$work/stats")"
       else
         theirs=$secs
+        curl_rss=$(awk '{ printf "%.1f", $1 / 1024 }' "$work/curl_rss")
       fi
     done
     median=$(sed -E 's/.*median ([0-9.]+) ms.*/\1/' <<<"$stats")
     p99=$(sed -E 's/.*p99 ([0-9.]+) ms.*/\1/' <<<"$stats")
     rss=$(sed -E 's/.*peak RSS ([0-9.]+) MiB.*/\1/' <<<"$stats")
     printf '%-7s run %d: fetch %.2f s, curl -o %.2f s; %s\n' "$mode" "$i" "$ours" "$theirs" "$stats"
-    echo "$mode $ours $theirs $median $p99 $rss" >> "$results"
+    echo "$mode $ours $theirs $median $p99 $rss $curl_rss" >> "$results"
   done
 done
 rm -f "$work/out.bin"
+
+# A small file as a user fetches one: the whole command, from its start in a
+# new process to its end, beside curl in the same run.
+head -c 4096 /dev/urandom > "$work/root/small.bin"
+small_runs="${SMALL_RUNS:-15}"
+: > "$work/small"
+for i in $(seq "$small_runs"); do
+  if [ $((i % 2)) -eq 1 ]; then order="fetch curl"; else order="curl fetch"; fi
+  for tool in $order; do
+    t0=$(now)
+    if [ "$tool" = fetch ]; then
+      "$exe" fetch "http://127.0.0.1:$port/small.bin" "$work/small.out" >/dev/null 2>&1
+    else
+      curl -s -o "$work/small.out" "http://127.0.0.1:$port/small.bin"
+    fi
+    t1=$(now)
+    cmp -s "$work/small.out" "$work/root/small.bin" || { echo "$tool: the small file differs" >&2; exit 1; }
+    rm -f "$work/small.out"
+    awk -v t="$tool" "BEGIN { printf \"%s %.6f\\n\", t, $t1 - $t0 }" >> "$work/small"
+  done
+done
+small_ours=$(awk '$1 == "fetch" { print $2 }' "$work/small" | med)
+small_theirs=$(awk '$1 == "curl" { print $2 }' "$work/small" | med)
+small_lo=$(awk '$1 == "fetch" { print $2 }' "$work/small" | sort -g | head -1)
+small_hi=$(awk '$1 == "fetch" { print $2 }' "$work/small" | sort -g | tail -1)
+small_ratio=$(awk -v o="$small_ours" -v t="$small_theirs" 'BEGIN { printf "%.2f", o / t }')
+met=$(awk -v r="$small_ratio" 'BEGIN { print (r <= 2) ? "met" : "missed" }')
+report_figure "fetch of a 4 KiB file vs curl -o, time of the command" \
+  "${small_ratio}x ($(awk -v o="$small_ours" -v l="$small_lo" -v h="$small_hi" -v t="$small_theirs" \
+     'BEGIN { printf "%.1f ms, %.1f-%.1f, curl %.1f ms; median of '"$small_runs"'", o * 1000, l * 1000, h * 1000, t * 1000 }'))" \
+  "<= 2 x curl" "$met"
 
 echo "download of $size_mib MiB from nginx on loopback, $runs alternating runs of each (medians):"
 for mode in $modes; do
@@ -151,7 +183,9 @@ peak_rss=$(awk '{ print $6 }' "$results" | sort -g | tail -1)
 low_rss=$(awk '{ print $6 }' "$results" | sort -g | head -1)
 frame_median=$(awk '{ print $4 }' "$results" | med)
 worst_p99=$(awk '{ print $5 }' "$results" | sort -g | tail -1)
-met=$(awk -v r="$peak_rss" 'BEGIN { print (r <= 32) ? "met" : "missed" }')
-report_figure "peak RSS of a 1 GiB fetch" "$peak_rss MiB (runs $low_rss-$peak_rss)" "<= 32 MiB" "$met"
+curl_peak=$(awk '{ print $7 }' "$results" | sort -g | tail -1)
+met=$(awk -v r="$peak_rss" -v c="$curl_peak" 'BEGIN { print (r <= 2 * c) ? "met" : "missed" }')
+report_figure "peak RSS of a 1 GiB fetch vs curl -o" "$peak_rss MiB (runs $low_rss-$peak_rss; curl $curl_peak MiB)" \
+  "<= 2 x curl" "$met"
 awk -v fm="$frame_median" -v p="$worst_p99" 'BEGIN {
   printf "  frame time of fetch: median %.2f ms, p99 %.2f ms worst run (budget %.2f ms)\n", fm, p, 1000 / 72 }'

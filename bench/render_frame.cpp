@@ -9,6 +9,9 @@
 // report their medians to the table of figures (median_reporter.h).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +26,8 @@
 #include "engine/widgets/rect_mask.h"
 #include "engine/widgets/scroll_rect.h"
 #include "engine/widgets/text.h"
+#include "engine/window/window.h"
+#include <unistd.h>
 #include "median_reporter.h"
 
 namespace {
@@ -216,6 +221,68 @@ void SurfaceToRgba(benchmark::State& state) {
 }
 BENCHMARK(SurfaceToRgba)->Unit(benchmark::kMillisecond);
 
+double ProcessCpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// A screenshot as a script or --screenshot takes it: the frame drawn, encoded
+// as PNG and written to a file, the file whole at the end. Timed as the CPU
+// of the whole process (every thread it used), per screenshot.
+void ScreenshotWithSave(benchmark::State& state) {
+  Console::SetEcho(false);
+  Scene::Current().Clear();
+  BuildCanvas();
+  HeadlessWindow window;
+  char folder[] = "/tmp/skyloft-bench-shot-XXXXXX";
+  if (!mkdtemp(folder)) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  const std::string path = std::string(folder) + "/shot.png";
+  int frame = 0;
+  for (auto _ : state) {
+    g_bars[7]->SetFillAmount(static_cast<float>(frame++ % 100) / 100.0f);
+    const double start = ProcessCpuSeconds();
+    window.StartScreenshot(path).get();
+    state.SetIterationTime(ProcessCpuSeconds() - start);
+  }
+  state.SetLabel("1280x720 drawn, PNG encoded and written, CPU of the process (goal: at most 10 ms)");
+  std::remove(path.c_str());
+  rmdir(folder);
+  Scene::Current().Clear();
+}
+BENCHMARK(ScreenshotWithSave)->UseManualTime()->Iterations(40)->Repetitions(kFigureRepetitions)->Unit(benchmark::kMillisecond);
+
+// What the frame that takes a screenshot pays for it: the wall time until
+// the frame thread goes on (the encoding and the write go on beside it).
+void ScreenshotFrameShare(benchmark::State& state) {
+  Console::SetEcho(false);
+  Scene::Current().Clear();
+  BuildCanvas();
+  HeadlessWindow window;
+  char folder[] = "/tmp/skyloft-bench-shot-XXXXXX";
+  if (!mkdtemp(folder)) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  const std::string path = std::string(folder) + "/shot.png";
+  int frame = 0;
+  for (auto _ : state) {
+    g_bars[7]->SetFillAmount(static_cast<float>(frame++ % 100) / 100.0f);
+    const auto start = std::chrono::steady_clock::now();
+    auto saved = window.StartScreenshot(path);
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    saved.get();
+  }
+  state.SetLabel("1280x720, the frame thread's share of a screenshot (goal: at most 3 ms)");
+  std::remove(path.c_str());
+  rmdir(folder);
+  Scene::Current().Clear();
+}
+BENCHMARK(ScreenshotFrameShare)->UseManualTime()->Iterations(40)->Repetitions(kFigureRepetitions)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -223,7 +290,11 @@ int main(int argc, char** argv) {
   if (!runs) return 1;
   skyloft::bench::ReportMedianTime(*runs, "ProgressBarFrame/1280/720", "a frame in which one progress bar moves, drawn",
                                    0.5, "<= 0.5 ms", 3);
-  skyloft::bench::ReportMedianTime(*runs, "RenderFrame/1280/720", "screenshot frame (RGBA) 1280 x 720, 20 rows", 3,
+  skyloft::bench::ReportMedianTime(*runs, "RenderFrame/1280/720", "a frame drawn to RGBA 1280 x 720, 20 rows", 3,
                                    "<= 3 ms");
+  skyloft::bench::ReportMedianTime(*runs, "ScreenshotWithSave",
+                                   "a screenshot with its save, CPU of the process", 10, "<= 10 ms");
+  skyloft::bench::ReportMedianTime(*runs, "ScreenshotFrameShare",
+                                   "the frame that takes a screenshot, its share", 3, "<= 3 ms");
   return 0;
 }

@@ -4,7 +4,6 @@
 // resumes from the bytes on disk. `fetch URL -` writes the body to standard
 // output instead.
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +20,7 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "cli/terminal_width.h"
 #include "cli/launch_options.h"
 #include "core/mono_mgr.h"
 #include "download/byte_size.h"
@@ -60,17 +60,6 @@ double Percentile(std::vector<double> v, double p) {
   std::sort(v.begin(), v.end());
   size_t i = static_cast<size_t>(std::ceil(p * static_cast<double>(v.size()))) - 1;
   return v[std::min(i, v.size() - 1)];
-}
-
-// The terminal's width in columns: the terminal's own, else $COLUMNS, else 80.
-int TerminalColumns() {
-  winsize ws{};
-  if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0) return ws.ws_col;
-  if (const char* c = std::getenv("COLUMNS")) {
-    int n = std::atoi(c);
-    if (n > 0) return n;
-  }
-  return 80;
 }
 
 // The progress line for a terminal `columns` wide: as many of its parts as
@@ -146,7 +135,7 @@ class ProgressView {
     };
     std::string line;
     if (tty_) {
-      line = "\r" + FitProgressLine(TerminalColumns(), fraction_, parts) + "\033[K";
+      line = "\r" + FitProgressLine(TerminalColumns(STDERR_FILENO), fraction_, parts) + "\033[K";
     } else {
       for (const auto& p : parts) line += (line.empty() ? "" : "  ") + p;
       line += "\n";
@@ -264,7 +253,11 @@ int FetchMain(const ParsedCommand& args) {
 
   MyFramework::MonoMgr::Instance();
   task->Start();
+  // Each step of the download (the HEAD, the GET, the file's end) goes on as
+  // soon as the network thread has its answer, not a frame later.
+  loop.SetWakeable(true);
   loop.Run();
+  loop.SetWakeable(false);
   loop.RemoveHook(inputHook);
   loop.RemoveHook(lateHook);
   loop.RemoveHook(endHook);

@@ -3,7 +3,6 @@
 // cache, installs on all headsets at once, a live table on a terminal (one
 // line per event elsewhere), a summary and a log file per run.
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -19,6 +18,7 @@
 #include "adb/connected_headsets.h"
 #include "adb/wireless_connection.h"
 #include "cli/command.h"
+#include "cli/terminal_width.h"
 #include "cli/handed_over_commands.h"
 #include "cli/headset_settings.h"
 #include "cli/launch_options.h"
@@ -41,16 +41,6 @@ void OnInterrupt(int) {
   // The first two are the run's to handle (stop the downloads, then the
   // installs); a third ends at once.
   if (interrupts.fetch_add(1) >= 2) ::_exit(kExitInterrupted);
-}
-
-int TerminalColumns() {
-  winsize ws{};
-  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0) return ws.ws_col;
-  if (const char* c = std::getenv("COLUMNS")) {
-    int n = std::atoi(c);
-    if (n > 0) return n;
-  }
-  return 80;
 }
 
 std::string DefaultCacheDir() {
@@ -131,13 +121,13 @@ int FleetMain(const ParsedCommand& args) {
   }
   int hook = loop.AddHook(engine::FramePhase::Late, [&] {
     while (run.Interrupts() < interrupts.load()) run.Interrupt();
-    view.Tick(run, TerminalColumns());
+    view.Tick(run, TerminalColumns(STDOUT_FILENO));
     if (run.Finished()) loop.Quit();
   });
   loop.Run();
   loop.RemoveHook(hook);
   const auto summary = fleet::SummaryLines(run);
-  view.Finish(run, TerminalColumns(), summary);
+  view.Finish(run, TerminalColumns(STDOUT_FILENO), summary);
   for (const auto& l : summary) log.Line(l);
   std::printf("log: %s\n", log.Path().c_str());
   engine::Console::RemoveListener(consoleListener);

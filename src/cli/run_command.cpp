@@ -43,8 +43,7 @@ ScriptServices MakeScriptServices(engine::Window* window, std::weak_ptr<sim::Sim
   services.screenshot = [window](const std::string& path) {
     const std::string folder = engine::fs::DirectoryName(path);
     if (!folder.empty()) engine::fs::CreateDirectories(folder);
-    window->SaveScreenshot(path);
-    engine::Console::Info("screenshot " + path);
+    return window->StartScreenshot(path);
   };
   services.back = [device] {
     auto d = device.lock();

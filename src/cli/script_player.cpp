@@ -1,6 +1,7 @@
 #include "cli/script_player.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <sstream>
 
@@ -204,13 +205,7 @@ bool ScriptPlayer::Run(const ScriptAction& a) {
       engine::Scene::Current().RaiseAppPause(false);
       return true;
     case ScriptActionKind::Screenshot:
-      if (!services_.screenshot) {
-        Fail(a, "this run cannot take screenshots");
-        return false;
-      }
-      services_.screenshot(a.file);
-      screenshots_.push_back(a.file);
-      return true;
+      return Screenshot(a);
     case ScriptActionKind::Quit:
       GameMgr::Instance().Quit();
       return true;
@@ -219,6 +214,24 @@ bool ScriptPlayer::Run(const ScriptAction& a) {
       engine::FrameLoop::Main().Quit();
       return true;
   }
+  return true;
+}
+
+bool ScriptPlayer::Screenshot(const ScriptAction& a) {
+  if (!services_.screenshot) {
+    Fail(a, "this run cannot take screenshots");
+    return false;
+  }
+  if (phase_ == 0) {
+    saving_ = services_.screenshot(a.file);
+    phase_ = 1;
+  }
+  if (saving_.valid() && saving_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
+  auto saved = std::move(saving_);
+  saving_ = {};
+  if (saved.valid()) saved.get();
+  screenshots_.push_back(a.file);
+  engine::Console::Info("screenshot " + a.file);
   return true;
 }
 

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -22,8 +23,10 @@ namespace skyloft::cli {
 
 // What the player needs from the run around it.
 struct ScriptServices {
-  // Saves what the canvas shows now as a PNG file; throws on failure.
-  std::function<void(const std::string& path)> screenshot;
+  // Starts saving what the canvas shows now as a PNG file; the future is
+  // ready once the file is whole, and its get() throws when the save failed.
+  // The script's next line waits for it; the frames go on meanwhile.
+  std::function<std::shared_future<void>(const std::string& path)> screenshot;
   // The user comes back from the main app now.
   std::function<void()> back;
 };
@@ -64,6 +67,7 @@ class ScriptPlayer {
   bool Scroll(const ScriptAction& action);
   bool WaitFor(const ScriptAction& action);
   bool WaitUntil(const ScriptAction& action);
+  bool Screenshot(const ScriptAction& action);
   void Fail(const ScriptAction& action, const std::string& reason);
   double Elapsed() const;
 
@@ -76,6 +80,7 @@ class ScriptPlayer {
   bool finished_ = false;
   std::string failure_;
   std::vector<std::string> screenshots_;
+  std::shared_future<void> saving_;  // the screenshot being saved
   int hook_ = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "fleet/fleet_headset.h"
 
 #include <chrono>
+#include <exception>
 #include <thread>
 
 #include "adb/headset_snapshot.h"
@@ -90,7 +91,13 @@ void FleetHeadset::Read() {
   phase_ = Phase::Reading;
   std::weak_ptr<char> alive = alive_;
   worker_->Run([this, alive]() -> Delivery {
-    Reading r = ReadHeadset(runner_, settings_.adb);
+    Reading r;
+    try {
+      r = ReadHeadset(runner_, settings_.adb);
+    } catch (const std::exception& e) {
+      // A path the headset's shell may not read: the headset gets nothing.
+      r.problem = e.what();
+    }
     return [this, alive, r = std::move(r)] {
       if (alive.expired()) return;
       if (r.gone) {
@@ -107,7 +114,7 @@ void FleetHeadset::Read() {
         return;
       }
       HeadsetPlan plan = PlanHeadset(r.catalogue, r.installed, settings_.only, settings_.packageFolder);
-      if (!r.problem.empty() && plan.catalogueProblem.empty() && r.installed.empty()) plan.catalogueProblem = r.problem;
+      if (!r.problem.empty() && r.installed.empty()) plan.catalogueProblem = r.problem;
       if (!plan.catalogueProblem.empty()) {
         problem_ = plan.catalogueProblem;
         phase_ = Phase::Finished;

@@ -30,9 +30,25 @@ void SetControlActive(MyFramework::UITemplate* tmpl, int index, bool active) {
   if (engine::RectTransform* rect = tmpl->GetChildren(index)) rect->GetSceneObject()->SetActive(active);
 }
 
-void Activate(MyFramework::UITemplate* tmpl, std::initializer_list<int> indexes) {
-  for (int i : indexes) SetControlActive(tmpl, i, true);
-}
+// The controls a row shows: each of controls 1 to 8 is set active or not
+// once, when the row's refresh ends, so that a control that stays on is not
+// switched off and on again (which would redraw it on every refresh).
+class RowControls {
+ public:
+  explicit RowControls(MyFramework::UITemplate* tmpl) : tmpl_(tmpl) {}
+  RowControls(const RowControls&) = delete;
+  RowControls& operator=(const RowControls&) = delete;
+  ~RowControls() {
+    for (int i = row::kBtnDownload; i <= row::kTxtQueue; ++i) SetControlActive(tmpl_, i, on_[i]);
+  }
+  void Activate(std::initializer_list<int> indexes) {
+    for (int i : indexes) on_[i] = true;
+  }
+
+ private:
+  MyFramework::UITemplate* tmpl_;
+  bool on_[row::kTxtQueue + 1] = {};
+};
 
 // Label 8 in the secondary text colour for the queue messages, in the error
 // colour for a failed download or install (the row template's colour is the
@@ -41,8 +57,8 @@ const engine::Color kQueueTextColor = *engine::Color::FromHex("#9AA7B4");
 const engine::Color kErrorTextColor = *engine::Color::FromHex("#FF6B6B");
 
 // Label 8 on one line, in the error colour.
-void ShowFailure(MyFramework::UITemplate* tmpl, const std::string& text) {
-  SetControlActive(tmpl, row::kTxtQueue, true);
+void ShowFailure(RowControls& controls, MyFramework::UITemplate* tmpl, const std::string& text) {
+  controls.Activate({row::kTxtQueue});
   auto* label = tmpl->GetControl<engine::Text>(row::kTxtQueue);
   const float width = tmpl->GetChildren(row::kTxtQueue)->Size().x;
   label->SetText(InstallPanel::FitToLabel(label, width, text));
@@ -206,55 +222,56 @@ void InstallPanel::OnInitItem(const std::string& listName, engine::SceneObject* 
   StateInfo* state = mgr.GetStateById(info);
   auto* tmpl = item->GetComponent<MyFramework::UITemplate>();
 
-  // Reset: controls 1 to 8 off; the name and the two progress bars keep
-  // their active state (the bars sit inside buttons 4 and 5).
-  for (int i = row::kBtnDownload; i <= row::kTxtQueue; ++i) SetControlActive(tmpl, i, false);
+  // Controls 1 to 8 are off unless the state shows them; the name and the
+  // two progress bars keep their active state (the bars sit inside buttons
+  // 4 and 5).
+  RowControls controls(tmpl);
   tmpl->GetControl<engine::Text>(row::kName)->SetText(info.name.value_or(""));
   if (!state) return;
 
   switch (state->stateType) {
     case StateType::None:
-      Activate(tmpl, {row::kBtnDownload, row::kBtnDelete});
+      controls.Activate({row::kBtnDownload, row::kBtnDelete});
       break;
     case StateType::DownloadError: {
       // The row says that the download failed, and why, on one line.
-      Activate(tmpl, {row::kBtnDownload, row::kBtnDelete});
-      ShowFailure(tmpl, downloadFailedContent + state->downloadErrorMsg.value_or(""));
+      controls.Activate({row::kBtnDownload, row::kBtnDelete});
+      ShowFailure(controls, tmpl, downloadFailedContent + state->downloadErrorMsg.value_or(""));
       break;
     }
     case StateType::WaitForDownload:
-      Activate(tmpl, {row::kTxtQueue});
+      controls.Activate({row::kTxtQueue});
       tmpl->GetControl<engine::Text>(row::kTxtQueue)->SetText(downloadQueueContent);
       tmpl->GetControl<engine::Text>(row::kTxtQueue)->SetColor(kQueueTextColor);
       break;
     case StateType::Downloading:
-      Activate(tmpl, {row::kBtnPause});
+      controls.Activate({row::kBtnPause});
       tmpl->GetControl<engine::Image>(row::kImgProgress)->SetFillAmount(state->downloadingProgress);
       break;
     case StateType::DownloadPausing:
-      Activate(tmpl, {row::kBtnContinue});
+      controls.Activate({row::kBtnContinue});
       tmpl->GetControl<engine::Image>(row::kImgPausedProgress)->SetFillAmount(state->downloadingProgress);
       break;
     case StateType::WaitForInstall:
-      Activate(tmpl, {row::kTxtQueue});
+      controls.Activate({row::kTxtQueue});
       tmpl->GetControl<engine::Text>(row::kTxtQueue)->SetText(installQueueContent);
       tmpl->GetControl<engine::Text>(row::kTxtQueue)->SetColor(kQueueTextColor);
       break;
     case StateType::Installing:
-      Activate(tmpl, {row::kImgInstalling});
+      controls.Activate({row::kImgInstalling});
       break;
     case StateType::InstallError: {
-      Activate(tmpl, {row::kBtnInstall, row::kBtnDelete});
+      controls.Activate({row::kBtnInstall, row::kBtnDelete});
       // The reason takes the place of the install button's fixed text.
       const std::string reason = mgr.InstallErrorReason(info.id);
       if (engine::SceneObject* fixed = tmpl->GetChildren(row::kBtnInstall)->GetSceneObject()->FindChild("TxtInstallFailed")) {
         fixed->SetActive(reason.empty());
       }
-      if (!reason.empty()) ShowFailure(tmpl, installFailedContent + reason);
+      if (!reason.empty()) ShowFailure(controls, tmpl, installFailedContent + reason);
       break;
     }
     case StateType::InstallDone:
-      Activate(tmpl, {row::kImgInstalled, row::kBtnDelete});
+      controls.Activate({row::kImgInstalled, row::kBtnDelete});
       break;
     case StateType::DownloadDone:
     case StateType::Install:

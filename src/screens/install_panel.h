@@ -78,8 +78,9 @@ class InstallPanel : public MyFramework::BasePanel {
                       engine::SceneObject* btnObj, const std::string& btnName) override;
   void OnClick(const std::string& btnName) override;
   void OnClear() override;
-  // Pauses every download when the app loses the foreground and continues
-  // them when it comes back, shown or not.
+  // Pauses the running downloads when the app loses the foreground and
+  // continues those when it comes back, shown or not; a download the user
+  // paused stays paused.
   void OnAppPause(bool pauseStatus) override;
 
   // `text` on one line, cut with an ellipsis where it would run wider than

@@ -2,10 +2,13 @@
 // explained and the exit statuses, and exits 0.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/command_run.h"
 
@@ -41,8 +44,9 @@ TEST(CommandHelp, EveryCommandExplainsEachOptionOfItsUsage) {
       // Every line fits a terminal of 80 columns.
       std::istringstream lines(r.output);
       for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << name << ": " << line;
-      // Each option of the usage line is explained on a line of its own below.
-      const std::string usageLine = r.output.substr(0, r.output.find('\n'));
+      // Each option of the usage lines (wrapped, and one per form) is
+      // explained on a line of its own below.
+      const std::string usageLine = r.output.substr(0, r.output.find("\n\n"));
       const std::string body = r.output.substr(usageLine.size());
       std::regex option(R"(--[a-z][a-z-]*)");
       for (std::sregex_iterator it(usageLine.begin(), usageLine.end(), option), end; it != end; ++it) {
@@ -69,6 +73,98 @@ TEST(CommandHelp, WrongUsageNamesTheCommandAndPointsToItsHelp) {
     EXPECT_EQ(r.status, 2) << c.args << "\n" << r.output;
     EXPECT_NE(r.output.find(c.says), std::string::npos) << c.args << "\n" << r.output;
     EXPECT_NE(r.output.find("--help"), std::string::npos) << c.args << "\n" << r.output;
+  }
+}
+
+// The option names of a command's --help: the long ones of its usage lines
+// and the short form each has ("--quiet, -q").
+struct HelpOptions {
+  std::set<std::string> names;               // "--quiet", "-q", ...
+  std::map<std::string, std::string> shortOf;  // "--quiet" -> "-q"
+};
+
+HelpOptions OptionsOf(const std::string& command) {
+  HelpOptions o;
+  auto r = RunCommand(InstallerCommand() + " " + command + " --help");
+  EXPECT_EQ(r.status, 0) << command;
+  const std::string usage = r.output.substr(0, r.output.find("\n\n"));
+  std::regex longName(R"(--[a-z][a-z-]*)");
+  for (std::sregex_iterator it(usage.begin(), usage.end(), longName), end; it != end; ++it) o.names.insert(it->str());
+  std::regex withShort(R"(\n  (--[a-z][a-z-]*)(?: [A-Z.,]+)?, (-[a-zA-Z]))");
+  for (std::sregex_iterator it(r.output.begin(), r.output.end(), withShort), end; it != end; ++it) {
+    o.shortOf[(*it)[1]] = (*it)[2];
+    o.names.insert((*it)[2]);
+  }
+  return o;
+}
+
+bool Mentions(const std::string& text, const std::string& option) {
+  return std::regex_search(text, std::regex("(^|[^a-zA-Z-])" + option + "($|[^a-zA-Z-])"));
+}
+
+// The README's command lines: code lines "    build/skyloft-installer CMD ..."
+// with the lines indented under them, and `skyloft-installer CMD ...` spans.
+std::vector<std::pair<std::string, std::string>> ReadmeCommandLines(const std::string& readme) {
+  std::vector<std::pair<std::string, std::string>> found;
+  std::istringstream lines(readme);
+  std::regex codeLine(R"(^( {4,})build/skyloft-installer ([a-z][a-z-]*)(.*)$)");
+  std::string line, command, args;
+  size_t indent = 0;
+  auto flush = [&] {
+    if (!command.empty()) found.emplace_back(command, args);
+    command.clear();
+  };
+  while (std::getline(lines, line)) {
+    std::smatch m;
+    if (std::regex_match(line, m, codeLine)) {
+      flush();
+      indent = m[1].length();
+      command = m[2];
+      args = m[3];
+    } else if (!command.empty() && line.size() > indent + 1 && line.find_first_not_of(' ') > indent) {
+      args += " " + line;
+    } else {
+      flush();
+    }
+  }
+  flush();
+  std::regex span(R"(`(?:build/)?skyloft-installer ([a-z][a-z-]*)([^`]*)`)");
+  for (std::sregex_iterator it(readme.begin(), readme.end(), span), end; it != end; ++it) {
+    found.emplace_back((*it)[1], (*it)[2]);
+  }
+  return found;
+}
+
+TEST(CommandHelp, TheReadmeNamesEachOptionOfTheUsersCommandsAndNoOtherOption) {
+  std::ifstream in(std::string(SKYLOFT_SOURCE_DIR) + "/README.md");
+  ASSERT_TRUE(in) << "no README.md";
+  const std::string readme((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The build's own steps (demo-content, pack-assets, write-docs) are
+  // described by their --help alone.
+  std::map<std::string, HelpOptions> commands;
+  for (const char* name : {"run", "demo", "serve", "fetch", "check-server", "data", "devices", "fleet"}) {
+    commands[name] = OptionsOf(name);
+  }
+  for (const auto& [name, options] : commands) {
+    for (const auto& option : options.names) {
+      if (option.rfind("--", 0) != 0) continue;
+      auto shortForm = options.shortOf.find(option);
+      EXPECT_TRUE(Mentions(readme, option) ||
+                  (shortForm != options.shortOf.end() && Mentions(readme, "`" + shortForm->second)))
+          << "README.md does not mention " << name << " " << option;
+    }
+  }
+  std::regex anyOption(R"((^|[ \[`(])(--?[a-zA-Z][a-z-]*))");
+  for (const auto& [name, args] : ReadmeCommandLines(readme)) {
+    auto known = commands.find(name);
+    if (known == commands.end()) continue;
+    for (std::sregex_iterator it(args.begin(), args.end(), anyOption), end; it != end; ++it) {
+      std::string option = (*it)[2];
+      if (option == "--help" || option == "-h" || option == "--") continue;
+      if (option.rfind("--no-", 0) == 0 && known->second.names.count("--" + option.substr(5))) continue;
+      EXPECT_TRUE(known->second.names.count(option))
+          << "README.md: skyloft-installer " << name << args << "\n  " << option << " is no option of " << name;
+    }
   }
 }
 

@@ -104,6 +104,36 @@ TEST_F(DesktopWindowTest, ShowsWhatTheAppRenders) {
   })) << t.width << "x" << t.height << " " << std::hex << (t.height ? t.PixelAt(640, 10) : 0);
 }
 
+TEST_F(DesktopWindowTest, TheSimulatedHeadsetsNoticeShowsOverTheCanvasButNotInIt) {
+  unsigned long w = Start("wait-for BtnGotIt_Guidence 20\ntap BtnGotIt_Guidence\nwait 1\n"
+                          "tap BtnTurnToEnvironmentList\nwait 0.2\nscreenshot notice.png\nwait 600\n");
+  ASSERT_TRUE(WaitFor([&] { return engine::fs::FileExists(root + "/notice.png"); }, 40s)) << Log();
+  EXPECT_TRUE(Logged("device: The headset opens the home app's list of environments")) << Log();
+  // Pixels of the window's foot, around its middle, that differ from the
+  // app's own frame.
+  auto differences = [&] {
+    engine::Texture shown = x->Capture(w);
+    engine::Texture own = engine::LoadTextureFromFile(root + "/notice.png");
+    int n = 0;
+    for (int yy = 560; yy < 680; ++yy) {
+      for (int xx = 340; xx < 940; ++xx) {
+        uint32_t a = shown.PixelAt(xx, yy), b = own.PixelAt(xx, yy);
+        for (int sh = 8; sh < 32; sh += 8) {
+          if (std::abs(int((a >> sh) & 0xFF) - int((b >> sh) & 0xFF)) > 24) {
+            ++n;
+            break;
+          }
+        }
+      }
+    }
+    return n;
+  };
+  // Shown by the window, so the screenshot does not hold it; and gone after
+  // its time.
+  EXPECT_GT(differences(), 2000);
+  EXPECT_TRUE(WaitFor([&] { return differences() < 200; }, 10s)) << differences();
+}
+
 TEST_F(DesktopWindowTest, TheClickThatFocusesTheWindowIsAClick) {
   unsigned long w = Start(kToList);
   ASSERT_TRUE(WaitFor([&] { return engine::fs::FileExists(root + "/window-ready.png"); }, 40s)) << Log();

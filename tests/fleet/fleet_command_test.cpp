@@ -350,3 +350,60 @@ TEST_F(FleetCommandTest, ASecondCtrlCEndsTheInstallsUnderWay) {
 
 }  // namespace
 }  // namespace skyloft
+
+namespace skyloft {
+namespace {
+
+// What a terminal shows: the text without its control sequences, split
+// where each redraw puts its lines.
+std::vector<std::string> ShownLines(const std::string& raw) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (size_t i = 0; i < raw.size(); ++i) {
+    const char c = raw[i];
+    if (c == '\033' && i + 1 < raw.size() && raw[i + 1] == '[') {
+      i += 2;
+      while (i < raw.size() && !std::isalpha(static_cast<unsigned char>(raw[i]))) ++i;
+    } else if (c == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') {
+      // A terminal's line end.
+    } else if (c == '\r') {
+      line.clear();
+    } else if (c == '\n') {
+      lines.push_back(line);
+      line.clear();
+    } else {
+      line += c;
+    }
+  }
+  return lines;
+}
+
+TEST_F(FleetCommandTest, OnATerminalATableRedrawnInPlaceThatFitsItsWidth) {
+  if (!engine::fs::FileExists("/usr/bin/script")) GTEST_SKIP() << "script (bsdutils) is missing";
+  Headset("SKY0002", "state", "unauthorized");
+  for (int columns : {50, 120}) {
+    SCOPED_TRACE(columns);
+    // script gives the command a terminal of that width.
+    CommandResult r = testing::RunCommand("TERM=xterm /usr/bin/script -qec \"stty cols " + std::to_string(columns) +
+                                          "; " + Command("") + "\" /dev/null");
+    EXPECT_EQ(r.status, 1) << r.output;
+    // Drawn again in place: the cursor goes back up over the table.
+    EXPECT_TRUE(Has(r.output, "\033[4A")) << r.output;
+    bool header = false;
+    for (const auto& line : ShownLines(r.output)) {
+      if (line.rfind("summary:", 0) == 0) break;
+      header = header || line.rfind("SERIAL", 0) == 0;
+      EXPECT_LT(line.size(), static_cast<size_t>(columns)) << line;
+    }
+    EXPECT_TRUE(header) << r.output;
+    EXPECT_TRUE(Has(r.output, "unauthorized")) << r.output;
+    // The wide table has room for the model and the connection.
+    if (columns == 120) EXPECT_TRUE(Has(r.output, "Skyloft_One  USB")) << r.output;
+    TearDown();
+    SetUp();
+    Headset("SKY0002", "state", "unauthorized");
+  }
+}
+
+}  // namespace
+}  // namespace skyloft

@@ -119,26 +119,73 @@ Texture DecodeImage(const uint8_t* data, size_t size) {
   throw std::runtime_error("cannot decode the image: neither PNG nor JPEG");
 }
 
+namespace {
+
+struct PngWriteState {
+  std::vector<uint8_t>* out;
+  std::jmp_buf jump;
+  char message[200];
+};
+
+void OnPngWrite(png_structp png, png_bytep data, png_size_t length) {
+  auto* state = static_cast<PngWriteState*>(png_get_io_ptr(png));
+  state->out->insert(state->out->end(), data, data + length);
+}
+
+void OnPngFlush(png_structp) {}
+
+[[noreturn]] void OnPngWriteError(png_structp png, png_const_charp message) {
+  auto* state = static_cast<PngWriteState*>(png_get_error_ptr(png));
+  std::snprintf(state->message, sizeof state->message, "%s", message);
+  std::longjmp(state->jump, 1);
+}
+
+void OnPngWarning(png_structp, png_const_charp) {}
+
+// One pass of libpng over the rows. Nothing here has a destructor, as a
+// libpng error leaves through longjmp; false with the reason in `message`.
+bool WritePngRows(const Texture& texture, PngWriteState& state) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, OnPngWriteError, OnPngWarning);
+  if (!png) {
+    std::snprintf(state.message, sizeof state.message, "out of memory");
+    return false;
+  }
+  png_infop info = png_create_info_struct(png);
+  if (!info || setjmp(state.jump)) {
+    png_destroy_write_struct(&png, info ? &info : nullptr);
+    return false;
+  }
+  png_set_write_fn(png, &state, OnPngWrite, OnPngFlush);
+  // Screens are wide areas of one colour, which deflate's fastest level
+  // finds without row filters; trying every filter on every row and the
+  // default level cost six times as much for a file a little smaller.
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  png_set_compression_level(png, 1);  // deflate's fastest level
+  png_set_IHDR(png, info, static_cast<png_uint_32>(texture.width), static_cast<png_uint_32>(texture.height), 8,
+               PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+  png_write_info(png, info);
+  const size_t stride = static_cast<size_t>(texture.width) * 4;
+  for (int y = 0; y < texture.height; ++y) {
+    png_write_row(png, const_cast<png_bytep>(texture.pixels.data() + stride * static_cast<size_t>(y)));
+  }
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+}  // namespace
+
 std::vector<uint8_t> EncodePng(const Texture& texture) {
   if (texture.width <= 0 || texture.height <= 0 ||
       texture.pixels.size() != static_cast<size_t>(texture.width) * texture.height * 4) {
     throw std::invalid_argument("cannot encode a texture without pixels");
   }
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(texture.width);
-  image.height = static_cast<png_uint_32>(texture.height);
-  image.format = PNG_FORMAT_RGBA;
-  png_alloc_size_t size = 0;
-  if (!png_image_write_get_memory_size(image, size, 0, texture.pixels.data(), 0, nullptr)) {
-    throw std::runtime_error(std::string("PNG encoding failed: ") + image.message);
-  }
-  std::vector<uint8_t> out(size);
-  if (!png_image_write_to_memory(&image, out.data(), &size, 0, texture.pixels.data(), 0, nullptr)) {
-    throw std::runtime_error(std::string("PNG encoding failed: ") + image.message);
-  }
-  out.resize(size);
+  std::vector<uint8_t> out;
+  // Room enough for most screens without copying the bytes as it grows.
+  out.reserve(texture.pixels.size() / 4 + 1024);
+  PngWriteState state{};
+  state.out = &out;
+  if (!WritePngRows(texture, state)) throw std::runtime_error(std::string("PNG encoding failed: ") + state.message);
   return out;
 }
 

@@ -1,12 +1,64 @@
 #include "engine/loop/frame_loop.h"
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <exception>
+#include <mutex>
 #include <thread>
 
 #include "engine/io/console.h"
 #include "engine/loop/stop_signals.h"
 
 namespace engine {
+
+namespace {
+
+// What Wake and the sleep between frames share. Made once and never freed,
+// so the network thread may wake the loop while the process ends.
+struct WakeState {
+  std::mutex mu;
+  std::condition_variable cv;
+  bool requested = false;
+  std::atomic<bool> enabled{false};
+};
+
+WakeState& Waker() {
+  static WakeState* state = new WakeState;
+  return *state;
+}
+
+}  // namespace
+
+void FrameLoop::SetWakeable(bool wakeable) {
+  WakeState& w = Waker();
+  std::lock_guard lock(w.mu);
+  w.enabled = wakeable;
+  w.requested = false;
+}
+
+void FrameLoop::Wake() {
+  WakeState& w = Waker();
+  if (!w.enabled.load(std::memory_order_relaxed)) return;
+  {
+    std::lock_guard lock(w.mu);
+    w.requested = true;
+  }
+  w.cv.notify_one();
+}
+
+bool FrameLoop::SleepBetweenFrames(double seconds) {
+  WakeState& w = Waker();
+  if (!w.enabled.load(std::memory_order_relaxed)) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    return false;
+  }
+  std::unique_lock lock(w.mu);
+  w.cv.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return w.requested; });
+  const bool woken = w.requested;
+  w.requested = false;
+  return woken;
+}
 
 FrameLoop& FrameLoop::Main() {
   static FrameLoop loop;
@@ -106,11 +158,15 @@ int64_t FrameLoop::Run(int64_t maxFrames) {
     }
     RunFrame();
     ++ran;
+    // The last frame (a quit asked for, the count run) ends the run now, not
+    // an interval later.
+    if (quitRequested_ || systemEndStatus_ != 0 || (maxFrames > 0 && ran >= maxFrames)) break;
     if (real) {
       next += FrameInterval();
       double now = clock_->Now();
       if (next > now) {
-        std::this_thread::sleep_for(std::chrono::duration<double>(next - now));
+        // Woken early, the frames go on at their interval from now.
+        if (SleepBetweenFrames(next - now)) next = clock_->Now();
       } else if (now - next > 0.25) {
         next = now;  // fell far behind (a breakpoint, a stall): do not race to catch up
       }
@@ -123,7 +179,11 @@ void FrameLoop::EndBySystem(int exitStatus) {
   if (systemEndStatus_ == 0) systemEndStatus_ = exitStatus;
 }
 
-void FrameLoop::Post(std::function<void()> message) { messages_.push_back(std::move(message)); }
+void FrameLoop::Post(std::function<void()> message) {
+  messages_.push_back(std::move(message));
+  // A wakeable loop delivers it at once, in the next frame, without a sleep.
+  Wake();
+}
 
 int FrameLoop::AddHook(FramePhase phase, std::function<void()> hook) {
   int id = nextHookId_++;

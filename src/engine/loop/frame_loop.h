@@ -60,6 +60,15 @@ class FrameLoop {
   // Returns the number of frames run.
   int64_t Run(int64_t maxFrames = 0);
 
+  // A loop made wakeable starts its next frame as soon as another thread
+  // calls Wake (the network thread when a transfer ends) instead of sleeping
+  // out the frame interval: for the terminal tools, whose frames only wait
+  // for work. A loop that is not wakeable (the app's, with its frame rate)
+  // ignores Wake.
+  void SetWakeable(bool wakeable);
+  // Any thread, at any time (also while the process ends).
+  static void Wake();
+
   void Quit() { quitRequested_ = true; }
   bool QuitRequested() const { return quitRequested_; }
 
@@ -95,6 +104,8 @@ class FrameLoop {
  private:
   FrameLoop();
   void RunPhase(FramePhase phase);
+  // Sleeps until `seconds` have passed, or less when woken; true when woken.
+  bool SleepBetweenFrames(double seconds);
 
   struct Hook {
     int id;

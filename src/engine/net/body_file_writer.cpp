@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "engine/io/write_locked_file.h"
+#include "engine/loop/frame_loop.h"
 #include "engine/net/web_request.h"
 
 namespace engine {
@@ -80,6 +81,8 @@ void BodyFileWriter::Run(std::shared_ptr<WebRequest> request, WriteLockedFile* f
     if (until >= 0 && offset >= until) break;
   }
   if (!stop_.load(std::memory_order_acquire) || !failure.empty()) finished_.store(true, std::memory_order_release);
+  // The loop that waits for the file goes on now rather than next frame.
+  FrameLoop::Wake();
 }
 
 }  // namespace engine

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "engine/loop/frame_loop.h"
 #include "engine/net/received_copy.h"
 #include "engine/text/plain_text.h"
 
@@ -216,6 +217,7 @@ void NetworkThread::EndUnfinished(Transfer& t, const char* error) {
     }
   }
   t.bodyChanged.notify_all();
+  FrameLoop::Wake();
 }
 
 void NetworkThread::Shutdown() {
@@ -359,6 +361,8 @@ void NetworkThread::Finish(const std::shared_ptr<Transfer>& t, CURLcode result, 
     t->done.store(true, std::memory_order_release);
   }
   t->bodyChanged.notify_all();
+  // A loop that waits for this transfer goes on now rather than next frame.
+  FrameLoop::Wake();
 }
 
 void NetworkThread::EndSilentTransfers() {
@@ -401,6 +405,7 @@ void NetworkThread::Run() {
             t->error = ex.what();
             t->done.store(true, std::memory_order_release);
             t->bodyChanged.notify_all();
+            FrameLoop::Wake();
             break;
           }
           active_.push_back(t);
@@ -417,6 +422,7 @@ void NetworkThread::Run() {
             }
           }
           t->bodyChanged.notify_all();
+          FrameLoop::Wake();
           break;
         }
         case Command::Resume: {

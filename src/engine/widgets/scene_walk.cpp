@@ -73,14 +73,15 @@ void SceneWalk::Walk(SceneObject* obj, uint32_t group, bool clipped, Rect clip, 
   for (const auto& c : obj->Components()) {
     Component* comp = c.get();
     if (comp->IsDestroyed()) continue;
-    switch (RoleOf(comp)) {
+    const Role role = RoleOf(comp);
+    switch (role) {
       case Role::Group:
         groups_.push_back({static_cast<const CanvasGroup*>(comp), group});
         group = static_cast<uint32_t>(groups_.size() - 1);
         break;
       case Role::Image:
       case Role::Text:
-      case Role::OtherGraphic: graphicsScratch_.push_back(comp); break;
+      case Role::OtherGraphic: graphicsScratch_.push_back({static_cast<Graphic*>(comp), role}); break;
       case Role::Mask:
         if (!mask) mask = static_cast<const RectMask2D*>(comp);
         break;
@@ -93,13 +94,16 @@ void SceneWalk::Walk(SceneObject* obj, uint32_t group, bool clipped, Rect clip, 
       case Role::Other: break;
     }
   }
-  const Rect r = rt ? rt->CanvasRect() : Rect{};
-  if (rt) {
+  // The rectangle is found only for objects that draw or clip: it is the
+  // dearest part of the walk (each level above is read).
+  Rect r;
+  bool placed = false;
+  if (rt && graphicsScratch_.size() > firstGraphic) {
+    r = rt->CanvasRect();
+    placed = true;
     for (size_t i = firstGraphic; i < graphicsScratch_.size(); ++i) {
-      Component* comp = graphicsScratch_[i];
-      auto* graphic = static_cast<Graphic*>(comp);
+      auto [graphic, role] = graphicsScratch_[i];
       if (!graphic->Enabled()) continue;
-      Role role = RoleOf(comp);
       Item& item = items_.emplace_back();
       item.graphic = graphic;
       item.kind = role == Role::Image ? Kind::Image : role == Role::Text ? Kind::Text : Kind::Other;
@@ -117,6 +121,7 @@ void SceneWalk::Walk(SceneObject* obj, uint32_t group, bool clipped, Rect clip, 
   const bool clips = rt && ((mask && mask->Enabled()) || (scroll && scroll->viewport.Get() == rt) ||
                             (parentScroll && parentScroll->viewport.Get() == rt));
   if (clips) {
+    if (!placed) r = rt->CanvasRect();
     if (clipped) {
       clip = Rect::Intersect(clip, r);
       clipMin = {std::max(clipMin.x, r.XMin()), std::max(clipMin.y, r.YMin())};

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <typeinfo>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/scene/geometry.h"
@@ -92,7 +93,7 @@ class SceneWalk {
   std::vector<Item> items_;
   std::vector<GroupLink> groups_;
   std::vector<CanvasEntry> canvases_;
-  std::vector<Component*> graphicsScratch_;
+  std::vector<std::pair<Graphic*, Role>> graphicsScratch_;
   uint64_t stamp_ = 0;
   bool walked_ = false;
   // Found once per class: a failed cast across the class tree is the

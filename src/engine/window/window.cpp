@@ -35,7 +35,12 @@ std::string Window::Notice() const {
   return !noticeText_.empty() && now < noticeUntil_ ? noticeText_ : std::string();
 }
 
-void Window::SaveScreenshot(const std::string& path) { SavePng(renderer_.RenderScene(1280, 720), path); }
+void Window::SaveScreenshot(const std::string& path) { StartScreenshot(path).get(); }
+
+std::shared_future<void> Window::StartScreenshot(const std::string& path) {
+  auto frame = std::make_shared<Texture>(renderer_.RenderScene(1280, 720));
+  return std::async(std::launch::async, [frame, path] { SavePng(*frame, path); }).share();
+}
 
 bool Window::WindowToCanvas(int width, int height, double px, double py, Vector2& out) {
   if (width <= 0 || height <= 0) return false;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 
@@ -31,6 +32,11 @@ class Window {
 
   // Renders the scene as it stands into a 1280 x 720 PNG file.
   void SaveScreenshot(const std::string& path);
+  // The same, with only the drawing on the calling (frame) thread: the
+  // encoding and the write run on a thread of their own. The future is ready
+  // once the file is whole; its get() throws what the save threw. The last
+  // copy of the future waits for the save when it goes.
+  std::shared_future<void> StartScreenshot(const std::string& path);
 
   UIRenderer& Renderer() { return renderer_; }
 
