@@ -117,17 +117,18 @@ std::string FormText(const std::vector<ArgumentSpec>& form) {
 }
 
 std::string UsageText(const CommandSpec& command) {
-  std::string options;
-  for (const auto& o : command.options) options += (options.empty() ? "" : " ") + UsageOption(o);
-  std::vector<std::string> forms;
-  for (const auto& f : command.forms) forms.push_back(FormText(f));
-  if (forms.empty()) forms.push_back("");
+  std::vector<std::vector<ArgumentSpec>> forms = command.forms;
+  if (forms.empty()) forms.push_back({});
   std::string out;
   bool first = true;
   for (const auto& form : forms) {
     const std::string lead = std::string(first ? "usage: " : "       ") + kProgram + " " + command.name + " ";
-    std::string body = form;
-    if (!options.empty()) body += (body.empty() ? "" : " ") + options;
+    std::string body;
+    if (const OptionSpec* o = command.FindOption(FormOption(form))) {
+      body = "--" + o->name + kHeldSpace + o->valueName;
+    }
+    if (std::string words = FormText(form); !words.empty()) body += (body.empty() ? "" : std::string(1, kHeldSpace)) + words;
+    for (const OptionSpec* o : BracketedOptions(command, form)) body += (body.empty() ? "" : " ") + UsageOption(*o);
     out += lead + Released(Wrap(body, lead.size(), lead.size()));
     first = false;
   }

@@ -85,11 +85,14 @@ std::string CommandManPage(const CommandSpec& command, const std::string& versio
     if (f > 0) out += ".br\n";
     out += ".B " + RoffText(std::string(kProgram) + " " + command.name) + "\n";
     std::string line;
+    if (const OptionSpec* o = command.FindOption(FormOption(forms[f]))) {
+      line = Bold("--" + o->name) + " " + Italic(o->valueName);
+    }
     for (const auto& a : forms[f]) {
       line += (line.empty() ? "" : " ") + (a.keyword ? Bold(a.name) : Italic(FormText({a})));
     }
-    for (const auto& o : command.options) {
-      line += (line.empty() ? "" : " ") + ("[" + Bold("--" + o.name) + (o.IsFlag() ? "" : " " + Italic(o.valueName)) + "]");
+    for (const OptionSpec* o : BracketedOptions(command, forms[f])) {
+      line += (line.empty() ? "" : " ") + ("[" + Bold("--" + o->name) + (o->IsFlag() ? "" : " " + Italic(o->valueName)) + "]");
     }
     if (!line.empty()) out += line + "\n";
   }

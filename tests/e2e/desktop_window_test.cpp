@@ -39,7 +39,7 @@ class DesktopWindowTest : public AppRunTest {
     engine::fs::WriteAllText(file, script);
     log = root + "/app.log";
     app = std::make_unique<DisplayProcess>(x->Display(),
-                                           "cd '" + root + "' && exec " + InstallerCommand() + " run --data '" + dataDir +
+                                           "cd '" + root + "' && SKYLOFT_WINDOW_PATH=" + WindowPath() + " exec " + InstallerCommand() + " run --data '" + dataDir +
                                                "' --device '" + deviceDir + "' --server " + server->BaseUrl() +
                                                " --script '" + file + "'",
                                            log);
@@ -57,9 +57,18 @@ class DesktopWindowTest : public AppRunTest {
   }
   bool Logged(const std::string& text) const { return Log().find(text) != std::string::npos; }
   std::string Log() const { return engine::fs::FileExists(log) ? engine::fs::ReadAllText(log) : ""; }
+  // The way the window draws; empty: the one it picks itself.
+  virtual std::string WindowPath() const { return ""; }
   std::unique_ptr<XvfbServer> x;
   std::unique_ptr<DisplayProcess> app;
   std::string log;
+};
+
+// Each of these runs on both ways the window draws: SDL's renderer, and the
+// window's own surface that is used when the renderer would draw on the CPU.
+class DesktopWindowPathTest : public DesktopWindowTest, public ::testing::WithParamInterface<std::string> {
+ protected:
+  std::string WindowPath() const override { return GetParam(); }
 };
 
 // Waits for the first screen, saves the app's own screenshot, and then
@@ -67,9 +76,11 @@ class DesktopWindowTest : public AppRunTest {
 const char* kToList = "wait-for BtnClose 20\ntap BtnClose\nwait 1\nscreenshot shot.png\nwait 1\n"
                       "screenshot window-ready.png\nwait 600\n";
 
-TEST_F(DesktopWindowTest, ShowsWhatTheAppRenders) {
+TEST_P(DesktopWindowPathTest, ShowsWhatTheAppRenders) {
   unsigned long w = Start(kToList);
   ASSERT_TRUE(WaitFor([&] { return engine::fs::FileExists(root + "/window-ready.png"); }, 40s)) << Log();
+  // The path asked for is the one drawing.
+  EXPECT_EQ(Logged("drawn on its own surface"), GetParam() == "software") << Log();
   int width = 0, height = 0;
   ASSERT_TRUE(x->WindowSize(w, width, height));
   EXPECT_EQ(width, 1280);
@@ -104,7 +115,7 @@ TEST_F(DesktopWindowTest, ShowsWhatTheAppRenders) {
   })) << t.width << "x" << t.height << " " << std::hex << (t.height ? t.PixelAt(640, 10) : 0);
 }
 
-TEST_F(DesktopWindowTest, TheSimulatedHeadsetsNoticeShowsOverTheCanvasButNotInIt) {
+TEST_P(DesktopWindowPathTest, TheSimulatedHeadsetsNoticeShowsOverTheCanvasButNotInIt) {
   unsigned long w = Start("wait-for BtnGotIt_Guidence 20\ntap BtnGotIt_Guidence\nwait 1\n"
                           "tap BtnTurnToEnvironmentList\nwait 0.2\nscreenshot notice.png\nwait 600\n");
   ASSERT_TRUE(WaitFor([&] { return engine::fs::FileExists(root + "/notice.png"); }, 40s)) << Log();
@@ -134,7 +145,7 @@ TEST_F(DesktopWindowTest, TheSimulatedHeadsetsNoticeShowsOverTheCanvasButNotInIt
   EXPECT_TRUE(WaitFor([&] { return differences() < 200; }, 10s)) << differences();
 }
 
-TEST_F(DesktopWindowTest, TheClickThatFocusesTheWindowIsAClick) {
+TEST_P(DesktopWindowPathTest, TheClickThatFocusesTheWindowIsAClick) {
   unsigned long w = Start(kToList);
   ASSERT_TRUE(WaitFor([&] { return engine::fs::FileExists(root + "/window-ready.png"); }, 40s)) << Log();
   ASSERT_EQ(x->Xdotool("windowmove " + std::to_string(w) + " 0 0"), 0);
@@ -148,7 +159,7 @@ TEST_F(DesktopWindowTest, TheClickThatFocusesTheWindowIsAClick) {
   EXPECT_TRUE(WaitFor([&] { return HostCalls("installApk").size() == 3; }, 40s)) << Log();
 }
 
-TEST_F(DesktopWindowTest, TabSelectsShowsTheRingAndEnterUsesTheSelection) {
+TEST_P(DesktopWindowPathTest, TabSelectsShowsTheRingAndEnterUsesTheSelection) {
   unsigned long w = Start(kToList);
   ASSERT_TRUE(WaitFor([&] { return engine::fs::FileExists(root + "/window-ready.png"); }, 40s)) << Log();
   ASSERT_EQ(x->Xdotool("windowmove " + std::to_string(w) + " 0 0"), 0);
@@ -171,7 +182,7 @@ TEST_F(DesktopWindowTest, TabSelectsShowsTheRingAndEnterUsesTheSelection) {
   EXPECT_EQ(HostCalls("turnToMainApp").size(), 1u) << Log();
 }
 
-TEST_F(DesktopWindowTest, EscapeClosesTheMessagePanelInFront) {
+TEST_P(DesktopWindowPathTest, EscapeClosesTheMessagePanelInFront) {
   // The first screen's message panel covers the list: a click on "Download
   // all" at (160, 132) reaches the list only once Escape has closed it.
   unsigned long w = Start("wait-for BtnClose 20\nwait 1\nscreenshot first.png\nwait 600\n");
@@ -186,6 +197,9 @@ TEST_F(DesktopWindowTest, EscapeClosesTheMessagePanelInFront) {
   ASSERT_EQ(x->Xdotool("mousemove --window " + std::to_string(w) + " 160 132 click 1"), 0);
   EXPECT_TRUE(WaitFor([&] { return HostCalls("installApk").size() == 3; }, 40s)) << Log();
 }
+
+INSTANTIATE_TEST_SUITE_P(BothPaths, DesktopWindowPathTest, ::testing::Values("software", "accelerated"),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 struct WayOut {
   const char* name;

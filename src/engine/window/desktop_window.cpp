@@ -4,6 +4,7 @@
 #include <cairo.h>
 
 #include <cstdlib>
+#include <vector>
 
 #include "engine/io/console.h"
 #include "engine/loop/frame_loop.h"
@@ -12,6 +13,31 @@
 #include "engine/render/device_notice.h"
 
 namespace engine {
+
+namespace {
+
+// Whether SDL's renderer draws on the CPU: its own software renderer, one
+// that is not accelerated, or OpenGL served by a software rasteriser.
+bool RendersOnTheCpu(SDL_Renderer* renderer, std::string& name) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0) return false;
+  name = info.name ? info.name : "";
+  if (name == "software" || !(info.flags & SDL_RENDERER_ACCELERATED)) return true;
+  if (name.rfind("opengl", 0) != 0) return false;
+  using GetString = const unsigned char* (*)(unsigned int);
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (!getString) return false;
+  constexpr unsigned int kGlRenderer = 0x1F01;
+  const unsigned char* gl = getString(kGlRenderer);
+  const std::string glName = gl ? reinterpret_cast<const char*>(gl) : "";
+  name += " (" + glName + ")";
+  for (const char* soft : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"}) {
+    if (glName.find(soft) != std::string::npos) return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 std::unique_ptr<DesktopWindow> DesktopWindow::TryOpen(const std::string& title, int width, int height,
                                                       std::string& why) {
@@ -39,9 +65,28 @@ std::unique_ptr<DesktopWindow> DesktopWindow::TryOpen(const std::string& title, 
     why = std::string("no window: ") + SDL_GetError();
     return nullptr;
   }
-  w->sdlRenderer_ = SDL_CreateRenderer(w->window_, -1, 0);
-  if (!w->sdlRenderer_) {
-    why = std::string("no renderer for the window: ") + SDL_GetError();
+  // A renderer that rasterises on the CPU (Mesa's llvmpipe behind OpenGL,
+  // say) redraws and copies the whole window every frame on threads of its
+  // own; the window's own surface, updated only where the frame changed, does
+  // far less. $SKYLOFT_WINDOW_PATH=software|accelerated chooses either.
+  const char* forced = std::getenv("SKYLOFT_WINDOW_PATH");
+  const std::string path = forced ? forced : "";
+  if (path != "software") {
+    w->sdlRenderer_ = SDL_CreateRenderer(w->window_, -1, 0);
+    if (!w->sdlRenderer_ && path == "accelerated") {
+      why = std::string("no renderer for the window: ") + SDL_GetError();
+      return nullptr;
+    }
+    if (w->sdlRenderer_ && path != "accelerated") {
+      std::string softwareName;
+      if (RendersOnTheCpu(w->sdlRenderer_, softwareName)) {
+        SDL_DestroyRenderer(w->sdlRenderer_);
+        w->sdlRenderer_ = nullptr;
+      }
+    }
+  }
+  if (!w->sdlRenderer_ && !SDL_GetWindowSurface(w->window_)) {
+    why = std::string("no surface for the window: ") + SDL_GetError();
     return nullptr;
   }
   w->x11_ = std::make_unique<X11ErrorWatch>(w->window_);
@@ -69,7 +114,9 @@ DesktopWindow::~DesktopWindow() {
   if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-std::string DesktopWindow::Describe() const { return "window (" + driver_ + ")"; }
+std::string DesktopWindow::Describe() const {
+  return "window (" + driver_ + ")" + (sdlRenderer_ ? "" : ", drawn on its own surface");
+}
 
 void DesktopWindow::PollInput() {
   if (gone_) return;
@@ -131,6 +178,10 @@ void DesktopWindow::PollInput() {
 
 void DesktopWindow::Present() {
   if (gone_ || (x11_ && (x11_->DisplayLost() || x11_->WindowDestroyed()))) return;
+  if (!sdlRenderer_) {
+    PresentOnWindowSurface();
+    return;
+  }
   if (!outputSizeKnown_) {
     SDL_GetRendererOutputSize(sdlRenderer_, &outputWidth_, &outputHeight_);
     outputSizeKnown_ = true;
@@ -165,6 +216,71 @@ void DesktopWindow::Present() {
   SDL_RenderCopy(sdlRenderer_, texture_, nullptr, nullptr);
   DrawNotice();
   SDL_RenderPresent(sdlRenderer_);
+  talkedToServer_ = true;
+}
+
+void DesktopWindow::PresentOnWindowSurface() {
+  // SDL makes the surface again after a resize; the same one otherwise.
+  SDL_Surface* target = SDL_GetWindowSurface(window_);
+  if (!target || target->w <= 0 || target->h <= 0) return;
+  const int w = target->w, h = target->h;
+  bool whole = showAgain_;
+  if (w != frameWidth_ || h != frameHeight_ || !surface_ || target != windowSurface_) {
+    if (surface_) cairo_surface_destroy(surface_);
+    surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    frameWidth_ = w;
+    frameHeight_ = h;
+    windowSurface_ = target;
+    whole = true;
+  }
+  const bool changed = renderer_.DrawScene(surface_);
+  const std::string notice = Notice();
+  if (notice != noticeShown_) whole = true;
+  if (!changed && !whole) return;
+  showAgain_ = false;
+  cairo_surface_flush(surface_);
+  SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(cairo_image_surface_get_data(surface_), w, h, 32,
+                                                          cairo_image_surface_get_stride(surface_),
+                                                          SDL_PIXELFORMAT_ARGB8888);
+  if (!frame) return;
+  SDL_SetSurfaceBlendMode(frame, SDL_BLENDMODE_NONE);
+  std::vector<SDL_Rect> rects;
+  if (whole) {
+    rects.push_back({0, 0, w, h});
+  } else {
+    for (const PixelBox& b : renderer_.LastDamage()) rects.push_back({b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0});
+  }
+  for (SDL_Rect r : rects) {
+    SDL_Rect to = r;
+    SDL_BlitSurface(frame, &r, target, &to);
+  }
+  SDL_FreeSurface(frame);
+  noticeShown_ = notice;
+  if (!notice.empty()) {
+    // The notice over the frame: drawn again after every copy, since the
+    // copy may have covered it.
+    const auto place = UIRenderer::PlaceCanvas(w, h);
+    cairo_surface_t* picture = PaintDeviceNotice(notice, place.scale);
+    const int pw = cairo_image_surface_get_width(picture), ph = cairo_image_surface_get_height(picture);
+    const double canvasHeight = Canvas::kReferenceSize.y * place.scale;
+    SDL_Rect at{static_cast<int>(w / 2.0 - pw / 2.0), static_cast<int>(place.offsetY + canvasHeight - ph - 48 * place.scale),
+                pw, ph};
+    // Cairo composes its premultiplied pixels over the window's own, which
+    // have the layout of cairo's RGB24 on the usual 32-bit displays.
+    const Uint32 format = target->format->format;
+    if ((format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) && !SDL_MUSTLOCK(target)) {
+      cairo_surface_t* onWindow = cairo_image_surface_create_for_data(static_cast<unsigned char*>(target->pixels),
+                                                                      CAIRO_FORMAT_RGB24, w, h, target->pitch);
+      cairo_t* cr = cairo_create(onWindow);
+      cairo_set_source_surface(cr, picture, at.x, at.y);
+      cairo_paint(cr);
+      cairo_destroy(cr);
+      cairo_surface_destroy(onWindow);
+      rects.push_back(at);
+    }
+    cairo_surface_destroy(picture);
+  }
+  SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
   talkedToServer_ = true;
 }
 

@@ -74,6 +74,11 @@ class DesktopWindow : public Window {
   std::string noticeMadeText_;  // the notice the texture holds
   int noticeWidth_ = 0, noticeHeight_ = 0, noticeMadeFor_ = 0;
   void DrawNotice();
+  // Without an SDL renderer (one that draws on the CPU is not used): the
+  // frame's changed boxes are copied into the window's own surface and only
+  // they are sent to the display.
+  void PresentOnWindowSurface();
+  struct SDL_Surface* windowSurface_ = nullptr;  // SDL's, made again on a resize
 };
 
 }  // namespace engine
