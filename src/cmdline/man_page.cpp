@@ -132,7 +132,9 @@ std::string CommandManPage(const CommandSpec& command, const std::string& versio
     out += ".SH ENVIRONMENT\n";
     for (const auto& e : environment) out += ".PP\n" + RoffText(e) + "\n";
   }
-  if (!command.buildStep && !command.options.empty()) {
+  const bool inConfigFile =
+      std::any_of(command.options.begin(), command.options.end(), [](const OptionSpec& o) { return o.inConfigFile; });
+  if (!command.buildStep && inConfigFile) {
     std::string shared;
     for (const auto& o : command.options) {
       if (!o.sharedGroup.empty() && shared.find("[" + o.sharedGroup + "]") == std::string::npos) {

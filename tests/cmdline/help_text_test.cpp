@@ -45,4 +45,38 @@ TEST(UsageForms, AWordOfAnOptionFollowsItsValue) {
             "\\fB\\-\\-pair\\fR \\fIHOST:PORT\\fR \\fICODE\\fR [\\fB\\-\\-app\\fR \\fIID\\fR]\n");
 }
 
+// The config file's example keys are the command's own options, so a user
+// who copies one writes a key the command takes; a command whose options are
+// all for the command line has no config text.
+TEST(ConfigFileText, ExampleKeysAreTheCommandsOwn) {
+  const OptionSpec shots{.name = "shots", .kind = ValueKind::Folder, .valueName = "DIR", .help = "where"};
+  const OptionSpec headless{.name = "headless", .help = "no window"};
+  const OptionSpec once{.name = "once", .help = "once", .inConfigFile = false};
+  struct Case {
+    std::string name;
+    std::vector<OptionSpec> options;
+    std::string example;  // empty: no config text at all
+  } cases[] = {
+      {"a value and a flag", {once, headless, shots}, "(shots=DIR, headless=true)"},
+      {"values only", {shots}, "(shots=DIR)"},
+      {"flags only", {once, headless}, "(headless=true)"},
+      {"command line only", {once}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CommandSpec command{.name = "demo", .summary = "show it", .options = c.options};
+    // Unwrapped, as a reader would join the lines.
+    std::string help;
+    for (char ch : CommandHelp(command, "/home/u/.config/skyloft-installer.conf")) help += ch == '\n' ? ' ' : ch;
+    while (help.find("  ") != std::string::npos) help.erase(help.find("  "), 1);
+    EXPECT_EQ(help.find("server=URL"), std::string::npos) << help;
+    if (c.example.empty()) {
+      EXPECT_EQ(help.find("config file:"), std::string::npos) << help;
+      EXPECT_EQ(CommandManPage(command, "1.0").find(".SH FILES"), std::string::npos);
+    } else {
+      EXPECT_NE(help.find("without their dashes " + c.example + "."), std::string::npos) << help;
+    }
+  }
+}
+
 }  // namespace
