@@ -7,11 +7,13 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Skyloft")
 set(CPACK_PACKAGE_CONTACT "Skyloft installer developers <installer@skyloft.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "environment package installer of the skyloft headset")
+# The extended description's lines stay under 80 columns, as Debian asks.
 set(CPACK_PACKAGE_DESCRIPTION
-  "Lists the environment packages the headset's home app offers, downloads them from a content server with
-pause and resume, and hands them one by one to the device's package installer; on this computer it runs
-on a simulated headset (demo), or on a real one over adb. Comes with its terminal tools: serve, fetch,
-data, devices.")
+  "Lists the environment packages the headset's home app offers, downloads them
+from a content server with pause and resume, and hands them one by one to the
+device's package installer; on this computer it runs on a simulated headset
+(demo), or on a real one over adb. Comes with its terminal tools: serve,
+fetch, check-server, data, devices and fleet.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR})
 set(CPACK_STRIP_FILES ON)

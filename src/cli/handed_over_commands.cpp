@@ -97,7 +97,7 @@ CommandSpec DevicesSpec() {
                    .summary = "list the headsets connected over adb (USB or Wi-Fi): serial, model, connection, state, "
                               "whether the main app is installed, the installer's version on it; or connect one over "
                               "Wi-Fi"};
-  spec.forms = {{}, {{.name = "CODE", .help = "with --pair: the pairing code the headset shows"}}};
+  spec.forms = {{}, {{.name = "CODE", .help = "with --pair: the pairing code the headset shows", .withOption = "pair"}}};
   spec.options = AdbOptionSpecs({"main-app", "installer-app", "adb-program"});
   for (auto& o : spec.options) o.section.clear();
   spec.options[0].help = "the main app's id to look for (default com.corvel.skyloft)";
@@ -116,6 +116,7 @@ CommandSpec DevicesSpec() {
   spec.options.push_back(address("pair", "pair with wireless debugging (Android 11 and later) at the address of its "
                                          "pairing screen, with its CODE; needs an adb that has \"pair\" (Debian's "
                                          "adb 29 has not: use --tcpip)"));
+  spec.options.back().excludes = {"connect", "disconnect", "tcpip"};
   OptionSpec tcpip{.name = "tcpip", .kind = ValueKind::Text, .valueName = "SERIAL",
                    .help = "switch a headset on USB to adb over Wi-Fi (port 5555), read its Wi-Fi address and connect "
                            "to it",

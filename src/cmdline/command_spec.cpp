@@ -40,6 +40,28 @@ std::vector<std::pair<int, std::string>> ExitStatuses(const CommandSpec& command
   return statuses;
 }
 
+std::string FormOption(const std::vector<ArgumentSpec>& form) {
+  for (const auto& a : form) {
+    if (!a.withOption.empty()) return a.withOption;
+  }
+  return {};
+}
+
+std::vector<const OptionSpec*> BracketedOptions(const CommandSpec& command, const std::vector<ArgumentSpec>& form) {
+  const OptionSpec* own = command.FindOption(FormOption(form));
+  auto excluded = [](const OptionSpec& a, const OptionSpec& b) {
+    return std::find(a.excludes.begin(), a.excludes.end(), b.name) != a.excludes.end() ||
+           std::find(b.excludes.begin(), b.excludes.end(), a.name) != b.excludes.end();
+  };
+  std::vector<const OptionSpec*> shown;
+  for (const auto& o : command.options) {
+    bool ownsAForm = false;
+    for (const auto& f : command.forms) ownsAForm = ownsAForm || FormOption(f) == o.name;
+    if (!ownsAForm && !(own && excluded(o, *own))) shown.push_back(&o);
+  }
+  return shown;
+}
+
 std::string ValueNeeded(const OptionSpec& option) {
   switch (option.kind) {
     case ValueKind::File:

@@ -57,6 +57,10 @@ struct ArgumentSpec {
   bool keyword = false;             // typed as it is ("dump")
   std::vector<std::string> choices{}; // for ValueKind::Choice
   std::string help{};                 // empty: not listed under "arguments"
+  // The long name of the option whose value this word follows ("pair" for
+  // --pair HOST:PORT CODE): the form is shown as that option, its value and
+  // the word, and the option is shown in no other form.
+  std::string withOption{};
 };
 
 struct CommandSpec {
@@ -79,6 +83,14 @@ struct CommandSpec {
   const OptionSpec* FindOption(const std::string& longName) const;
   const OptionSpec* FindShort(char shortName) const;
 };
+
+// The option a form is shown with (its words follow the option's value);
+// empty: none.
+std::string FormOption(const std::vector<ArgumentSpec>& form);
+
+// The options shown in brackets beside a form: all but those a form is
+// shown with, and beside such a form none that exclude its option.
+std::vector<const OptionSpec*> BracketedOptions(const CommandSpec& command, const std::vector<ArgumentSpec>& form);
 
 // The common exit statuses of every command.
 std::vector<std::pair<int, std::string>> ExitStatuses(const CommandSpec& command);

@@ -44,6 +44,30 @@ std::string Released(std::string s) {
   return s;
 }
 
+// Whether any option of the command can be given in the config file.
+bool InConfigFile(const CommandSpec& command) {
+  for (const auto& o : command.options) {
+    if (o.inConfigFile) return true;
+  }
+  return false;
+}
+
+// Keys of the command's own options as the config file holds them: one
+// with a value and one flag, where it has them ("server=URL, headless=true").
+std::string ConfigExample(const CommandSpec& command) {
+  const OptionSpec* valued = nullptr;
+  const OptionSpec* flag = nullptr;
+  for (const auto& o : command.options) {
+    if (!o.inConfigFile) continue;
+    if (o.IsFlag() && !flag) flag = &o;
+    if (!o.IsFlag() && !valued) valued = &o;
+  }
+  std::string example;
+  if (valued) example = valued->name + "=" + valued->valueName;
+  if (flag) example += (example.empty() ? "" : ", ") + flag->name + "=true";
+  return example;
+}
+
 std::string ExitStatusText(const CommandSpec* command) {
   std::string out = "exit status:\n";
   CommandSpec common;
@@ -117,17 +141,18 @@ std::string FormText(const std::vector<ArgumentSpec>& form) {
 }
 
 std::string UsageText(const CommandSpec& command) {
-  std::string options;
-  for (const auto& o : command.options) options += (options.empty() ? "" : " ") + UsageOption(o);
-  std::vector<std::string> forms;
-  for (const auto& f : command.forms) forms.push_back(FormText(f));
-  if (forms.empty()) forms.push_back("");
+  std::vector<std::vector<ArgumentSpec>> forms = command.forms;
+  if (forms.empty()) forms.push_back({});
   std::string out;
   bool first = true;
   for (const auto& form : forms) {
     const std::string lead = std::string(first ? "usage: " : "       ") + kProgram + " " + command.name + " ";
-    std::string body = form;
-    if (!options.empty()) body += (body.empty() ? "" : " ") + options;
+    std::string body;
+    if (const OptionSpec* o = command.FindOption(FormOption(form))) {
+      body = "--" + o->name + kHeldSpace + o->valueName;
+    }
+    if (std::string words = FormText(form); !words.empty()) body += (body.empty() ? "" : std::string(1, kHeldSpace)) + words;
+    for (const OptionSpec* o : BracketedOptions(command, form)) body += (body.empty() ? "" : " ") + UsageOption(*o);
     out += lead + Released(Wrap(body, lead.size(), lead.size()));
     first = false;
   }
@@ -168,7 +193,7 @@ std::string CommandHelp(const CommandSpec& command, const std::string& configPat
     }
   }
   if (!command.description.empty()) out += "\n" + Wrap(command.description, 0, 0);
-  if (!command.buildStep && !command.options.empty()) {
+  if (!command.buildStep && InConfigFile(command)) {
     std::string shared;
     for (const auto& o : command.options) {
       if (!o.sharedGroup.empty() && shared.find("[" + o.sharedGroup + "]") == std::string::npos) {
@@ -178,7 +203,7 @@ std::string CommandHelp(const CommandSpec& command, const std::string& configPat
     std::string text = "config file: " + (configPath.empty() ? std::string("none (neither XDG_CONFIG_HOME nor HOME is set)") : configPath) +
                        "\nholds defaults for these options in its group [" + command.name + "]" +
                        (shared.empty() ? "" : " (and " + shared + ")") +
-                       ", keys named as the options without their dashes (server=URL, headless=true). "
+                       ", keys named as the options without their dashes (" + ConfigExample(command) + "). "
                        "The command line wins over the environment, which wins over the file; "
                        "--no-FLAG turns off a flag the file sets.";
     out += "\n" + Wrap(text, 0, 0);

@@ -85,11 +85,14 @@ std::string CommandManPage(const CommandSpec& command, const std::string& versio
     if (f > 0) out += ".br\n";
     out += ".B " + RoffText(std::string(kProgram) + " " + command.name) + "\n";
     std::string line;
+    if (const OptionSpec* o = command.FindOption(FormOption(forms[f]))) {
+      line = Bold("--" + o->name) + " " + Italic(o->valueName);
+    }
     for (const auto& a : forms[f]) {
       line += (line.empty() ? "" : " ") + (a.keyword ? Bold(a.name) : Italic(FormText({a})));
     }
-    for (const auto& o : command.options) {
-      line += (line.empty() ? "" : " ") + ("[" + Bold("--" + o.name) + (o.IsFlag() ? "" : " " + Italic(o.valueName)) + "]");
+    for (const OptionSpec* o : BracketedOptions(command, forms[f])) {
+      line += (line.empty() ? "" : " ") + ("[" + Bold("--" + o->name) + (o->IsFlag() ? "" : " " + Italic(o->valueName)) + "]");
     }
     if (!line.empty()) out += line + "\n";
   }
@@ -129,7 +132,9 @@ std::string CommandManPage(const CommandSpec& command, const std::string& versio
     out += ".SH ENVIRONMENT\n";
     for (const auto& e : environment) out += ".PP\n" + RoffText(e) + "\n";
   }
-  if (!command.buildStep && !command.options.empty()) {
+  const bool inConfigFile =
+      std::any_of(command.options.begin(), command.options.end(), [](const OptionSpec& o) { return o.inConfigFile; });
+  if (!command.buildStep && inConfigFile) {
     std::string shared;
     for (const auto& o : command.options) {
       if (!o.sharedGroup.empty() && shared.find("[" + o.sharedGroup + "]") == std::string::npos) {

@@ -106,6 +106,9 @@ DownloadRun::Poll DownloadRun::Receive() {
       return Poll::Changed;
     }
     if (verdict.kind == ReplyVerdict::Kind::Refuse) throw DownloadFailure(verdict.reason);
+    if (refuseWebPages) {
+      if (std::string page = WebPageReason(*request_, url_); !page.empty()) throw DownloadFailure(page, page + " " + url_);
+    }
     Place(verdict);
   }
   // The bytes on disk: the writer lets the request drop each one once

@@ -38,6 +38,8 @@ class DownloadRun {
 
   // What the server announced; set before OpenOrResume.
   ServerFile server;
+  // A reply of Content-Type text/html fails the run (DownloadTask's).
+  bool refuseWebPages = false;
 
   // Opens the file and keeps of its bytes only what the resume rule takes
   // for a prefix of the server's file; anything else is downloaded from

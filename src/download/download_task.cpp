@@ -94,6 +94,7 @@ engine::Routine DownloadTask::WebRequestWrapper(std::shared_ptr<DownloadTask> se
                                                 DownloadAction callback) {
   RunScope scope(*self);
   DownloadRun run(url, savePath, kHeldBodyLimit, self->resumeRule);
+  run.refuseWebPages = self->refuseWebPages;
   // Ends the run through errorHandler: file closed first, the text logged.
   auto fail = [&](const Failure& failure) {
     run.Close();

@@ -83,6 +83,11 @@ class DownloadTask : public std::enable_shared_from_this<DownloadTask> {
   };
   ResumeRule resumeRule = ResumeRule::Validated;
 
+  // Whether a reply of Content-Type text/html fails the run instead of being
+  // written: set for downloads of packages, which are never web pages. A
+  // generic download saves what the server serves.
+  bool refuseWebPages = false;
+
   // A savePath that stands for standard output: written from byte 0 as a
   // stream, never resumed, no validator kept.
   static constexpr const char* kStandardOutput = "-";

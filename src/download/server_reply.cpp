@@ -191,6 +191,15 @@ ReplyVerdict CheckRangeReply(const engine::WebRequest& reply, const ServerFile& 
   return Refuse(StatusReason(reply));
 }
 
+std::string WebPageReason(const engine::WebRequest& reply, const std::string& url) {
+  auto header = reply.GetResponseHeader("Content-Type");
+  if (!header) return {};
+  std::string_view type = Trim(*header);
+  type = Trim(type.substr(0, type.find(';')));
+  if (!EqualsIgnoreCase(type, "text/html")) return {};
+  return "the server answered " + FileNameOf(url) + " with a text/html page (a login page?) instead of the package";
+}
+
 std::string WrongLengthReason(const engine::WebRequest& reply, int64_t bytes, const ServerFile& file,
                               const std::string& url, bool more) {
   std::string type;

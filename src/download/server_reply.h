@@ -67,6 +67,12 @@ struct ReplyVerdict {
 ReplyVerdict CheckRangeReply(const engine::WebRequest& reply, const ServerFile& file, int64_t from,
                              const std::string& url);
 
+// The reason a reply that is otherwise the file is a web page instead
+// (Content-Type text/html: a network's login page that HEAD announces too);
+// empty when it is not one. Downloads of packages refuse such a reply: no
+// package is a web page.
+std::string WebPageReason(const engine::WebRequest& reply, const std::string& url);
+
 // The reason a whole-file reply of `bytes` bytes (more than that, with
 // `more`) is not the file.
 std::string WrongLengthReason(const engine::WebRequest& reply, int64_t bytes, const ServerFile& file,

@@ -149,6 +149,7 @@ void PackageCache::StartWaiting() {
           }
           Finish(name, a);
         });
+    e.task->refuseWebPages = true;
     e.task->Start();
   }
 }

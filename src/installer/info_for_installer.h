@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/reflect/packed_text.h"
 #include "engine/reflect/reflect.h"
 
 namespace skyloft {
@@ -17,11 +18,13 @@ struct InfoForInstaller {
   // downloaded from url and never recognised as installed at load time.
   int32_t type = 0;
   int32_t id = 0;  // the package's key everywhere
-  std::optional<std::string> name;
-  std::optional<std::string> apkName;
-  std::optional<std::string> packageName;
-  std::optional<std::string> uid_md5;  // carried and stored, read by nothing
-  std::optional<std::string> url;
+  // Texts that can be missing, kept in the record itself when short: a
+  // catalogue holds a million of these.
+  engine::reflect::PackedText name;
+  engine::reflect::PackedText apkName;
+  engine::reflect::PackedText packageName;
+  engine::reflect::PackedText uid_md5;  // carried and stored, read by nothing
+  engine::reflect::PackedText url;
 
   bool operator==(const InfoForInstaller&) const = default;
 };

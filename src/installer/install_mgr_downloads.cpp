@@ -72,6 +72,7 @@ void InstallMgr::DownloadInternal() {
           }
           OnDownloadDone(info);
         });
+    task->refuseWebPages = true;
     *self = task;
     if (auto state = stateDic.find(id); state != stateDic.end()) state->second.stateType = StateType::Downloading;
     RefreshRow(id);

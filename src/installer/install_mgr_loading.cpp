@@ -255,9 +255,10 @@ class CatalogueLoad {
   void AskInstalled(const InstalledNames& names, const Records& records, std::vector<uint8_t>& out) const {
     names.AskAll(
         records.size(),
-        [&records](size_t i) -> const std::string* {
+        [&records](size_t i) -> std::optional<std::string_view> {
           const InfoForInstaller& info = (records.begin() + static_cast<std::ptrdiff_t>(i))->second;
-          return info.type == 0 && info.packageName ? &*info.packageName : nullptr;
+          if (info.type != 0 || !info.packageName) return std::nullopt;
+          return *info.packageName;
         },
         out);
   }

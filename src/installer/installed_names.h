@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -83,7 +84,8 @@ class InstalledNames {
   bool Contains(std::string_view name) const { return Contains(name, HashOf(name)); }
 
   // Asks for each of `count` names at once: out[i] tells whether nameOf(i)
-  // (a const std::string*, null for a name never installed) is installed.
+  // (a std::optional<std::string_view>, none for a record that names no
+  // package) is installed.
   // The questions overlap: the text of a name some places ahead is fetched
   // into the cache, the slot of a nearer one too, so that names lying far
   // apart in memory (records in id order) do not each wait for memory.
@@ -91,14 +93,14 @@ class InstalledNames {
   void AskAll(size_t count, NameOf nameOf, std::vector<uint8_t>& out) const {
     constexpr size_t kAhead = 8;  // a power of two
     struct Asked {
-      const std::string* name = nullptr;
+      std::optional<std::string_view> name;
       uint64_t hash = 0;
     };
     Asked ring[kAhead];
     out.assign(count, 0);
     for (size_t i = 0; i < count + kAhead; ++i) {
       if (i + kAhead < count) {
-        if (const std::string* later = nameOf(i + kAhead)) __builtin_prefetch(later->data());
+        if (const std::optional<std::string_view> later = nameOf(i + kAhead)) __builtin_prefetch(later->data());
       }
       // The question asked kAhead places back is answered first: its place
       // in the ring is the one the question of this place takes.

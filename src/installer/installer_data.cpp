@@ -101,7 +101,7 @@ InfoForInstaller ReadRecord(const simdjson::dom::object& record, std::string_vie
     const auto& vt = *field->type;
     if (vt.kind == engine::reflect::Kind::Text && vt.optional && member.value.is_string()) {
       if (textsUnused) continue;
-      field->Set<std::optional<std::string>>(&info, std::string(std::string_view(member.value)));
+      vt.SetText(field->Ptr(&info), std::string(std::string_view(member.value)));
       continue;
     }
     if (vt.kind == engine::reflect::Kind::Int32 && member.value.is_int64()) {

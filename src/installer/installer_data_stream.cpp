@@ -122,6 +122,7 @@ struct FastField {
   std::string_view name;
   Kind kind;
   bool optional;
+  bool packed;
   size_t offset;
 };
 constexpr size_t kMaxFields = 32;
@@ -133,7 +134,7 @@ const std::vector<FastField>& Fields() {
     const char* base = reinterpret_cast<const char*>(&probe);
     for (const auto& field : engine::reflect::InfoOf<InfoForInstaller>().fields) {
       const char* at = static_cast<const char*>(field.Ptr(static_cast<const void*>(&probe)));
-      out.push_back({field.name, field.type->kind, field.type->optional, static_cast<size_t>(at - base)});
+      out.push_back({field.name, field.type->kind, field.type->optional, field.type->packed, static_cast<size_t>(at - base)});
     }
     return out;
   }();
@@ -226,7 +227,13 @@ bool ReadRecord(od::object record, const InstallerData::KnownId& known, InfoForI
   }
   if (known && hasId && known(lastId)) return true;
   for (size_t i = 0; i < fields.size(); ++i) {
-    if (noted[i]) reinterpret_cast<std::optional<std::string>*>(base + fields[i].offset)->emplace(texts[i].data, texts[i].size);
+    if (!noted[i]) continue;
+    const std::string_view text(texts[i].data, texts[i].size);
+    if (fields[i].packed) {
+      reinterpret_cast<engine::reflect::PackedText*>(base + fields[i].offset)->emplace(text);
+    } else {
+      reinterpret_cast<std::optional<std::string>*>(base + fields[i].offset)->emplace(text);
+    }
   }
   return false;
 }

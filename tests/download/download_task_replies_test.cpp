@@ -36,7 +36,8 @@ TEST_F(DownloadTaskRepliesTest, OnlyTheServersFileIsWritten) {
     // the server's file and nothing else.
     auto expectOnlyServerBytes = [&] {
       const std::string kept = engine::fs::FileExists(path) ? ReadFile(path) : std::string();
-      EXPECT_TRUE(IsPrefixOf(kept, file) || IsPrefixOf(kept, changed)) << kept.size() << " bytes kept";
+      EXPECT_TRUE(IsPrefixOf(kept, file) || IsPrefixOf(kept, changed) || IsPrefixOf(kept, c.result))
+          << kept.size() << " bytes kept";
     };
     for (size_t run = 0; run < c.failures.size(); ++run) {
       task->Start();

@@ -64,9 +64,11 @@ TEST_P(DownloadRepliesTest, NothingButTheServersFileReachesTheInstaller) {
   }
   Mgr().Download(1);
   if (!c.finalError.empty() || !c.installerError.empty()) {
-    expectFailedWith(c.finalError.empty() ? c.installerError : c.finalError);
+    expectFailedWith(c.installerError.empty() ? c.finalError : c.installerError);
     Frames(5);
     EXPECT_TRUE(HostCalls("installApk").empty());
+    EXPECT_FALSE(engine::fs::FileExists(Mgr().apkRoot + "pkg.apk") &&
+                 testing::ReadFile(Mgr().apkRoot + "pkg.apk").find("<html>") != std::string::npos);
     return;
   }
   ASSERT_TRUE(RunUntil([&] {

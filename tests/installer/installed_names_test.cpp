@@ -46,7 +46,12 @@ TEST(InstalledNamesTest, AnswersAsTheSetOfNamesWouldOneAtATimeOrAllAtOnce) {
       std::vector<uint8_t> out;
       // Every fifth question is no name at all (a record of another type).
       names.AskAll(
-          count, [&](size_t i) { return i % 5 == 4 ? nullptr : &questions[i]; }, out);
+          count,
+          [&](size_t i) -> std::optional<std::string_view> {
+            if (i % 5 == 4) return std::nullopt;
+            return questions[i];
+          },
+          out);
       ASSERT_EQ(out.size(), count);
       for (size_t i = 0; i < count; ++i) {
         EXPECT_EQ(out[i] != 0, i % 5 != 4 && installed.contains(questions[i])) << questions[i];

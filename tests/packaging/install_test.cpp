@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 #include "engine/io/file_system.h"
@@ -102,6 +103,13 @@ TEST_F(Installed, TheDebianPackageHoldsTheProgramItsPagesAndItsLibrariesPackages
     EXPECT_NE(depends.output.find(package), std::string::npos) << package << " in " << depends.output;
   }
   EXPECT_EQ(RunCommand("dpkg-deb -f '" + deb + "' Package").output, "skyloft-installer\n");
+  // The description names every terminal tool, in lines of under 80 columns.
+  auto description = RunCommand("dpkg-deb -f '" + deb + "' Description").output;
+  for (const char* tool : {"serve", "fetch", "check-server", "data", "devices", "fleet"}) {
+    EXPECT_NE(description.find(std::string(" ") + tool), std::string::npos) << tool << " in " << description;
+  }
+  std::istringstream lines(description);
+  for (std::string line; std::getline(lines, line);) EXPECT_LT(line.size(), 80u) << line;
 
   auto contents = RunCommand("dpkg-deb -c '" + deb + "'");
   for (const char* file : kInstalledFiles) {

@@ -58,8 +58,10 @@ Reply FoundWithoutLocation() {
 }
 
 // A network's login page in place of the file: 54 bytes of HTML.
+const std::string kLoginPage = "<html><body><a href=/login>Sign in</a></body></html>\r\n";
+
 Reply LoginPage(bool chunked) {
-  const std::string page = "<html><body><a href=/login>Sign in</a></body></html>\r\n";
+  const std::string& page = kLoginPage;
   std::vector<std::string> headers = {"Content-Type: text/html; charset=utf-8"};
   if (chunked) {
     headers.push_back("Transfer-Encoding: chunked");
@@ -105,6 +107,8 @@ std::vector<MisbehavingReplyCase> MisbehavingReplyCases(const std::string& file,
       return RangeOfFile(r, changed, v2, chunked);
     };
   };
+  const std::string pageReason =
+      "the server answered " + name + " with a text/html page (a login page?) instead of the package";
   std::vector<MisbehavingReplyCase> cases;
   cases.push_back({"redirect without Location",
                    [=](const Request& r, int, int) { return r.method == "HEAD" ? HeadOf(length, v1) : FoundWithoutLocation(); },
@@ -112,8 +116,21 @@ std::vector<MisbehavingReplyCase> MisbehavingReplyCases(const std::string& file,
   for (bool chunked : {false, true}) {
     cases.push_back({std::string("short HTML page with status 200") + (chunked ? ", chunked" : ""),
                      [=](const Request& r, int, int) { return r.method == "HEAD" ? HeadOf(length, v1) : LoginPage(chunked); },
-                     std::nullopt, {}, "the server answered 200 with 54 bytes of text/html where " + name + " has", "", ""});
+                     std::nullopt, {}, "the server answered 200 with 54 bytes of text/html where " + name + " has", "",
+                     // A chunked page's length is known only at its end;
+                     // the installer refuses it as a page before that.
+                     chunked ? pageReason : ""});
   }
+  // A captive portal answers HEAD and GET alike with its page, so its
+  // length is the one announced.
+  cases.push_back({"login page announced by HEAD too",
+                   [=](const Request& r, int, int) {
+                     if (r.method != "HEAD") return LoginPage(false);
+                     return Reply{StatusHead("HTTP/1.1 200 OK", {"Content-Type: text/html; charset=utf-8",
+                                                                 "Content-Length: " + std::to_string(kLoginPage.size())}),
+                                  ""};
+                   },
+                   std::nullopt, {}, "", kLoginPage, pageReason});
   cases.push_back({"first GET a redirect without Location, then good ones",
                    [=](const Request& r, int, int gets) {
                      if (r.method == "HEAD") return HeadOf(length, v1);

@@ -30,8 +30,9 @@ struct MisbehavingReplyCase {
   std::string finalError;
   // The bytes the file holds once the last run has completed.
   std::string result;
-  // The installer fails a package the server calls empty, though the task
-  // makes the empty file; its reason then.
+  // The installer fails a package the server calls empty, or one served as
+  // a web page, though the task (and fetch) makes that file or fails
+  // otherwise; its reason then.
   std::string installerError;
 };
 

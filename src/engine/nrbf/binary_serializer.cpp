@@ -67,7 +67,15 @@ class GraphBuilder {
       case Kind::Float: return nrbf::Value::Of(nrbf::Primitive::Single(*static_cast<const float*>(p)));
       case Kind::Double: return nrbf::Value::Of(nrbf::Primitive::Double(*static_cast<const double*>(p)));
       case Kind::Text: {
-        const std::string* text = t.TextPtr(p);
+        if (t.packed) {
+          // Kept in the value's own bytes: the graph holds a copy.
+          const std::optional<std::string_view> text = t.ViewText(p);
+          if (!text) return nrbf::Value::Null();
+          if (text->empty()) return nrbf::Value::Ref(EmptyText());
+          return nrbf::Value::Ref(graph.NewString(std::string(*text)));
+        }
+        const std::string* text =
+            t.optional ? OptionalText(p) : static_cast<const std::string*>(p);
         if (!text) return nrbf::Value::Null();
         return nrbf::Value::Ref(Text(text));
       }
@@ -118,13 +126,20 @@ class GraphBuilder {
   }
 
  private:
+  nrbf::Object* EmptyText() {
+    if (!empty_) empty_ = graph.NewString({});
+    return empty_;
+  }
+
+  static const std::string* OptionalText(const void* p) {
+    const auto& text = *static_cast<const std::optional<std::string>*>(p);
+    return text ? &*text : nullptr;
+  }
+
   nrbf::Object* Text(const std::string* text) {
     // Every empty text of the platform is the same object, so the stream
     // refers back to the first one; other texts are objects of their own.
-    if (text->empty()) {
-      if (!empty_) empty_ = graph.NewString({});
-      return empty_;
-    }
+    if (text->empty()) return EmptyText();
     nrbf::Object* o = graph.NewObject(nrbf::Object::Kind::String);
     o->borrowed = text;
     return o;

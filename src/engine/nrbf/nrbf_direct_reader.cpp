@@ -13,6 +13,7 @@
 #include "engine/nrbf/nrbf_graph.h"
 #include "engine/nrbf/nrbf_plain_types.h"
 #include "engine/nrbf/nrbf_record_types.h"
+#include "engine/reflect/packed_text.h"
 
 namespace engine::nrbf {
 namespace {
@@ -374,7 +375,9 @@ class DirectReader {
 
   // Sets a text field in place, without a temporary text.
   static void SetText(const ValueType& t, void* p, std::string_view text) {
-    if (t.optional) {
+    if (t.packed) {
+      static_cast<reflect::PackedText*>(p)->emplace(text);
+    } else if (t.optional) {
       static_cast<std::optional<std::string>*>(p)->emplace(text);
     } else {
       static_cast<std::string*>(p)->assign(text);

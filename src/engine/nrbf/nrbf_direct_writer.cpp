@@ -9,6 +9,7 @@
 #include "engine/nrbf/nrbf_layouts.h"
 #include "engine/nrbf/nrbf_plain_types.h"
 #include "engine/nrbf/nrbf_stream_writer.h"
+#include "engine/reflect/packed_text.h"
 
 namespace engine::nrbf {
 namespace {
@@ -79,11 +80,17 @@ class DirectWriter {
   }
 
  private:
-  // The text at p (t is a text type), or null when it is missing.
-  static const std::string* TextOf(const ValueType& t, const void* p) {
-    if (!t.optional) return static_cast<const std::string*>(p);
+  // The text at p (t is a text type), or none when it is missing.
+  static std::optional<std::string_view> TextOf(const ValueType& t, const void* p) {
+    if (t.packed) {
+      const auto& text = *static_cast<const reflect::PackedText*>(p);
+      if (!text) return std::nullopt;
+      return std::string_view(*text);
+    }
+    if (!t.optional) return std::string_view(*static_cast<const std::string*>(p));
     const auto& text = *static_cast<const std::optional<std::string>*>(p);
-    return text ? &*text : nullptr;
+    if (!text) return std::nullopt;
+    return std::string_view(*text);
   }
 
   // A plain value as a member declared with its own type: numbers as their
@@ -103,7 +110,7 @@ class DirectWriter {
     }
   }
 
-  void TextMember(const std::string* text) {
+  void TextMember(std::optional<std::string_view> text) {
     if (!text) {
       out_.Null();
     } else if (text->empty() && emptyText_) {
@@ -165,12 +172,7 @@ class DirectWriter {
       for (const FieldPlan& f : plan) {
         const void* at = base + f.offset;
         if (f.kind == Kind::Text) {
-          if (f.optional) {
-            const auto& text = *static_cast<const std::optional<std::string>*>(at);
-            TextMember(text ? &*text : nullptr);
-          } else {
-            TextMember(static_cast<const std::string*>(at));
-          }
+          TextMember(TextOf(*f.type, at));
         } else if (f.kind == Kind::Int32) {
           out_.Bytes(at, 4);
         } else {

@@ -1,5 +1,7 @@
 #include "engine/reflect/type_info.h"
 
+#include "engine/reflect/packed_text.h"
+
 #include <cxxabi.h>
 
 #include <cmath>
@@ -51,26 +53,35 @@ void ValueType::SetNumber(void* p, double v) const {
 
 std::optional<std::string> ValueType::GetText(const void* p) const {
   if (kind != Kind::Text) throw std::logic_error(shortName + " is not a text");
+  if (packed) return *static_cast<const PackedText*>(p);
   if (optional) return *static_cast<const std::optional<std::string>*>(p);
   return *static_cast<const std::string*>(p);
 }
 
 void ValueType::SetText(void* p, std::optional<std::string> v) const {
   if (kind != Kind::Text) throw std::logic_error(shortName + " is not a text");
-  if (optional) {
+  if (packed) {
+    *static_cast<PackedText*>(p) = v;
+  } else if (optional) {
     *static_cast<std::optional<std::string>*>(p) = std::move(v);
   } else {
     *static_cast<std::string*>(p) = v ? std::move(*v) : std::string();
   }
 }
 
-const std::string* ValueType::TextPtr(const void* p) const {
+std::optional<std::string_view> ValueType::ViewText(const void* p) const {
   if (kind != Kind::Text) throw std::logic_error(shortName + " is not a text");
+  if (packed) {
+    const auto& o = *static_cast<const PackedText*>(p);
+    if (!o) return std::nullopt;
+    return std::string_view(*o);
+  }
   if (optional) {
     const auto& o = *static_cast<const std::optional<std::string>*>(p);
-    return o ? &*o : nullptr;
+    if (!o) return std::nullopt;
+    return std::string_view(*o);
   }
-  return static_cast<const std::string*>(p);
+  return std::string_view(*static_cast<const std::string*>(p));
 }
 
 std::optional<std::string> EnumInfo::NameOf(int64_t value) const {

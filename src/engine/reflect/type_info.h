@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <typeindex>
 #include <vector>
 
@@ -25,7 +26,8 @@ namespace engine::reflect {
 // What a value is. The C++ storage of each kind is fixed:
 //   Bool bool, Int32 int32_t, Int64 int64_t, Float float, Double double,
 //   Text std::string, or std::optional<std::string> when ValueType::optional
-//   (a text that can be missing), Enum an enumeration (read and written as
+//   (a text that can be missing), or PackedText when also ValueType::packed
+//   (a missing-or-present text kept inline when short), Enum an enumeration (read and written as
 //   int64_t through the ValueType), Record a described class, List
 //   std::vector<E>, Dict a map type (std::map, std::unordered_map),
 //   Other a class with to/from JSON hooks (colours, vectors).
@@ -43,7 +45,8 @@ struct ValueType {
   // "String", "Boolean", "Int64", "Double", "List`1", "Dictionary`2", or the
   // simple name of the record, enumeration or other type.
   std::string shortName;
-  bool optional = false;  // Text only: stored as std::optional<std::string>.
+  bool optional = false;  // Text only: stored as std::optional<std::string>,
+  bool packed = false;    // or as a PackedText when this is also set.
 
   // A new default value of this type.
   std::shared_ptr<void> (*make)() = nullptr;
@@ -127,8 +130,8 @@ struct ValueType {
   // Text kind: the text or none when missing.
   std::optional<std::string> GetText(const void* p) const;
   void SetText(void* p, std::optional<std::string> v) const;
-  // Text kind without a copy: the text, or null when missing.
-  const std::string* TextPtr(const void* p) const;
+  // Text kind without a copy: the characters, or none when missing.
+  std::optional<std::string_view> ViewText(const void* p) const;
 };
 
 struct EnumInfo {

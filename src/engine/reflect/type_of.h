@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/reflect/packed_text.h"
 #include "engine/reflect/type_info.h"
 
 namespace engine::reflect {
@@ -143,6 +144,11 @@ ValueType Build() {
   } else if constexpr (std::is_same_v<T, std::optional<std::string>>) {
     ValueType v = Base<T>(Kind::Text, "String");
     v.optional = true;
+    return v;
+  } else if constexpr (std::is_same_v<T, PackedText>) {
+    ValueType v = Base<T>(Kind::Text, "String");
+    v.optional = true;
+    v.packed = true;
     return v;
   } else if constexpr (std::is_enum_v<T>) {
     ValueType v = Base<T>(Kind::Enum, EnumInfoOf<T>().simpleName);

@@ -17,6 +17,8 @@
 #include "engine/io/file_system.h"
 #include "engine/nrbf/nrbf_direct_reader.h"
 #include "engine/nrbf/nrbf_direct_writer.h"
+#include "engine/nrbf/nrbf_reader.h"
+#include "engine/reflect/packed_text.h"
 #include "installer/info_for_installer.h"
 #include "installer/state_info.h"
 #include "screens/msg_open_type.h"
@@ -34,6 +36,21 @@ struct Sample {
   bool operator==(const Sample&) const = default;
 };
 SKYLOFT_REFLECT(Sample, "Direct.Sample", on, count, big, ratio, exact, note, label)
+
+// The same record with each form of a text that can be missing.
+struct PackedLabel {
+  int32_t id = 0;
+  engine::reflect::PackedText label;
+  bool operator==(const PackedLabel&) const = default;
+};
+SKYLOFT_REFLECT(PackedLabel, "Direct.Label", id, label)
+
+struct OptionalLabel {
+  int32_t id = 0;
+  std::optional<std::string> label;
+  bool operator==(const OptionalLabel&) const = default;
+};
+SKYLOFT_REFLECT(OptionalLabel, "Direct.Label", id, label)
 
 struct Holder {
   std::vector<int32_t> items;
@@ -75,6 +92,31 @@ void ExpectSameAsGraph(const char* what, const T& value) {
   T back{};
   ASSERT_TRUE(engine::nrbf::ReadDirect(direct, type, &back));
   EXPECT_EQ(back, value);
+}
+
+// A text kept inline, on the heap, empty or missing is stored byte for byte
+// as the optional text it stands for, by both writers, and read back by both
+// readers.
+TEST(NrbfDirectTest, PackedTextsAreStoredAsOptionalTexts) {
+  using direct_test::OptionalLabel;
+  using direct_test::PackedLabel;
+  using PackedLabels = std::map<int32_t, PackedLabel>;
+  using OptionalLabels = std::map<int32_t, OptionalLabel>;
+  const auto& packedType = engine::reflect::TypeOf<PackedLabels>();
+  const auto& optionalType = engine::reflect::TypeOf<OptionalLabels>();
+  for (const std::optional<std::string>& text :
+       {std::optional<std::string>(), std::optional<std::string>(""), std::optional<std::string>("short"),
+        std::optional<std::string>(std::string(200, 'x'))}) {
+    SCOPED_TRACE(text ? std::to_string(text->size()) + " characters" : "missing");
+    const PackedLabels packed{{7, {7, engine::reflect::PackedText(text)}}, {8, {8, "other"}}};
+    const OptionalLabels plain{{7, {7, text}}, {8, {8, "other"}}};
+    ExpectSameAsGraph("packed", packed);
+    const std::vector<uint8_t> stored = engine::nrbf::WriteDirect(packedType, &packed);
+    EXPECT_EQ(stored, engine::nrbf::WriteDirect(optionalType, &plain));
+    PackedLabels general;
+    BinarySerializer::FromGraph(engine::nrbf::Read(stored).graph, packedType, &general);
+    EXPECT_EQ(general, packed);
+  }
 }
 
 TEST(NrbfDirectTest, WritesTheBytesOfTheGraphAndReadsThemBack) {
