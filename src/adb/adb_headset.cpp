@@ -249,7 +249,9 @@ HostValue AdbHeadset::InstallApk(const std::string& path, bool self) {
   installs_->Run([this, alive, path, self, limit]() -> engine::process::BackgroundJobs::Delivery {
     AdbResult r = runner_.Run({"install", "-r", path}, limit);
     const bool ok = InstallSucceeded(r);
-    std::string problem = ok ? "" : InstallProblem(r);
+    // Known failures say what they mean first; the row that shows them is
+    // narrow.
+    std::string problem = ok ? "" : ExplainInstallProblem(InstallProblem(r));
     std::optional<HeadsetSnapshot> after;
     // The new version of the installer must be known before the app asks.
     if (ok && self) after = ReadSnapshot(runner_, settings_);

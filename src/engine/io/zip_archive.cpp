@@ -19,7 +19,7 @@ ZipArchive::ZipArchive(const std::string& path) : path_(path), impl_(std::make_u
     zip_error_init_with_code(&ze, err);
     std::string reason = zip_error_strerror(&ze);
     zip_error_fini(&ze);
-    throw std::runtime_error("cannot open archive " + path + ": " + reason);
+    throw ZipOpenError(path, reason);
   }
 }
 

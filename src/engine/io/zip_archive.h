@@ -4,15 +4,24 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace engine {
 
+// The archive could not be opened: `cause` is libzip's reason alone ("Not a
+// zip archive"); what() names the file too.
+struct ZipOpenError : std::runtime_error {
+  ZipOpenError(const std::string& path, std::string why)
+      : std::runtime_error("cannot open archive " + path + ": " + why), cause(std::move(why)) {}
+  std::string cause;
+};
+
 class ZipArchive {
  public:
-  // Opens an archive for reading; throws std::runtime_error naming the file
-  // and the reason when it is missing or not a zip archive.
+  // Opens an archive for reading; throws ZipOpenError naming the file and
+  // the reason when it is missing or not a zip archive.
   explicit ZipArchive(const std::string& path);
   ~ZipArchive();
   ZipArchive(const ZipArchive&) = delete;

@@ -1,5 +1,8 @@
 #include "sim/device/package_file.h"
 
+#include <cctype>
+#include <filesystem>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/io/file_system.h"
@@ -26,39 +29,47 @@ bool IsValidPackageId(const std::string& id) {
   return !atSegmentStart && segments >= 2;
 }
 
+// The reasons name the file by its name alone, after what is wrong with it:
+// the row that shows them is narrow, and the folder is the installer's own.
 PackageReadResult ReadPackageFile(const std::string& path) {
   PackageReadResult r;
+  const std::string name = std::filesystem::path(path).filename().string();
   if (!engine::fs::FileExists(path)) {
-    r.problem = "no file " + path;
+    r.problem = "no file " + name;
     return r;
   }
   std::optional<std::string> text;
   try {
     engine::ZipArchive zip(path);
     text = zip.ReadText("package.json");
+  } catch (const engine::ZipOpenError& e) {
+    std::string cause = e.cause;
+    if (!cause.empty()) cause[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(cause[0])));
+    r.problem = cause + ": " + name + " is not a package file";
+    return r;
   } catch (const std::exception& e) {
-    r.problem = std::string("not a package file: ") + e.what();
+    r.problem = "unreadable package file " + name + ": " + e.what();
     return r;
   }
   if (!text) {
-    r.problem = path + " has no package.json at its root";
+    r.problem = "no package.json at the root of " + name;
     return r;
   }
   nlohmann::json doc = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
   if (doc.is_discarded() || !doc.is_object()) {
-    r.problem = "package.json of " + path + " is not a JSON object";
+    r.problem = "package.json is not a JSON object in " + name;
     return r;
   }
   auto pkg = doc.find("package");
   if (pkg == doc.end() || !pkg->is_string() || !IsValidPackageId(pkg->get<std::string>())) {
-    r.problem = "package.json of " + path + " has no valid \"package\" name";
+    r.problem = "no valid \"package\" name in the package.json of " + name;
     return r;
   }
   PackageManifest m;
   m.packageId = pkg->get<std::string>();
   if (auto v = doc.find("versionName"); v != doc.end() && !v->is_null()) {
     if (!v->is_string()) {
-      r.problem = "package.json of " + path + ": \"versionName\" is not a text";
+      r.problem = "\"versionName\" is not a text in the package.json of " + name;
       return r;
     }
     m.versionName = v->get<std::string>();

@@ -221,7 +221,7 @@ HostValue SimulatedDevice::InstallSelf(const std::string& path) {
   After(settings_.installSeconds, [this, path] {
     PackageReadResult package = ReadPackageFile(path);
     std::string version = package ? package.manifest->versionName.value_or("") : "";
-    if (package && version.empty()) package.problem = "the installer build " + path + " has no versionName";
+    if (package && version.empty()) package.problem = "no versionName in the installer build " + std::filesystem::path(path).filename().string();
     if (!version.empty()) {
       // The new build runs from the next start; this run keeps its version.
       settings_.versionName = version;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -206,13 +207,29 @@ TEST_F(SimulatedDeviceTest, AnythingButAPackageInstallsAsFalse) {
   WritePackageFile(escaping, "../../evil");
   const std::string slash = dataDir + "/slash.apk";
   WritePackageFile(slash, "com.environment/evil");
-  const std::vector<std::string> bad = {plain, noManifest, badJson, escaping, slash, dataDir + "/missing.apk"};
-  for (auto& path : bad) Bridge::Call("installApk", {path});
+  // Each reason says what is wrong before it names the file, by its name
+  // alone.
+  const std::vector<std::pair<std::string, std::string>> bad = {
+      {plain, "not a zip archive: plain.apk is not a package file"},
+      {noManifest, "no package.json at the root of nomanifest.apk"},
+      {badJson, "package.json is not a JSON object in badjson.apk"},
+      {escaping, "no valid \"package\" name in the package.json of escaping.apk"},
+      {slash, "no valid \"package\" name in the package.json of slash.apk"},
+      {dataDir + "/missing.apk", "no file missing.apk"}};
+  for (auto& [path, reason] : bad) Bridge::Call("installApk", {path});
   engine::FrameLoop::Main().RunFor(1.0);
   int falses = 0, logs = 0;
+  std::vector<std::string> reasons;
   for (auto& n : Names()) {
     falses += n == "OnInstallDone(false)";
-    logs += n.rfind("JavaLog(installApk failed: ", 0) == 0;
+    const std::string log = "JavaLog(installApk failed: ";
+    if (n.rfind(log, 0) == 0) {
+      ++logs;
+      reasons.push_back(n.substr(log.size(), n.size() - log.size() - 1));
+    }
+  }
+  for (auto& [path, reason] : bad) {
+    EXPECT_NE(std::find(reasons.begin(), reasons.end(), reason), reasons.end()) << reason;
   }
   EXPECT_EQ(falses, static_cast<int>(bad.size()));
   EXPECT_EQ(logs, static_cast<int>(bad.size()));
