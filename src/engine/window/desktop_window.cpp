@@ -53,6 +53,12 @@ std::unique_ptr<DesktopWindow> DesktopWindow::TryOpen(const std::string& title, 
   // SIGINT and SIGTERM are the system ending the run, not a close of the
   // window: the engine catches them itself (see stop_signals.h).
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // The display the environment names, and no other: left to choose, SDL
+  // falls back to its offscreen driver without a word when that display
+  // cannot be used. A driver the user names in $SDL_VIDEODRIVER stands.
+  if (const char* chosen = std::getenv("SDL_VIDEODRIVER"); !chosen || !*chosen) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 && *x11 ? "x11" : "wayland");
+  }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     why = std::string("the display cannot be used: ") + SDL_GetError();
     return nullptr;
