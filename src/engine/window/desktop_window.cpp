@@ -4,6 +4,7 @@
 #include <cairo.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 #include "engine/io/console.h"
@@ -33,6 +34,17 @@ bool RendersOnTheCpu(SDL_Renderer* renderer, std::string& name) {
   name += " (" + glName + ")";
   for (const char* soft : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"}) {
     if (glName.find(soft) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// Whether the system shows a GPU render device (Linux's DRM nodes) or asks
+// Mesa for software rendering itself.
+bool HasGpuDevice() {
+  if (const char* soft = std::getenv("LIBGL_ALWAYS_SOFTWARE"); soft && *soft && std::string(soft) != "0") return false;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
+    if (entry.path().filename().string().rfind("renderD", 0) == 0) return true;
   }
   return false;
 }
@@ -77,7 +89,11 @@ std::unique_ptr<DesktopWindow> DesktopWindow::TryOpen(const std::string& title, 
   // far less. $SKYLOFT_WINDOW_PATH=software|accelerated chooses either.
   const char* forced = std::getenv("SKYLOFT_WINDOW_PATH");
   const std::string path = forced ? forced : "";
-  if (path != "software") {
+  // Without a GPU device OpenGL can only be a software rasteriser: that is
+  // known without starting one (which would leave its threads and some
+  // 60 MiB behind even when not used).
+  const bool noGpu = path.empty() && !HasGpuDevice();
+  if (path != "software" && !noGpu) {
     w->sdlRenderer_ = SDL_CreateRenderer(w->window_, -1, 0);
     if (!w->sdlRenderer_ && path == "accelerated") {
       why = std::string("no renderer for the window: ") + SDL_GetError();
@@ -91,6 +107,9 @@ std::unique_ptr<DesktopWindow> DesktopWindow::TryOpen(const std::string& title, 
       }
     }
   }
+  // The window's surface as the display's own shared memory, not through
+  // yet another renderer of SDL's.
+  if (!w->sdlRenderer_) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (!w->sdlRenderer_ && !SDL_GetWindowSurface(w->window_)) {
     why = std::string("no surface for the window: ") + SDL_GetError();
     return nullptr;
