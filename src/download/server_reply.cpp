@@ -197,7 +197,7 @@ std::string WebPageReason(const engine::WebRequest& reply, const std::string& ur
   std::string_view type = Trim(*header);
   type = Trim(type.substr(0, type.find(';')));
   if (!EqualsIgnoreCase(type, "text/html")) return {};
-  return "the server answered " + FileNameOf(url) + " with a text/html page (a login page?) instead of the package";
+  return "a text/html page (a login page?) came instead of " + FileNameOf(url);
 }
 
 std::string WrongLengthReason(const engine::WebRequest& reply, int64_t bytes, const ServerFile& file,

@@ -123,8 +123,10 @@ std::vector<std::string> SummaryLines(const FleetRun& run) {
     }
     complete += h->Complete();
     const auto& packages = h->Packages();
-    std::string line = head + ": " + std::to_string(h->InstalledCount()) + " of " + std::to_string(packages.size()) +
-                       " installed";
+    std::string line = head + ": " +
+                       (packages.empty() ? std::string("nothing to install")
+                                         : std::to_string(h->InstalledCount()) + " of " +
+                                               std::to_string(packages.size()) + " installed");
     if (!h->AlreadyInstalled().empty()) line += ", " + std::to_string(h->AlreadyInstalled().size()) + " there already";
     out.push_back(line);
     std::string installed;

@@ -235,7 +235,7 @@ TEST_F(FleetCommandTest, ASecondRunGoesOnWhereTheFirstStopped) {
 
   CommandResult second = Run();
   ASSERT_EQ(second.status, 0) << second.output;
-  EXPECT_TRUE(Has(second.output, "SKY0001 (Skyloft_One, USB): 0 of 0 installed, 2 there already")) << second.output;
+  EXPECT_TRUE(Has(second.output, "SKY0001 (Skyloft_One, USB): nothing to install, 2 there already")) << second.output;
   EXPECT_TRUE(Has(second.output, "files: 0 downloaded, 2 from the cache")) << second.output;
   for (const char* serial : {"SKY0001", "SKY0002", "SKY0003"}) EXPECT_EQ(Installed(serial), Both());
   // Installed packages were not installed again; the files came once.

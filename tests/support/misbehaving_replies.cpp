@@ -108,7 +108,7 @@ std::vector<MisbehavingReplyCase> MisbehavingReplyCases(const std::string& file,
     };
   };
   const std::string pageReason =
-      "the server answered " + name + " with a text/html page (a login page?) instead of the package";
+      "a text/html page (a login page?) came instead of " + name;
   std::vector<MisbehavingReplyCase> cases;
   cases.push_back({"redirect without Location",
                    [=](const Request& r, int, int) { return r.method == "HEAD" ? HeadOf(length, v1) : FoundWithoutLocation(); },

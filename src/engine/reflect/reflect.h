@@ -18,7 +18,9 @@
 //   EnumInfo   the named values of an enumeration.
 //
 // Texts that can be missing are std::optional<std::string> (Kind::Text with
-// ValueType::optional); a plain std::string is never missing.
+// ValueType::optional), or PackedText for records kept by the many (also
+// ValueType::packed: short texts inside the record); a plain std::string is
+// never missing.
 // Lists are std::vector; dictionaries are std::map / std::unordered_map (or
 // any map with key_type, mapped_type, emplace and iteration). Types of the
 // Other kind (colours, vectors) need nlohmann to_json/from_json functions.
