@@ -227,10 +227,10 @@ double ProcessCpuSeconds() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-// A screenshot as a script or --screenshot takes it: the frame drawn, encoded
-// as PNG and written to a file, the file whole at the end. Timed as the CPU
-// of the whole process (every thread it used), per screenshot.
-void ScreenshotWithSave(benchmark::State& state) {
+// Takes screenshots of the canvas into a temporary folder, one bar moved
+// before each, and counts for each what `timeOne(window, path)` returns.
+template <typename TimeOne>
+void TimeScreenshots(benchmark::State& state, const char* label, TimeOne timeOne) {
   Console::SetEcho(false);
   Scene::Current().Clear();
   BuildCanvas();
@@ -244,42 +244,39 @@ void ScreenshotWithSave(benchmark::State& state) {
   int frame = 0;
   for (auto _ : state) {
     g_bars[7]->SetFillAmount(static_cast<float>(frame++ % 100) / 100.0f);
-    const double start = ProcessCpuSeconds();
-    window.StartScreenshot(path).get();
-    state.SetIterationTime(ProcessCpuSeconds() - start);
+    state.SetIterationTime(timeOne(window, path));
   }
-  state.SetLabel("1280x720 drawn, PNG encoded and written, CPU of the process (goal: at most 10 ms)");
+  state.SetLabel(label);
   std::remove(path.c_str());
   rmdir(folder);
   Scene::Current().Clear();
+}
+
+// A screenshot as a script or --screenshot takes it: the frame drawn, encoded
+// as PNG and written to a file, the file whole at the end. Timed as the CPU
+// of the whole process (every thread it used), per screenshot.
+void ScreenshotWithSave(benchmark::State& state) {
+  TimeScreenshots(state, "1280x720 drawn, PNG encoded and written, CPU of the process (goal: at most 10 ms)",
+                  [](HeadlessWindow& window, const std::string& path) {
+                    const double start = ProcessCpuSeconds();
+                    window.StartScreenshot(path).get();
+                    return ProcessCpuSeconds() - start;
+                  });
 }
 BENCHMARK(ScreenshotWithSave)->UseManualTime()->Iterations(40)->Repetitions(kFigureRepetitions)->Unit(benchmark::kMillisecond);
 
 // What the frame that takes a screenshot pays for it: the wall time until
 // the frame thread goes on (the encoding and the write go on beside it).
 void ScreenshotFrameShare(benchmark::State& state) {
-  Console::SetEcho(false);
-  Scene::Current().Clear();
-  BuildCanvas();
-  HeadlessWindow window;
-  char folder[] = "/tmp/skyloft-bench-shot-XXXXXX";
-  if (!mkdtemp(folder)) {
-    state.SkipWithError("no temporary folder");
-    return;
-  }
-  const std::string path = std::string(folder) + "/shot.png";
-  int frame = 0;
-  for (auto _ : state) {
-    g_bars[7]->SetFillAmount(static_cast<float>(frame++ % 100) / 100.0f);
-    const auto start = std::chrono::steady_clock::now();
-    auto saved = window.StartScreenshot(path);
-    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    saved.get();
-  }
-  state.SetLabel("1280x720, the frame thread's share of a screenshot (goal: at most 3 ms)");
-  std::remove(path.c_str());
-  rmdir(folder);
-  Scene::Current().Clear();
+  TimeScreenshots(state, "1280x720, the frame thread's share of a screenshot (goal: at most 3 ms)",
+                  [](HeadlessWindow& window, const std::string& path) {
+                    const auto start = std::chrono::steady_clock::now();
+                    auto saved = window.StartScreenshot(path);
+                    const double seconds =
+                        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                    saved.get();
+                    return seconds;
+                  });
 }
 BENCHMARK(ScreenshotFrameShare)->UseManualTime()->Iterations(40)->Repetitions(kFigureRepetitions)->Unit(benchmark::kMillisecond);
 
