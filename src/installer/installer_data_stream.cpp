@@ -15,6 +15,7 @@
 
 #include "core/dense_id_bits.h"
 #include "engine/reflect/json_value.h"
+#include "installer/walked_index_release.h"
 
 namespace skyloft::catalogue_stream {
 namespace {
@@ -259,7 +260,7 @@ bool AnyRepeats(std::vector<int32_t> keys) {
 // repeat is then not read this way (RepeatedKey), as which record a key
 // ends with depends on the ones left out.
 void ReadKind(od::value records, const InstallerData::KnownId& known, InstallerData::Records& out, int depth,
-              bool careful, size_t* leftOut) {
+              bool careful, size_t* leftOut, WalkedIndexRelease& release) {
   const od::json_type type = Take(records.type());
   if (type == od::json_type::null) {
     if (!Take(records.is_null())) throw Unsure{};
@@ -279,6 +280,7 @@ void ReadKind(od::value records, const InstallerData::KnownId& known, InstallerD
   std::vector<int32_t> keys;  // every key, where records are left out
   InfoForInstaller scratch;
   for (auto item : entries) {
+    release.Passed();
     od::field entry = Take(std::move(item));
     int32_t key = DecimalKey(NameOf(entry));
     od::value value = entry.value();
@@ -349,6 +351,9 @@ bool ReadPass(const char* text, size_t size, size_t allocated, const InstallerDa
   od::document doc;
   if (parser.iterate(text, size, allocated).get(doc) != simdjson::SUCCESS) return false;
   if (Take(doc.type()) != od::json_type::object) return false;
+  // The index of a text too large for the parser to be kept is given back
+  // behind the walk; a kept one stays whole for the next load.
+  WalkedIndexRelease release(doc, parser.capacity() > kKeptParserBytes);
   InstallerData data;
   for (auto entry : Take(doc.get_object())) {
     od::field member = Take(std::move(entry));
@@ -374,11 +379,11 @@ bool ReadPass(const char* text, size_t size, size_t allocated, const InstallerDa
       InstallerData::Records& records = data.installDic[kind];
       records.clear();
       if (kind != 0) {
-        ReadKind(kindMember.value(), InstallerData::KnownId(), records, 3, careful, nullptr);
+        ReadKind(kindMember.value(), InstallerData::KnownId(), records, 3, careful, nullptr, release);
         continue;
       }
       leftOutOfKindZero = 0;
-      ReadKind(kindMember.value(), known, records, 3, careful, leftOut ? &leftOutOfKindZero : nullptr);
+      ReadKind(kindMember.value(), known, records, 3, careful, leftOut ? &leftOutOfKindZero : nullptr, release);
     }
   }
   // Nothing may follow the object: at the end the iterator has no place.

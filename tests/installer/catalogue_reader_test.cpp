@@ -342,4 +342,54 @@ TEST(CatalogueReaderTest, DecimalsInRecordsAreReadAsTheThoroughReaderReadsThem) 
   EXPECT_EQ(read->installDic.at(0).at(1).type, 1);
 }
 
+// A catalogue whose parser is not kept (over 32 MiB of text): the index
+// behind the walk is given back as the records go by. Every record still
+// reads as written, a kind after the large one too, and a fault at the very
+// end still sends the text to the thorough reader.
+TEST(CatalogueReaderTest, ALargeCatalogueReadsWholeWhileItsIndexIsGivenBack) {
+  constexpr int kCount = 220'000;  // about 37 MB of text
+  auto recordText = [](int id) {
+    const std::string n = std::to_string(id);
+    return "\"" + n + "\":{\"type\":0,\"id\":" + n + ",\"name\":\"Environment " + n + "\",\"apkName\":\"package" + n +
+           ".apk\",\"packageName\":\"com.environment.package" + n + "\",\"uid_md5\":\"9f86d081884c7d65\",\"url\":\"\"}";
+  };
+  std::string text = R"({"installDic":{"0":{)";
+  for (int i = 0; i < kCount; ++i) {
+    if (i > 0) text += ',';
+    // Not in id order, and now and then a member of a shape that is skipped.
+    const int id = static_cast<int>((int64_t(i) * 7919) % kCount) + 1;
+    text += recordText(id);
+    if (i % 1000 == 999) {
+      text.pop_back();
+      text += R"(,"extra":{"a":[1,[2,{"b":null}]],"c":"\u00e9"}})";
+    }
+  }
+  text += R"(},"1":{"7":{"type":1,"id":7,"url":"https://cdn/seven.apk"}}},"after":[true,false]})";
+  ASSERT_GT(text.size(), size_t(34) << 20);
+
+  std::optional<InstallerData> data;
+  ASSERT_TRUE(ReadInOnePass(text, data));
+  ASSERT_TRUE(data);
+  const auto& records = data->installDic.at(0);
+  ASSERT_EQ(records.size(), static_cast<size_t>(kCount));
+  int wrong = 0;
+  for (const auto& [key, info] : records) {
+    const std::string n = std::to_string(key);
+    const bool right = info.id == key && info.type == 0 && info.name == "Environment " + n &&
+                       info.apkName == "package" + n + ".apk" && info.packageName == "com.environment.package" + n &&
+                       info.uid_md5 == "9f86d081884c7d65" && info.url == "";
+    if (!right && ++wrong <= 3) ADD_FAILURE() << "record " << key << " reads wrong";
+  }
+  EXPECT_EQ(wrong, 0);
+  ASSERT_EQ(data->installDic.at(1).size(), 1u);
+  EXPECT_EQ(data->installDic.at(1).at(7).url, "https://cdn/seven.apk");
+
+  // A brace too many at the end: the one pass notices it after most of its
+  // index is gone, and the thorough reader gives its error.
+  const std::string broken = text + "}";
+  std::optional<InstallerData> none;
+  EXPECT_FALSE(ReadInOnePass(broken, none));
+  EXPECT_FALSE(none.has_value());
+}
+
 }  // namespace
