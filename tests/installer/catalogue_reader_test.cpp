@@ -373,9 +373,13 @@ TEST(CatalogueReaderTest, KindsWhoseRecordsChangeSizeReadWhole) {
     ASSERT_TRUE(ReadInOnePass(c.text, data));
     EXPECT_EQ(data->installDic.at(0).size(), c.kindZero);
     for (int id : {1, 1000, 1999, 2000, 2001, 31999, 32000}) {
-      if (static_cast<size_t>(id) <= c.kindZero) EXPECT_EQ(data->installDic.at(0).at(id).id, id);
+      if (static_cast<size_t>(id) <= c.kindZero) {
+        EXPECT_EQ(data->installDic.at(0).at(id).id, id);
+      }
     }
-    if (c.kindOne) EXPECT_EQ(data->installDic.at(1).size(), c.kindOne);
+    if (c.kindOne) {
+      EXPECT_EQ(data->installDic.at(1).size(), c.kindOne);
+    }
   }
 }
 
