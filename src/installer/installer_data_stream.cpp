@@ -14,6 +14,7 @@
 #include <simdjson.h>
 
 #include "core/dense_id_bits.h"
+#include "core/pages_ahead.h"
 #include "engine/reflect/json_value.h"
 #include "installer/walked_index_release.h"
 
@@ -260,6 +261,7 @@ bool AnyRepeats(std::vector<int32_t> keys) {
 // would hold at the size of those, and a quarter more. Until there are
 // enough to tell their size, the room doubles.
 constexpr size_t kRoomStep = 1024;
+constexpr size_t kRoomAheadFrom = size_t(16) << 20;
 size_t RoomFor(size_t count, const char* first, const char* at, const char* end) {
   if (count < kRoomStep) return count < 16 ? 16 : 2 * count;
   const double bytesEach = static_cast<double>(at - first) / static_cast<double>(count);
@@ -296,6 +298,9 @@ void ReadKind(od::value records, const InstallerData::KnownId& known, InstallerD
   if (!appending) out.reserve(out.size() + Take(entries.count_fields()));
   std::vector<int32_t> keys;  // every key, where records are appended
   const char* firstRecord = nullptr;
+  // A large room's pages are made by a worker a little ahead of the records.
+  std::optional<MyFramework::PagesAhead> ahead;
+  size_t roomStart = 0;
   InfoForInstaller scratch;
   for (auto item : entries) {
     release.Passed();
@@ -308,8 +313,17 @@ void ReadKind(od::value records, const InstallerData::KnownId& known, InstallerD
       if (!leaving && (!firstRecord || out.size() == out.capacity())) {
         const char* at = value.raw_json_token().data();
         if (!firstRecord) firstRecord = at;
-        if (out.size() == out.capacity()) out.ReserveUnindexed(RoomFor(out.size(), firstRecord, at, textEnd));
+        if (out.size() == out.capacity()) {
+          ahead.reset();  // the room moves
+          out.ReserveUnindexed(RoomFor(out.size(), firstRecord, at, textEnd));
+          const size_t rest = (out.capacity() - out.size()) * sizeof(*out.begin());
+          if (rest >= kRoomAheadFrom) {
+            roomStart = out.size();
+            ahead.emplace(reinterpret_cast<char*>(&*out.begin()) + out.size() * sizeof(*out.begin()), rest);
+          }
+        }
       }
+      if (ahead) ahead->Filled((out.size() - roomStart) * sizeof(*out.begin()));
     }
     od::object record = Take(value.get_object());
     if (leaving) {
@@ -335,6 +349,7 @@ void ReadKind(od::value records, const InstallerData::KnownId& known, InstallerD
       at->second = std::move(info);
     }
   }
+  ahead.reset();
   if (leaving && AnyRepeats(std::move(keys))) throw RepeatedKey{};
   if (leaving && !out.IndexAppended()) throw RepeatedKey{};
   if (appending && !leaving) {
