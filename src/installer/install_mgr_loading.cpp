@@ -5,6 +5,7 @@
 
 #include "core/dense_id_bits.h"
 #include "core/log_mgr.h"
+#include "engine/memory/pages_ahead.h"
 #include "core/task_mgr.h"
 #include "data/binary_data_mgr.h"
 #include "engine/android/android_bridge.h"
@@ -64,6 +65,9 @@ std::optional<InstallerData> ReadCatalogue(std::string& text, const InstallerDat
     return std::nullopt;
   }
 }
+
+// Below this the states' pages are few enough to fault in as they come.
+constexpr size_t kStatesAheadFrom = size_t(16) << 20;
 
 // A set of package ids, asked once for each record of a catalogue: one bit
 // per id where the ids are mostly dense, else a search of the sorted ids.
@@ -342,12 +346,19 @@ class CatalogueLoad {
     // States for ids without a record go; records without one get one.
     std::vector<std::pair<int32_t, StateInfo>> states;
     states.reserve(ids.size());
+    // The states of a large catalogue are tens of megabytes of fresh pages:
+    // a worker makes them a little ahead.
+    std::optional<engine::PagesAhead> ahead;
+    const size_t bytes = ids.size() * sizeof(states[0]);
+    if (bytes >= kStatesAheadFrom) ahead.emplace(states.data(), bytes);
     auto old = stateDic.begin();
     for (int32_t id : ids) {
       while (old != stateDic.end() && old->first < id) ++old;
       states.emplace_back(id, old != stateDic.end() && old->first == id ? std::move(old->second) : StateInfo());
       Settle(id, states.back().second);
+      if (ahead) ahead->Filled(states.size() * sizeof(states[0]));
     }
+    ahead.reset();
     stateDic.AssignSorted(std::move(states));
   }
 

@@ -14,7 +14,7 @@
 #include <simdjson.h>
 
 #include "core/dense_id_bits.h"
-#include "core/pages_ahead.h"
+#include "engine/memory/pages_ahead.h"
 #include "engine/reflect/json_value.h"
 #include "installer/walked_index_release.h"
 
@@ -299,7 +299,7 @@ void ReadKind(od::value records, const InstallerData::KnownId& known, InstallerD
   std::vector<int32_t> keys;  // every key, where records are appended
   const char* firstRecord = nullptr;
   // A large room's pages are made by a worker a little ahead of the records.
-  std::optional<MyFramework::PagesAhead> ahead;
+  std::optional<engine::PagesAhead> ahead;
   size_t roomStart = 0;
   InfoForInstaller scratch;
   for (auto item : entries) {

@@ -6,11 +6,11 @@
 #include <cstring>
 #include <thread>
 
-#include "core/pages_ahead.h"
+#include "engine/memory/pages_ahead.h"
 
 namespace {
 
-using MyFramework::PagesAhead;
+using engine::PagesAhead;
 
 constexpr size_t kMiB = size_t(1) << 20;
 

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <thread>
 
-namespace MyFramework {
+namespace engine {
 
 class PagesAhead {
  public:
@@ -54,4 +54,4 @@ class PagesAhead {
   std::thread worker_;
 };
 
-}  // namespace MyFramework
+}  // namespace engine

@@ -1,4 +1,4 @@
-#include "core/pages_ahead.h"
+#include "engine/memory/pages_ahead.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <system_error>
 
-namespace MyFramework {
+namespace engine {
 
 PagesAhead::PagesAhead(void* begin, size_t bytes, size_t window) : window_(window) {
   const long page = ::sysconf(_SC_PAGESIZE);
@@ -51,4 +51,4 @@ void PagesAhead::Run() {
   }
 }
 
-}  // namespace MyFramework
+}  // namespace engine
