@@ -44,7 +44,10 @@ class InstallMgr : public MyFramework::SingleBase<InstallMgr> {
   // the packages installed on the device into ListScenes, stateDic and
   // idIndexMap, then saves.
   void InitData();
-  void GetInstalledScenes();
+  // Keeps the environment packages of `installed` (the host's list of the
+  // packages installed) in localScenes, which it alone touches: a load runs
+  // it on a worker.
+  void KeepInstalledScenes(std::vector<std::string> installed);
   // Writes "SceneDic" and "StateDic" as read at the last load (nothing before
   // any load has run) and "DontAgain" when it holds a choice.
   void Save();
@@ -169,7 +172,7 @@ class InstallMgr : public MyFramework::SingleBase<InstallMgr> {
   // Redraws the package's row when the install panel is open.
   void RefreshRow(int32_t id);
   void RebuildIndexMap();
-  // Whether the packages of `installed` that GetInstalledScenes keeps are
+  // Whether the packages of `installed` that KeepInstalledScenes keeps are
   // exactly those of localScenes.
   bool SameScenesInstalled(const std::vector<std::string>& installed) const;
   // As RebuildIndexMap, with the ids of sceneDic by place given.

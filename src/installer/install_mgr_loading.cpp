@@ -1,6 +1,7 @@
 // Init, the catalogue load and merge, and Save.
 #include <algorithm>
 #include <exception>
+#include <future>
 #include <map>
 
 #include "core/dense_id_bits.h"
@@ -109,12 +110,11 @@ void InstallMgr::Init() {
 
 namespace {
 
-bool IsScene(const std::string& id) { return id.find("com.environment") != std::string::npos; }
+bool IsScene(std::string_view id) { return id.find("com.environment") != std::string::npos; }
 
 }  // namespace
 
-void InstallMgr::GetInstalledScenes() {
-  auto installed = JavaMsgHandler::Instance()->CallJava<std::vector<std::string>>("getInstalledApplications");
+void InstallMgr::KeepInstalledScenes(std::vector<std::string> installed) {
   if (SameScenesInstalled(installed)) return;
   size_t count = 0, bytes = 0;
   for (const auto& id : installed) {
@@ -124,9 +124,7 @@ void InstallMgr::GetInstalledScenes() {
     }
   }
   localScenes.Clear(count, bytes);
-  for (const auto& id : installed) {
-    if (IsScene(id)) localScenes.Add(id);
-  }
+  localScenes.AddAll(installed, IsScene);
 }
 
 bool InstallMgr::SameScenesInstalled(const std::vector<std::string>& installed) const {
@@ -160,12 +158,23 @@ class CatalogueLoad {
     NoteKnownIds();
     ReadText();
     // The installed packages are asked for only now, so their list does not
-    // add to the text and the reader's index.
-    mgr_.GetInstalledScenes();
-    AdoptStoredMaps();
-    ChooseRecords();
-    GuideWithoutRecords();
-    MergeRecords();
+    // add to the text and the reader's index. The host is called from this
+    // thread; the set of their names is made on a worker meanwhile, while
+    // this thread sorts the records: the two touch different data. The
+    // future's destructor waits for the worker also when a step here
+    // throws; get() passes on the worker's exception.
+    {
+      std::future<void> keeping =
+          std::async(std::launch::async, [this, installed = InstalledApplications()]() mutable {
+            mgr_.KeepInstalledScenes(std::move(installed));
+          });
+      AdoptStoredMaps();
+      ChooseRecords();
+      GuideWithoutRecords();
+      MergeRecords();
+      keeping.get();
+    }
+    AskInstalled();
     SettleStates();
     OrderList();
     LetGoUnlisted();
@@ -254,25 +263,13 @@ class CatalogueLoad {
     if (!records_ && mgr_.deviceReachable_) UIMgr::Instance().ShowAsync<GuidenceMainPanel>(EUILayer::Top);
   }
 
-  // Whether each of `records` is installed, at once.
-  template <typename Records>
-  void AskInstalled(const InstalledNames& names, const Records& records, std::vector<uint8_t>& out) const {
-    names.AskAll(
-        records.size(),
-        [&records](size_t i) -> std::optional<std::string_view> {
-          const InfoForInstaller& info = (records.begin() + static_cast<std::ptrdiff_t>(i))->second;
-          if (info.type != 0 || !info.packageName) return std::nullopt;
-          return *info.packageName;
-        },
-        out);
+  static std::vector<std::string> InstalledApplications() {
+    return JavaMsgHandler::Instance()->CallJava<std::vector<std::string>>("getInstalledApplications");
   }
 
   // The first record of an id wins; a known record is not replaced. Notes
-  // the ids added (each to get a fresh state) and whether each record of
-  // sceneDic, by place, is installed.
+  // the ids added (each to get a fresh state).
   void MergeRecords() {
-    const InstalledNames& installedNames = mgr_.localScenes;
-    bool installedAsked = false;
     if (records_) {
       std::vector<std::pair<int32_t, InfoForInstaller>> read = records_->TakeItems();
       // Most often (a reload of kind 0) every record is known already: then
@@ -280,26 +277,38 @@ class CatalogueLoad {
       const bool allKnown = !replacingAll_ && std::all_of(read.begin(), read.end(), [this](const auto& entry) {
         return knownIds_.Contains(entry.second.id);
       });
-      if (!allKnown) {
-        // Into an empty map (a first load) every record goes: then each is
-        // asked about in the order of the text, the order its texts were
-        // read in and lie in memory.
-        const bool allNew = mgr_.sceneDic.empty();
-        std::vector<uint8_t> installedRead;
-        if (allNew) AskInstalled(installedNames, read, installedRead);
-        std::vector<uint32_t> addedFrom;  // the place among those read of each record added
-        added_ = mgr_.sceneDic.MergeNew(read, [](const auto& entry) { return entry.second.id; }, &addedFrom);
-        if (allNew) {
-          installedAt_.resize(addedFrom.size());
-          for (size_t place = 0; place < addedFrom.size(); ++place) installedAt_[place] = installedRead[addedFrom[place]];
-          installedAsked = true;
-        }
-      }
+      if (!allKnown) added_ = mgr_.sceneDic.MergeNew(read, [](const auto& entry) { return entry.second.id; });
     }
     data_.reset();
     records_ = nullptr;
-    if (!installedAsked) AskInstalled(installedNames, mgr_.sceneDic, installedAt_);
   }
+
+  // Whether each record of sceneDic, by place, is installed. In id order
+  // the records lie in memory one after the other, their package names
+  // mostly inside them. The questions of a large catalogue wait mostly for
+  // memory: they are asked in parts, on threads of their own but the first.
+  void AskInstalled() {
+    const SceneMap& records = mgr_.sceneDic;
+    const InstalledNames& names = mgr_.localScenes;
+    auto nameOf = [&records](size_t i) -> std::optional<std::string_view> {
+      const InfoForInstaller& info = (records.begin() + static_cast<std::ptrdiff_t>(i))->second;
+      if (info.type != 0 || !info.packageName) return std::nullopt;
+      return *info.packageName;
+    };
+    installedAt_.assign(records.size(), 0);
+    const size_t count = records.size();
+    const size_t parts = std::clamp<size_t>(count / kAskedPerPart, 1, kAskParts);
+    auto ask = [&](size_t part) {
+      names.AskRange(count * part / parts, count * (part + 1) / parts, nameOf, installedAt_.data());
+    };
+    // Destroyed before what they use, each waits for its thread.
+    std::vector<std::future<void>> others;
+    for (size_t part = 1; part < parts; ++part) others.push_back(std::async(std::launch::async, ask, part));
+    ask(0);
+    for (auto& other : others) other.get();
+  }
+  static constexpr size_t kAskedPerPart = 100'000;  // at least, so a thread is worth starting
+  static constexpr size_t kAskParts = 4;            // at most
 
   // The ids of sceneDic in order, walked by the passes below instead of the
   // records themselves (a record is a few hundred bytes, an id four). When

@@ -307,6 +307,46 @@ TEST_F(LoadingTest, WithoutUsableCatalogueTheListHoldsWhatIsKnown) {
   }
 }
 
+// The device, with one operation failing as a host error.
+class FailingHost : public engine::android::HostActivity {
+ public:
+  FailingHost(std::shared_ptr<engine::android::HostActivity> device, std::string failing)
+      : device_(std::move(device)), failing_(std::move(failing)) {}
+  engine::android::HostValue Call(const std::string& operation, const std::vector<std::string>& args) override {
+    if (operation == failing_) throw std::runtime_error("the host failed " + operation);
+    return device_->Call(operation, args);
+  }
+  bool HasPermission(const std::string& permission) override { return device_->HasPermission(permission); }
+  void RequestPermission(const std::string& permission, std::function<void(bool)> answer) override {
+    device_->RequestPermission(permission, std::move(answer));
+  }
+  std::optional<std::string> PackageVersionName() const override { return device_->PackageVersionName(); }
+
+ private:
+  std::shared_ptr<engine::android::HostActivity> device_;
+  std::string failing_;
+};
+
+// A load whose host fails to list the installed packages reaches its
+// caller as that error and changes nothing: not the records, not their
+// states, not the list; the next load takes the new catalogue whole.
+TEST_F(LoadingTest, AHostErrorAboutTheInstalledPackagesLeavesTheListAsItWas) {
+  OpenDevice({{"installed", {"com.environment.p2"}}}, CatalogueText({{0, {Rec(2), Rec(1)}}}));
+  Mgr().InitData();
+  SetCatalogue(CatalogueText({{1, {Rec(7), Rec(3)}}}));
+  engine::android::Player::SetCurrentActivity(std::make_shared<FailingHost>(device, "getInstalledApplications"));
+  EXPECT_THROW(Mgr().InitData(), std::runtime_error);
+  EXPECT_EQ(ListedIds(), (std::vector<int32_t>{1, 2}));
+  EXPECT_EQ(Mgr().stateDic.size(), 2u);
+  EXPECT_EQ(StateOf(2), StateType::InstallDone);
+  EXPECT_EQ(Mgr().localScenes.Sorted(), (std::vector<std::string>{"com.environment.p2"}));
+
+  engine::android::Player::SetCurrentActivity(device);
+  Mgr().InitData();
+  EXPECT_EQ(ListedIds(), (std::vector<int32_t>{3, 7}));
+  EXPECT_EQ(Mgr().stateDic.size(), 2u);
+}
+
 TEST_F(LoadingTest, ARejectedCatalogueAtStartStillStartsTheInstallLoop) {
   OpenDevice({}, "this is not JSON");
   ConsoleCapture console;
