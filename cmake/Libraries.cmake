@@ -33,10 +33,10 @@ add_library(skyloft_build_info INTERFACE)
 target_compile_definitions(skyloft_build_info INTERFACE SKYLOFT_VERSION="${PROJECT_VERSION}")
 
 # The engine, bottom up.
-# Its base: delegates and events, reflection, colours and textures with their
+# Its base: the pages of large buffers, delegates and events, reflection, colours and textures with their
 # PNG and JPEG codecs, rich-text markup, files and the console, the frame loop.
 skyloft_library(skyloft_engine_base
-  FOLDERS engine/events engine/reflect engine/image engine/text engine/io engine/loop
+  FOLDERS engine/memory engine/events engine/reflect engine/image engine/text engine/io engine/loop
   LINKS nlohmann_json::nlohmann_json Threads::Threads
   WRAPS PkgConfig::PNG PkgConfig::JPEG PkgConfig::SQLITE3 PkgConfig::LIBZIP)
 skyloft_library(skyloft_engine_scene FOLDERS engine/scene LINKS skyloft_engine_base)

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/permute_in_place.h"
+
 namespace MyFramework {
 
 template <typename K, typename V>
@@ -147,49 +149,8 @@ class FlatMap {
       }
     }
     order = {};
-    // The permutation applied cycle by cycle: each pair is moved once. The
-    // places of every cycle are found first, walking `from` alone (a few
-    // megabytes, mostly in the cache); the moves then follow that list in
-    // order, fetching the pairs a few moves ahead into the cache: the jumps
-    // about a large vector no longer wait on each other.
-    constexpr uint32_t kLast = uint32_t(1) << 31;  // marks the last place of a cycle
-    std::vector<uint32_t> path;
-    path.reserve(count);
-    {
-      std::vector<bool> placed(count);
-      for (size_t start = 0; start < count; ++start) {
-        if (placed[start] || from[start] == start) continue;
-        size_t at = start;
-        do {
-          placed[at] = true;
-          path.push_back(static_cast<uint32_t>(at));
-          at = from[at];
-        } while (at != start);
-        path.back() |= kLast;
-      }
-    }
-    constexpr size_t kAhead = 16;
-    auto prefetch = [&added](size_t at) {
-      const char* p = reinterpret_cast<const char*>(&added[at]);
-      for (size_t line = 0; line < sizeof(value_type); line += 64) __builtin_prefetch(p + line);
-    };
-    for (size_t i = 0; i < kAhead && i < path.size(); ++i) prefetch(path[i] & ~kLast);
-    for (size_t i = 0; i < path.size();) {
-      // One cycle: path[i] takes the pair of path[i + 1], and so on; the last
-      // place takes the first pair.
-      const size_t first = path[i] & ~kLast;
-      value_type held = std::move(added[first]);
-      size_t to = first;
-      while (!(path[i] & kLast)) {
-        if (i + kAhead < path.size()) prefetch(path[i + kAhead] & ~kLast);
-        const size_t next = path[++i] & ~kLast;
-        added[to] = std::move(added[next]);
-        to = next;
-      }
-      if (i + kAhead < path.size()) prefetch(path[i + kAhead] & ~kLast);
-      added[to] = std::move(held);
-      ++i;
-    }
+    // Each pair moved once, straight to its place.
+    PermuteInPlace(added, from);
     added.erase(added.begin() + static_cast<std::ptrdiff_t>(kept), added.end());
     for (size_t i = 0; i < kept; ++i) added[i].first = keys[i];
     items_ = std::move(added);

@@ -105,6 +105,30 @@ class OrderedMap {
     }
     return true;
   }
+  // As above, told the keys of the pairs in order (keys[i] is the key of the
+  // i-th pair): the pass then compares keys in that small array instead of
+  // reaching into pairs all over a large vector.
+  bool IndexAppended(const std::vector<K>& keys) {
+    if (keys.size() != items_.size()) return IndexAppended();
+    slots_.assign(SlotsFor(keys.size()), kEmpty);
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = 0; i < keys.size(); ++i) {
+      size_t slot = Spread(std::hash<K>{}(keys[i])) & mask;
+      for (; slots_[slot] != kEmpty; slot = (slot + 1) & mask) {
+        if (keys[slots_[slot]] == keys[i]) {
+          clear();
+          return false;
+        }
+      }
+      slots_[slot] = static_cast<uint32_t>(i);
+    }
+    return true;
+  }
+  // Room for pairs to be appended unindexed, without an index made for them
+  // (IndexAppended makes it); and the room given back once they are in.
+  size_t capacity() const { return items_.capacity(); }
+  void ReserveUnindexed(size_t n) { items_.reserve(n); }
+  void ShrinkUnindexed() { items_.shrink_to_fit(); }
 
   V& operator[](const K& key) {
     auto it = find(key);

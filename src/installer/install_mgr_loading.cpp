@@ -6,6 +6,7 @@
 
 #include "core/dense_id_bits.h"
 #include "core/log_mgr.h"
+#include "engine/memory/pages_ahead.h"
 #include "core/task_mgr.h"
 #include "data/binary_data_mgr.h"
 #include "engine/android/android_bridge.h"
@@ -65,6 +66,9 @@ std::optional<InstallerData> ReadCatalogue(std::string& text, const InstallerDat
     return std::nullopt;
   }
 }
+
+// Below this the states' pages are few enough to fault in as they come.
+constexpr size_t kStatesAheadFrom = size_t(16) << 20;
 
 // A set of package ids, asked once for each record of a catalogue: one bit
 // per id where the ids are mostly dense, else a search of the sorted ids.
@@ -368,18 +372,33 @@ class CatalogueLoad {
       return;
     }
     // States for ids without a record go; records without one get one.
-    // Those of a first load were made ahead (see Run).
+    // Those of a first load were made ahead (see Run); otherwise they are
+    // made here, and those of a large catalogue, tens of megabytes of fresh
+    // pages, have their pages made a little ahead by a worker.
     std::vector<std::pair<int32_t, StateInfo>> states = std::move(freshStates_);
-    states.resize(ids.size());
+    std::optional<engine::PagesAhead> ahead;
+    if (states.size() >= ids.size()) {
+      states.resize(ids.size());
+    } else {
+      states.clear();
+      states.reserve(ids.size());
+      const size_t bytes = ids.size() * sizeof(states[0]);
+      if (bytes >= kStatesAheadFrom) ahead.emplace(states.data(), bytes);
+    }
     auto old = stateDic.begin();
     for (size_t place = 0; place < ids.size(); ++place) {
       const int32_t id = ids[place];
       while (old != stateDic.end() && old->first < id) ++old;
+      if (place == states.size()) {
+        states.emplace_back();
+        if (ahead) ahead->Filled(states.size() * sizeof(states[0]));
+      }
       auto& [key, state] = states[place];
       key = id;
-      state = old != stateDic.end() && old->first == id ? std::move(old->second) : StateInfo();
+      if (old != stateDic.end() && old->first == id) state = std::move(old->second);
       Settle(id, state);
     }
+    ahead.reset();
     stateDic.AssignSorted(std::move(states));
   }
 

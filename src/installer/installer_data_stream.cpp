@@ -14,6 +14,7 @@
 #include <simdjson.h>
 
 #include "core/dense_id_bits.h"
+#include "engine/memory/pages_ahead.h"
 #include "engine/reflect/json_value.h"
 #include "installer/walked_index_release.h"
 
@@ -255,12 +256,26 @@ bool AnyRepeats(std::vector<int32_t> keys) {
   return std::adjacent_find(keys.begin(), keys.end()) != keys.end();
 }
 
+// The room for records of a kind once `count` of them, the first of which
+// starts at `first`, fill what there is: what the text from `at` to `end`
+// would hold at the size of those, and a quarter more. Until there are
+// enough to tell their size, the room doubles.
+constexpr size_t kRoomStep = 1024;
+constexpr size_t kRoomAheadFrom = size_t(16) << 20;
+size_t RoomFor(size_t count, const char* first, const char* at, const char* end) {
+  if (count < kRoomStep) return count < 16 ? 16 : 2 * count;
+  const double bytesEach = static_cast<double>(at - first) / static_cast<double>(count);
+  const double rest = bytesEach > 0 ? static_cast<double>(end - at) / bytesEach : 0;
+  const size_t room = count + static_cast<size_t>(1.25 * rest) + kRoomStep;
+  return room > count + count / 4 ? room : count + count / 4;
+}
+
 // Reads the records of one kind into `out`. With `leftOut`, a known record
 // (see ReadRecord) is not kept at all but counted there; a kind whose keys
 // repeat is then not read this way (RepeatedKey), as which record a key
 // ends with depends on the ones left out.
 void ReadKind(od::value records, const InstallerData::KnownId& known, InstallerData::Records& out, int depth,
-              bool careful, size_t* leftOut, WalkedIndexRelease& release) {
+              bool careful, size_t* leftOut, WalkedIndexRelease& release, const char* textEnd) {
   const od::json_type type = Take(records.type());
   if (type == od::json_type::null) {
     if (!Take(records.is_null())) throw Unsure{};
@@ -276,8 +291,16 @@ void ReadKind(od::value records, const InstallerData::KnownId& known, InstallerD
   // looking each key up.
   const bool appending = !careful && out.empty();
   const bool leaving = appending && leftOut && known;
-  if (!leaving) out.reserve(out.size() + Take(entries.count_fields()));
-  std::vector<int32_t> keys;  // every key, where records are left out
+  // Appended records get room as they come, sized from what the records so
+  // far take of the text (counting the members first would be one more walk
+  // over the whole kind). Room not filled is never touched, so costs no
+  // memory; what is far too much is given back at the end.
+  if (!appending) out.reserve(out.size() + Take(entries.count_fields()));
+  std::vector<int32_t> keys;  // every key, where records are appended
+  const char* firstRecord = nullptr;
+  // A large room's pages are made by a worker a little ahead of the records.
+  std::optional<engine::PagesAhead> ahead;
+  size_t roomStart = 0;
   InfoForInstaller scratch;
   for (auto item : entries) {
     release.Passed();
@@ -285,9 +308,25 @@ void ReadKind(od::value records, const InstallerData::KnownId& known, InstallerD
     int32_t key = DecimalKey(NameOf(entry));
     od::value value = entry.value();
     if (Take(value.type()) != od::json_type::object) throw Unsure{};
+    if (appending) {
+      keys.push_back(key);
+      if (!leaving && (!firstRecord || out.size() == out.capacity())) {
+        const char* at = value.raw_json_token().data();
+        if (!firstRecord) firstRecord = at;
+        if (out.size() == out.capacity()) {
+          ahead.reset();  // the room moves
+          out.ReserveUnindexed(RoomFor(out.size(), firstRecord, at, textEnd));
+          const size_t rest = (out.capacity() - out.size()) * sizeof(*out.begin());
+          if (rest >= kRoomAheadFrom) {
+            roomStart = out.size();
+            ahead.emplace(reinterpret_cast<char*>(&*out.begin()) + out.size() * sizeof(*out.begin()), rest);
+          }
+        }
+      }
+      if (ahead) ahead->Filled((out.size() - roomStart) * sizeof(*out.begin()));
+    }
     od::object record = Take(value.get_object());
     if (leaving) {
-      keys.push_back(key);
       scratch = InfoForInstaller{};
       if (ReadRecord(record, known, scratch, depth + 1)) {
         ++*leftOut;
@@ -310,8 +349,13 @@ void ReadKind(od::value records, const InstallerData::KnownId& known, InstallerD
       at->second = std::move(info);
     }
   }
+  ahead.reset();
   if (leaving && AnyRepeats(std::move(keys))) throw RepeatedKey{};
-  if (appending && !out.IndexAppended()) throw RepeatedKey{};
+  if (leaving && !out.IndexAppended()) throw RepeatedKey{};
+  if (appending && !leaving) {
+    if (!out.IndexAppended(keys)) throw RepeatedKey{};
+    if (out.capacity() > 2 * out.size() + kRoomStep) out.ShrinkUnindexed();
+  }
 }
 
 // The parser of the last load, kept for the next one while its buffers are
@@ -379,11 +423,11 @@ bool ReadPass(const char* text, size_t size, size_t allocated, const InstallerDa
       InstallerData::Records& records = data.installDic[kind];
       records.clear();
       if (kind != 0) {
-        ReadKind(kindMember.value(), InstallerData::KnownId(), records, 3, careful, nullptr, release);
+        ReadKind(kindMember.value(), InstallerData::KnownId(), records, 3, careful, nullptr, release, text + size);
         continue;
       }
       leftOutOfKindZero = 0;
-      ReadKind(kindMember.value(), known, records, 3, careful, leftOut ? &leftOutOfKindZero : nullptr, release);
+      ReadKind(kindMember.value(), known, records, 3, careful, leftOut ? &leftOutOfKindZero : nullptr, release, text + size);
     }
   }
   // Nothing may follow the object: at the end the iterator has no place.

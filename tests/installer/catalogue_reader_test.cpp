@@ -342,6 +342,47 @@ TEST(CatalogueReaderTest, DecimalsInRecordsAreReadAsTheThoroughReaderReadsThem) 
   EXPECT_EQ(read->installDic.at(0).at(1).type, 1);
 }
 
+// Room for a kind's records is guessed from the size of its first records:
+// records that then turn out smaller, or a kind followed by much more text,
+// still read whole.
+TEST(CatalogueReaderTest, KindsWhoseRecordsChangeSizeReadWhole) {
+  auto records = [](int from, int count, const std::string& extra) {
+    std::string text;
+    for (int id = from; id < from + count; ++id) {
+      if (id > from) text += ',';
+      text += "\"" + std::to_string(id) + "\":{\"id\":" + std::to_string(id) + extra + "}";
+    }
+    return text;
+  };
+  const std::string padding = ",\"notes\":\"" + std::string(400, 'x') + "\"";
+  struct Case {
+    const char* what;
+    std::string text;
+    size_t kindZero, kindOne;
+  };
+  const std::vector<Case> cases = {
+      {"large records first, then many small ones",
+       R"({"installDic":{"0":{)" + records(1, 2000, padding) + "," + records(2001, 30000, "") + "}}}", 32000, 0},
+      {"a small kind, then a large one",
+       R"({"installDic":{"0":{)" + records(1, 1500, "") + R"(},"1":{)" + records(1, 20000, padding) + "}}}", 1500,
+       20000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::optional<InstallerData> data;
+    ASSERT_TRUE(ReadInOnePass(c.text, data));
+    EXPECT_EQ(data->installDic.at(0).size(), c.kindZero);
+    for (int id : {1, 1000, 1999, 2000, 2001, 31999, 32000}) {
+      if (static_cast<size_t>(id) <= c.kindZero) {
+        EXPECT_EQ(data->installDic.at(0).at(id).id, id);
+      }
+    }
+    if (c.kindOne) {
+      EXPECT_EQ(data->installDic.at(1).size(), c.kindOne);
+    }
+  }
+}
+
 // A catalogue whose parser is not kept (over 32 MiB of text): the index
 // behind the walk is given back as the records go by. Every record still
 // reads as written, a kind after the large one too, and a fault at the very

@@ -73,7 +73,8 @@ const std::vector<Level>& Levels() {
   static const std::vector<Level> levels = {
       {"engine base",
        Order::Listed,
-       {{"engine/events", {}},
+       {{"engine/memory", {}},
+        {"engine/events", {}},
         {"engine/reflect", {"nlohmann JSON"}},
         {"engine/image", {"libpng", "libjpeg"}},
         {"engine/text", {}},

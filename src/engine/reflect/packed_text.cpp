@@ -39,16 +39,6 @@ void PackedText::Assign(std::string_view text) {
   }
 }
 
-void PackedText::Steal(PackedText& other) noexcept {
-  tag_ = other.tag_;
-  if (tag_ == kHeap) {
-    std::memcpy(chars_, other.chars_, sizeof(Heap));
-  } else if (tag_ != kMissing) {
-    std::memcpy(chars_, other.chars_, static_cast<size_t>(tag_) + 1);
-  }
-  other.tag_ = kMissing;
-}
-
 std::string operator+(const TextView& a, std::string_view b) {
   std::string out;
   out.reserve(a.size() + b.size());

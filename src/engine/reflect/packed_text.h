@@ -161,7 +161,19 @@ class PackedText {
   void Free() noexcept {
     if (tag_ == kHeap) delete[] HeapPart().data;
   }
-  void Steal(PackedText& other) noexcept;
+  // Takes the other's text and leaves it missing. All of the characters are
+  // copied whatever the length: one copy of a fixed size is quicker than one
+  // of the text's length, and a record's move is five of these.
+  void Steal(PackedText& other) noexcept {
+    // The bytes past a text's end are copied unset, which is harmless: they
+    // are never read.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+    std::memcpy(chars_, other.chars_, sizeof chars_);
+#pragma GCC diagnostic pop
+    tag_ = other.tag_;
+    other.tag_ = kMissing;
+  }
 
   // The characters and their NUL when kept here, else the heap block's
   // address and length in the first 16 bytes.

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <vector>
 
+#include "engine/memory/pages_ahead.h"
 #include "engine/android/android_bridge.h"
 #include "engine/io/file_system.h"
 #include "engine/loop/frame_loop.h"
@@ -170,12 +172,19 @@ HostValue SimulatedDevice::GetSceneList() {
   // reads ahead in blocks (the installer's JSON reader does) can then read it
   // where it is instead of copying it into a larger buffer first.
   constexpr size_t kSpareBytes = 64;
+  constexpr size_t kTextAheadFrom = size_t(16) << 20;
   std::string text;
   text.reserve(size + kSpareBytes);
+  // A large text's fresh pages are made by a worker a little ahead of the
+  // copy, which would otherwise fault each one in.
+  std::optional<engine::PagesAhead> ahead;
+  if (size >= kTextAheadFrom) ahead.emplace(text.data(), size);
   std::vector<char> block(size_t(256) << 10);
   while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0) {
     text.append(block.data(), static_cast<size_t>(in.gcount()));
+    if (ahead) ahead->Filled(text.size());
   }
+  ahead.reset();
   if (in.bad() || text.size() < size) throw std::runtime_error("cannot read the catalogue " + path);
   return std::optional<std::string>(std::move(text));
 }

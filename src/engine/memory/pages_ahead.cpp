@@ -1,0 +1,54 @@
+#include "engine/memory/pages_ahead.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <system_error>
+
+namespace engine {
+
+PagesAhead::PagesAhead(void* begin, size_t bytes, size_t window) : window_(window) {
+  const long page = ::sysconf(_SC_PAGESIZE);
+  if (page <= 0) return;
+  const uintptr_t mask = static_cast<uintptr_t>(page) - 1;
+  begin_ = reinterpret_cast<uintptr_t>(begin);
+  first_ = (begin_ + mask) & ~mask;
+  last_ = (begin_ + bytes) & ~mask;
+  if (last_ <= first_) return;
+  try {
+    worker_ = std::thread([this] { Run(); });
+  } catch (const std::system_error&) {
+    // No thread to be had: the filler faults its pages in itself.
+  }
+}
+
+PagesAhead::~PagesAhead() {
+  if (!worker_.joinable()) return;
+  filled_.store(kStopped, std::memory_order_release);
+  filled_.notify_one();
+  worker_.join();
+}
+
+void PagesAhead::Run() {
+  constexpr size_t kStep = size_t(1) << 20;
+  uintptr_t at = first_;
+  size_t seen = filled_.load(std::memory_order_acquire);
+  while (at < last_ && seen != kStopped) {
+    const uintptr_t limit = std::min(last_, begin_ + seen + window_);
+    if (at >= limit) {
+      filled_.wait(seen, std::memory_order_acquire);
+      seen = filled_.load(std::memory_order_acquire);
+      continue;
+    }
+    const size_t step = std::min<size_t>(kStep, limit - at);
+    // Pages already there are left as they are; their content is never
+    // changed. A refusal ends the work: the filler faults the rest in.
+    if (::madvise(reinterpret_cast<void*>(at), step, MADV_POPULATE_WRITE) != 0) break;
+    at += step;
+    made_.store(at - first_, std::memory_order_release);
+    seen = filled_.load(std::memory_order_acquire);
+  }
+}
+
+}  // namespace engine
