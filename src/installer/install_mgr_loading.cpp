@@ -157,19 +157,22 @@ class CatalogueLoad {
     ReadStoredMaps();
     NoteKnownIds();
     ReadText();
+    ChooseRecords();
     // The installed packages are asked for only now, so their list does not
     // add to the text and the reader's index. The host is called from this
-    // thread; the set of their names is made on a worker meanwhile, while
-    // this thread sorts the records: the two touch different data. The
-    // future's destructor waits for the worker also when a step here
+    // thread, before the installer's maps change; the set of their names
+    // (and the fresh states of a first load) are made on a worker meanwhile,
+    // while this thread sorts the records: the two touch different data.
+    // The future's destructor waits for the worker also when a step here
     // throws; get() passes on the worker's exception.
     {
-      std::future<void> keeping =
-          std::async(std::launch::async, [this, installed = InstalledApplications()]() mutable {
+      std::future<void> keeping = std::async(
+          std::launch::async, [this, installed = InstalledApplications(), fresh = FreshStatesToMake()]() mutable {
             mgr_.KeepInstalledScenes(std::move(installed));
+            freshStates_.resize(fresh);
           });
       AdoptStoredMaps();
-      ChooseRecords();
+      LetGoReplaced();
       GuideWithoutRecords();
       MergeRecords();
       keeping.get();
@@ -239,19 +242,35 @@ class CatalogueLoad {
   }
 
   // Kind 1 with a record replaces every record known so far; otherwise kind
-  // 0 with a record (or known ones left out) adds to them.
+  // 0 with a record (or known ones left out) adds to them. Only chooses:
+  // the installer's maps change once the host has answered.
   void ChooseRecords() {
-    mgr_.sceneListMainApp.clear();
     if (!data_) return;
     auto replacing = data_->installDic.find(1);
     auto adding = data_->installDic.find(0);
     if (replacing != data_->installDic.end() && !replacing->second.empty()) {
-      mgr_.sceneDic.clear();
-      mgr_.stateDic.clear();
       records_ = &replacing->second;
       replacingAll_ = true;
     } else if (adding != data_->installDic.end() && (!adding->second.empty() || knownLeftOut_ > 0)) {
       records_ = &adding->second;
+    }
+  }
+
+  // Records that go into an empty map (a first load, or one replacing every
+  // record) each get a fresh state: as many as there are records, at most.
+  // Otherwise the states are mostly kept, and none are made ahead.
+  size_t FreshStatesToMake() const {
+    const bool intoEmpty = replacingAll_ || (mgr_.sceneDic.empty() && storedScenes_->empty());
+    return records_ && intoEmpty ? records_->size() : 0;
+  }
+
+  // A catalogue that replaces every record lets go of those known so far
+  // and of their states.
+  void LetGoReplaced() {
+    mgr_.sceneListMainApp.clear();
+    if (replacingAll_) {
+      mgr_.sceneDic.clear();
+      mgr_.stateDic.clear();
     }
   }
 
@@ -353,19 +372,31 @@ class CatalogueLoad {
       return;
     }
     // States for ids without a record go; records without one get one.
-    std::vector<std::pair<int32_t, StateInfo>> states;
-    states.reserve(ids.size());
-    // The states of a large catalogue are tens of megabytes of fresh pages:
-    // a worker makes them a little ahead.
+    // Those of a first load were made ahead (see Run); otherwise they are
+    // made here, and those of a large catalogue, tens of megabytes of fresh
+    // pages, have their pages made a little ahead by a worker.
+    std::vector<std::pair<int32_t, StateInfo>> states = std::move(freshStates_);
     std::optional<engine::PagesAhead> ahead;
-    const size_t bytes = ids.size() * sizeof(states[0]);
-    if (bytes >= kStatesAheadFrom) ahead.emplace(states.data(), bytes);
+    if (states.size() >= ids.size()) {
+      states.resize(ids.size());
+    } else {
+      states.clear();
+      states.reserve(ids.size());
+      const size_t bytes = ids.size() * sizeof(states[0]);
+      if (bytes >= kStatesAheadFrom) ahead.emplace(states.data(), bytes);
+    }
     auto old = stateDic.begin();
-    for (int32_t id : ids) {
+    for (size_t place = 0; place < ids.size(); ++place) {
+      const int32_t id = ids[place];
       while (old != stateDic.end() && old->first < id) ++old;
-      states.emplace_back(id, old != stateDic.end() && old->first == id ? std::move(old->second) : StateInfo());
-      Settle(id, states.back().second);
-      if (ahead) ahead->Filled(states.size() * sizeof(states[0]));
+      if (place == states.size()) {
+        states.emplace_back();
+        if (ahead) ahead->Filled(states.size() * sizeof(states[0]));
+      }
+      auto& [key, state] = states[place];
+      key = id;
+      if (old != stateDic.end() && old->first == id) state = std::move(old->second);
+      Settle(id, state);
     }
     ahead.reset();
     stateDic.AssignSorted(std::move(states));
@@ -406,6 +437,7 @@ class CatalogueLoad {
 
   InstallMgr& mgr_;
   std::map<int32_t, StateInfo> underWay_;
+  std::vector<std::pair<int32_t, StateInfo>> freshStates_;  // made ahead for a first load
   std::optional<StoredSceneMap> storedScenes_;
   std::optional<StoredStateMap> storedStates_;
   KnownIds knownIds_;
