@@ -22,7 +22,7 @@ find_source() {  # the file of that name under src/, wherever its folder is
   echo "$found"
 }
 sources=("$here/catalogue_readers_fuzz.cpp")
-for name in installer_data.cpp installer_data_stream.cpp walked_index_release.cpp type_info.cpp registry.cpp json_value.cpp packed_text.cpp; do
+for name in installer_data.cpp installer_data_stream.cpp walked_index_release.cpp pages_ahead.cpp type_info.cpp registry.cpp json_value.cpp packed_text.cpp; do
   sources+=("$(find_source "$name")")
 done
 binary="$out/catalogue_readers_fuzz"

@@ -167,10 +167,14 @@ class PackedText {
   void Steal(PackedText& other) noexcept {
     // The bytes past a text's end are copied unset, which is harmless: they
     // are never read.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
     std::memcpy(chars_, other.chars_, sizeof chars_);
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
     tag_ = other.tag_;
     other.tag_ = kMissing;
   }
