@@ -186,7 +186,14 @@ HostValue SimulatedDevice::GetSceneList() {
   }
   std::vector<char> block(size_t(256) << 10);
   while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0) {
-    text.append(block.data(), static_cast<size_t>(in.gcount()));
+    const size_t got = static_cast<size_t>(in.gcount());
+    // A file that grew since its size was taken moves the text: the
+    // workers stop first.
+    if (text.size() + got > text.capacity()) {
+      ahead.reset();
+      back.reset();
+    }
+    text.append(block.data(), got);
     if (ahead) ahead->Filled(text.size());
   }
   ahead.reset();
