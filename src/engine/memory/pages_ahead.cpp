@@ -11,10 +11,10 @@ namespace engine {
 PagesAhead::PagesAhead(void* begin, size_t bytes, size_t window) : window_(window) {
   const long page = ::sysconf(_SC_PAGESIZE);
   if (page <= 0) return;
-  const uintptr_t mask = static_cast<uintptr_t>(page) - 1;
+  mask_ = static_cast<uintptr_t>(page) - 1;
   begin_ = reinterpret_cast<uintptr_t>(begin);
-  first_ = (begin_ + mask) & ~mask;
-  last_ = (begin_ + bytes) & ~mask;
+  first_ = (begin_ + mask_) & ~mask_;
+  last_ = (begin_ + bytes) & ~mask_;
   if (last_ <= first_) return;
   try {
     worker_ = std::thread([this] { Run(); });
@@ -35,7 +35,8 @@ void PagesAhead::Run() {
   uintptr_t at = first_;
   size_t seen = filled_.load(std::memory_order_acquire);
   while (at < last_ && seen != kStopped) {
-    const uintptr_t limit = std::min(last_, begin_ + seen + window_);
+    // On a page boundary: the buffer itself need not start on one.
+    const uintptr_t limit = std::min(last_, (begin_ + seen + window_) & ~mask_);
     if (at >= limit) {
       filled_.wait(seen, std::memory_order_acquire);
       seen = filled_.load(std::memory_order_acquire);

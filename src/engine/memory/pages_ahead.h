@@ -47,6 +47,7 @@ class PagesAhead {
 
   uintptr_t first_ = 0, last_ = 0;  // the whole pages of the buffer
   uintptr_t begin_ = 0;
+  uintptr_t mask_ = 0;  // a page's size less one
   size_t window_;
   size_t told_ = 0;
   std::atomic<size_t> filled_{0};

@@ -175,16 +175,22 @@ HostValue SimulatedDevice::GetSceneList() {
   constexpr size_t kTextAheadFrom = size_t(16) << 20;
   std::string text;
   text.reserve(size + kSpareBytes);
-  // A large text's fresh pages are made by a worker a little ahead of the
-  // copy, which would otherwise fault each one in.
-  std::optional<engine::PagesAhead> ahead;
-  if (size >= kTextAheadFrom) ahead.emplace(text.data(), size);
+  // A large text's fresh pages are made by workers, which the copy would
+  // otherwise fault in one by one: the first half's a little ahead of the
+  // copy, the second half's all at once meanwhile (the copy outruns a single
+  // worker; the text is whole at the end of this call either way).
+  std::optional<engine::PagesAhead> ahead, back;
+  if (size >= kTextAheadFrom) {
+    ahead.emplace(text.data(), size / 2);
+    back.emplace(text.data() + size / 2, size - size / 2, size - size / 2);
+  }
   std::vector<char> block(size_t(256) << 10);
   while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0) {
     text.append(block.data(), static_cast<size_t>(in.gcount()));
     if (ahead) ahead->Filled(text.size());
   }
   ahead.reset();
+  back.reset();
   if (in.bad() || text.size() < size) throw std::runtime_error("cannot read the catalogue " + path);
   return std::optional<std::string>(std::move(text));
 }

@@ -1,6 +1,7 @@
 // Making a buffer's pages on a worker, a window ahead of its filler.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -30,23 +31,33 @@ bool MadeAtLeast(const PagesAhead& ahead, size_t bytes) {
   return ahead.made() >= bytes;
 }
 
+// The buffer starts off a page boundary, as a vector's room does: every
+// step stays on whole pages.
 TEST(PagesAheadTest, MakesPagesAWindowAheadOfTheFillerAndNoFurther) {
-  Mapping buffer(64 * kMiB);
-  ASSERT_NE(buffer.data, MAP_FAILED);
-  PagesAhead ahead(buffer.data, buffer.size, 8 * kMiB);
+  Mapping mapping(80 * kMiB);
+  ASSERT_NE(mapping.data, MAP_FAILED);
+  constexpr size_t kOffset = 1000;
+  char* buffer = mapping.data + kOffset;
+  const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+  // Made: from the first whole page up to the last page boundary within the
+  // window past what is filled.
+  auto madeFor = [&](size_t filled) { return (kOffset + filled + 8 * kMiB) / page * page - page; };
+  PagesAhead ahead(buffer, 64 * kMiB, 8 * kMiB);
   // Nothing filled yet: the window alone is made.
-  ASSERT_TRUE(MadeAtLeast(ahead, 8 * kMiB));
+  ASSERT_TRUE(MadeAtLeast(ahead, madeFor(0)));
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(ahead.made(), 8 * kMiB);
-  // The filler moves on; the worker follows.
-  std::memset(buffer.data, 1, 20 * kMiB);
-  ahead.Filled(20 * kMiB);
-  ASSERT_TRUE(MadeAtLeast(ahead, 28 * kMiB));
+  EXPECT_EQ(ahead.made(), madeFor(0));
+  // The filler moves on, by steps of any size; the worker follows.
+  for (size_t filled : {3 * kMiB + 17, 20 * kMiB + 5000, 40 * kMiB + 1}) {
+    std::memset(buffer, 1, filled);
+    ahead.Filled(filled);
+    ASSERT_TRUE(MadeAtLeast(ahead, madeFor(filled))) << filled;
+  }
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(ahead.made(), 28 * kMiB);
+  EXPECT_EQ(ahead.made(), madeFor(40 * kMiB + 1));
   // Pages the worker made hold zeros, and what the filler wrote stays.
-  EXPECT_EQ(buffer.data[20 * kMiB + 12345], 0);
-  EXPECT_EQ(buffer.data[19 * kMiB], 1);
+  EXPECT_EQ(buffer[40 * kMiB + 12345], 0);
+  EXPECT_EQ(buffer[39 * kMiB], 1);
 }
 
 TEST(PagesAheadTest, StopsWhenDestroyedWhileWaitingAndMakesNothingOfATinyBuffer) {
