@@ -161,25 +161,26 @@ class CatalogueLoad {
     // The installed packages are asked for only now, so their list does not
     // add to the text and the reader's index. The host is called from this
     // thread, before the installer's maps change. Workers meanwhile sort
-    // the records of a first load into a map of their own, and make the set
-    // of the installed names (and the fresh states of a first load): each
-    // touches its own data. A future's destructor waits for its worker also
-    // when a step here throws; get() passes on the worker's exception.
+    // the records of a first load into a map of their own, make their fresh
+    // states, and make the set of the installed names: each touches its own
+    // data. A future's destructor waits for its worker also when a step
+    // here throws; get() passes on the worker's exception.
     {
-      const size_t fresh = FreshStatesToMake();  // before the records are taken
-      std::future<void> sorting;
-      if (intoEmpty_) sorting = std::async(std::launch::async, [this] { SortFirstRecords(); });
-      std::future<void> keeping = std::async(
-          std::launch::async, [this, installed = InstalledApplications(), fresh]() mutable {
-            mgr_.KeepInstalledScenes(std::move(installed));
-            freshStates_.resize(fresh);
-          });
+      std::future<void> sorting, making;
+      if (intoEmpty_) {
+        making = std::async(std::launch::async, [this, fresh = FreshStatesToMake()] { freshStates_.resize(fresh); });
+        sorting = std::async(std::launch::async, [this] { SortFirstRecords(); });
+      }
+      std::future<void> keeping = std::async(std::launch::async, [this, installed = InstalledApplications()]() mutable {
+        mgr_.KeepInstalledScenes(std::move(installed));
+      });
       AdoptStoredMaps();
       LetGoReplaced();
       GuideWithoutRecords();
       if (sorting.valid()) sorting.get();
       MergeRecords();
       keeping.get();
+      if (making.valid()) making.get();
     }
     AskInstalled();
     SettleStates();
