@@ -160,22 +160,27 @@ class CatalogueLoad {
     ChooseRecords();
     // The installed packages are asked for only now, so their list does not
     // add to the text and the reader's index. The host is called from this
-    // thread, before the installer's maps change; the set of their names
-    // (and the fresh states of a first load) are made on a worker meanwhile,
-    // while this thread sorts the records: the two touch different data.
-    // The future's destructor waits for the worker also when a step here
-    // throws; get() passes on the worker's exception.
+    // thread, before the installer's maps change. Workers meanwhile sort
+    // the records of a first load into a map of their own, make their fresh
+    // states, and make the set of the installed names: each touches its own
+    // data. A future's destructor waits for its worker also when a step
+    // here throws; get() passes on the worker's exception.
     {
-      std::future<void> keeping = std::async(
-          std::launch::async, [this, installed = InstalledApplications(), fresh = FreshStatesToMake()]() mutable {
-            mgr_.KeepInstalledScenes(std::move(installed));
-            freshStates_.resize(fresh);
-          });
+      std::future<void> sorting, making;
+      if (intoEmpty_) {
+        making = std::async(std::launch::async, [this, fresh = FreshStatesToMake()] { freshStates_.resize(fresh); });
+        sorting = std::async(std::launch::async, [this] { SortFirstRecords(); });
+      }
+      std::future<void> keeping = std::async(std::launch::async, [this, installed = InstalledApplications()]() mutable {
+        mgr_.KeepInstalledScenes(std::move(installed));
+      });
       AdoptStoredMaps();
       LetGoReplaced();
       GuideWithoutRecords();
+      if (sorting.valid()) sorting.get();
       MergeRecords();
       keeping.get();
+      if (making.valid()) making.get();
     }
     AskInstalled();
     SettleStates();
@@ -254,15 +259,25 @@ class CatalogueLoad {
     } else if (adding != data_->installDic.end() && (!adding->second.empty() || knownLeftOut_ > 0)) {
       records_ = &adding->second;
     }
+    // The map the records go into is empty then when they replace every
+    // record, or when neither an earlier load nor a stored file knows any.
+    intoEmpty_ = records_ && (replacingAll_ || (mgr_.sceneDic.empty() && storedScenes_->empty()));
+  }
+
+  static int32_t IdOf(const std::pair<int32_t, InfoForInstaller>& entry) { return entry.second.id; }
+
+  // Runs on a worker (see Run), touching nothing of the installer: takes
+  // the records of a first load out of the catalogue read and sorts them by
+  // id into sorted_, in place; the first record of an id wins.
+  void SortFirstRecords() {
+    std::vector<std::pair<int32_t, InfoForInstaller>> read = records_->TakeItems();
+    sortedIds_ = sorted_.MergeNew(read, IdOf);
   }
 
   // Records that go into an empty map (a first load, or one replacing every
   // record) each get a fresh state: as many as there are records, at most.
   // Otherwise the states are mostly kept, and none are made ahead.
-  size_t FreshStatesToMake() const {
-    const bool intoEmpty = replacingAll_ || (mgr_.sceneDic.empty() && storedScenes_->empty());
-    return records_ && intoEmpty ? records_->size() : 0;
-  }
+  size_t FreshStatesToMake() const { return intoEmpty_ ? records_->size() : 0; }
 
   // A catalogue that replaces every record lets go of those known so far
   // and of their states.
@@ -289,14 +304,18 @@ class CatalogueLoad {
   // The first record of an id wins; a known record is not replaced. Notes
   // the ids added (each to get a fresh state).
   void MergeRecords() {
-    if (records_) {
+    if (intoEmpty_) {
+      // sceneDic is empty now (see ChooseRecords): it takes them sorted.
+      mgr_.sceneDic = std::move(sorted_);
+      added_ = std::move(sortedIds_);
+    } else if (records_) {
       std::vector<std::pair<int32_t, InfoForInstaller>> read = records_->TakeItems();
       // Most often (a reload of kind 0) every record is known already: then
       // none is added and the map stays as it is.
       const bool allKnown = !replacingAll_ && std::all_of(read.begin(), read.end(), [this](const auto& entry) {
         return knownIds_.Contains(entry.second.id);
       });
-      if (!allKnown) added_ = mgr_.sceneDic.MergeNew(read, [](const auto& entry) { return entry.second.id; });
+      if (!allKnown) added_ = mgr_.sceneDic.MergeNew(read, IdOf);
     }
     data_.reset();
     records_ = nullptr;
@@ -446,6 +465,10 @@ class CatalogueLoad {
   size_t knownLeftOut_ = 0;
   InstallerData::Records* records_ = nullptr;  // the kind chosen, in data_
   bool replacingAll_ = false;
+  bool intoEmpty_ = false;  // whether the records go into an empty map
+  // The records of a first load, sorted by id on a worker, and their ids.
+  SceneMap sorted_;
+  std::vector<int32_t> sortedIds_;
   std::vector<int32_t> added_;       // ascending
   std::vector<uint8_t> installedAt_;  // by place in sceneDic
   std::vector<int32_t> ownIds_;
