@@ -1,7 +1,9 @@
 // The catalogue read in one forward pass over its text, without building a
 // document tree: the records are filled as their members go by, texts are
 // copied straight out of the text, and nothing but the text, simdjson's
-// index of its structural characters and the records is held.
+// index of its structural characters and the records is held; of a large
+// text's index, only the part ahead of the walk (see
+// walked_index_release.h).
 //
 // The pass reads plain catalogues, which is what a device publishes. It
 // gives up on anything else (text that is not JSON, a value of the wrong
