@@ -107,16 +107,16 @@ void PermuteInPlace(std::vector<T>& items, const std::vector<uint32_t>& from, si
   };
 
   std::vector<std::thread> threads;
-  std::vector<size_t> inline_;
+  std::vector<size_t> unthreaded;
   for (size_t k = 1; k < parts.size(); ++k) {
     try {
       threads.emplace_back(move, k);
     } catch (const std::system_error&) {
-      inline_.push_back(k);  // no thread to be had: moved here instead
+      unthreaded.push_back(k);  // no thread to be had: moved here instead
     }
   }
   move(0);
-  for (size_t k : inline_) move(k);
+  for (size_t k : unthreaded) move(k);
   for (auto& thread : threads) thread.join();
 }
 

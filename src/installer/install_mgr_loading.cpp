@@ -6,10 +6,10 @@
 
 #include "core/dense_id_bits.h"
 #include "core/log_mgr.h"
-#include "engine/memory/pages_ahead.h"
 #include "core/task_mgr.h"
 #include "data/binary_data_mgr.h"
 #include "engine/android/android_bridge.h"
+#include "engine/memory/pages_ahead.h"
 #include "engine/io/write_failures.h"
 #include "host/java_msg_handler.h"
 #include "installer/install_mgr.h"
@@ -66,9 +66,6 @@ std::optional<InstallerData> ReadCatalogue(std::string& text, const InstallerDat
     return std::nullopt;
   }
 }
-
-// Below this the states' pages are few enough to fault in as they come.
-constexpr size_t kStatesAheadFrom = size_t(16) << 20;
 
 // A set of package ids, asked once for each record of a catalogue: one bit
 // per id where the ids are mostly dense, else a search of the sorted ids.
@@ -402,7 +399,7 @@ class CatalogueLoad {
       states.clear();
       states.reserve(ids.size());
       const size_t bytes = ids.size() * sizeof(states[0]);
-      if (bytes >= kStatesAheadFrom) ahead.emplace(states.data(), bytes);
+      if (engine::PagesAhead::WorthIt(bytes)) ahead.emplace(states.data(), bytes);
     }
     auto old = stateDic.begin();
     for (size_t place = 0; place < ids.size(); ++place) {

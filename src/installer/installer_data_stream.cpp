@@ -261,7 +261,6 @@ bool AnyRepeats(std::vector<int32_t> keys) {
 // would hold at the size of those, and a quarter more. Until there are
 // enough to tell their size, the room doubles.
 constexpr size_t kRoomStep = 1024;
-constexpr size_t kRoomAheadFrom = size_t(16) << 20;
 size_t RoomFor(size_t count, const char* first, const char* at, const char* end) {
   if (count < kRoomStep) return count < 16 ? 16 : 2 * count;
   const double bytesEach = static_cast<double>(at - first) / static_cast<double>(count);
@@ -269,6 +268,49 @@ size_t RoomFor(size_t count, const char* first, const char* at, const char* end)
   const size_t room = count + static_cast<size_t>(1.25 * rest) + kRoomStep;
   return room > count + count / 4 ? room : count + count / 4;
 }
+
+// The room of records appended as they come, sized by RoomFor: counting
+// the members first would be one more walk over the whole kind. Room not
+// filled is never touched, so costs no memory; a large room's pages are made
+// by a worker a little ahead of the records.
+class RecordRoom {
+ public:
+  RecordRoom(InstallerData::Records& out, const char* textEnd) : out_(out), textEnd_(textEnd) {}
+
+  // Before the record of `value` is appended.
+  void Before(od::value& value) {
+    if (!first_ || out_.size() == out_.capacity()) Grow(value.raw_json_token().data());
+    if (ahead_) ahead_->Filled(Bytes(out_.size() - start_));
+  }
+
+  // Once every record is in: the worker stops, and room far too large is
+  // given back.
+  void Finish() {
+    ahead_.reset();
+    if (out_.capacity() > 2 * out_.size() + kRoomStep) out_.ShrinkUnindexed();
+  }
+
+ private:
+  static size_t Bytes(size_t records) { return records * sizeof(InstallerData::Records::value_type); }
+
+  // `at`: where the next record starts in the text.
+  void Grow(const char* at) {
+    if (!first_) first_ = at;
+    if (out_.size() < out_.capacity()) return;
+    ahead_.reset();  // the room moves
+    out_.ReserveUnindexed(RoomFor(out_.size(), first_, at, textEnd_));
+    const size_t rest = Bytes(out_.capacity() - out_.size());
+    if (!engine::PagesAhead::WorthIt(rest)) return;
+    start_ = out_.size();
+    ahead_.emplace(reinterpret_cast<char*>(&*out_.begin()) + Bytes(start_), rest);
+  }
+
+  InstallerData::Records& out_;
+  const char* textEnd_;
+  const char* first_ = nullptr;  // where the first record starts
+  size_t start_ = 0;             // the records before the worker's part of the room
+  std::optional<engine::PagesAhead> ahead_;
+};
 
 // Reads the records of one kind into `out`. With `leftOut`, a known record
 // (see ReadRecord) is not kept at all but counted there; a kind whose keys
@@ -291,16 +333,10 @@ void ReadKind(od::value records, const InstallerData::KnownId& known, InstallerD
   // looking each key up.
   const bool appending = !careful && out.empty();
   const bool leaving = appending && leftOut && known;
-  // Appended records get room as they come, sized from what the records so
-  // far take of the text (counting the members first would be one more walk
-  // over the whole kind). Room not filled is never touched, so costs no
-  // memory; what is far too much is given back at the end.
+  // Appended records get room as they come (RecordRoom).
   if (!appending) out.reserve(out.size() + Take(entries.count_fields()));
+  RecordRoom room(out, textEnd);
   std::vector<int32_t> keys;  // every key, where records are appended
-  const char* firstRecord = nullptr;
-  // A large room's pages are made by a worker a little ahead of the records.
-  std::optional<engine::PagesAhead> ahead;
-  size_t roomStart = 0;
   InfoForInstaller scratch;
   for (auto item : entries) {
     release.Passed();
@@ -310,20 +346,7 @@ void ReadKind(od::value records, const InstallerData::KnownId& known, InstallerD
     if (Take(value.type()) != od::json_type::object) throw Unsure{};
     if (appending) {
       keys.push_back(key);
-      if (!leaving && (!firstRecord || out.size() == out.capacity())) {
-        const char* at = value.raw_json_token().data();
-        if (!firstRecord) firstRecord = at;
-        if (out.size() == out.capacity()) {
-          ahead.reset();  // the room moves
-          out.ReserveUnindexed(RoomFor(out.size(), firstRecord, at, textEnd));
-          const size_t rest = (out.capacity() - out.size()) * sizeof(*out.begin());
-          if (rest >= kRoomAheadFrom) {
-            roomStart = out.size();
-            ahead.emplace(reinterpret_cast<char*>(&*out.begin()) + out.size() * sizeof(*out.begin()), rest);
-          }
-        }
-      }
-      if (ahead) ahead->Filled((out.size() - roomStart) * sizeof(*out.begin()));
+      if (!leaving) room.Before(value);
     }
     od::object record = Take(value.get_object());
     if (leaving) {
@@ -349,12 +372,11 @@ void ReadKind(od::value records, const InstallerData::KnownId& known, InstallerD
       at->second = std::move(info);
     }
   }
-  ahead.reset();
   if (leaving && AnyRepeats(std::move(keys))) throw RepeatedKey{};
   if (leaving && !out.IndexAppended()) throw RepeatedKey{};
   if (appending && !leaving) {
     if (!out.IndexAppended(keys)) throw RepeatedKey{};
-    if (out.capacity() > 2 * out.size() + kRoomStep) out.ShrinkUnindexed();
+    room.Finish();
   }
 }
 

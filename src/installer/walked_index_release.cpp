@@ -1,7 +1,8 @@
 #include "installer/walked_index_release.h"
 
 #include <sys/mman.h>
-#include <unistd.h>
+
+#include "engine/memory/pages.h"
 
 namespace skyloft::catalogue_stream {
 namespace {
@@ -18,16 +19,15 @@ struct IteratorOfDocument : od::document {
   }
 };
 
-uintptr_t PageUp(uintptr_t at, size_t page) { return (at + page - 1) & ~(uintptr_t(page) - 1); }
-uintptr_t PageDown(uintptr_t at, size_t page) { return at & ~(uintptr_t(page) - 1); }
+using engine::PageDown;
+using engine::PageUp;
 
 }  // namespace
 
 WalkedIndexRelease::WalkedIndexRelease(const od::document& doc, bool active) {
   if (!active) return;
-  const long page = ::sysconf(_SC_PAGESIZE);
-  if (page <= 0) return;
-  page_ = static_cast<size_t>(page);
+  page_ = engine::PageSize();
+  if (page_ == 0) return;
   iter_ = &IteratorOfDocument::Of(doc);
   // Only whole pages of the index itself: the part of a page before its
   // first entry may belong to another allocation.

@@ -1,20 +1,20 @@
 #include "engine/memory/pages_ahead.h"
 
 #include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <system_error>
 
+#include "engine/memory/pages.h"
+
 namespace engine {
 
 PagesAhead::PagesAhead(void* begin, size_t bytes, size_t window) : window_(window) {
-  const long page = ::sysconf(_SC_PAGESIZE);
-  if (page <= 0) return;
-  mask_ = static_cast<uintptr_t>(page) - 1;
+  page_ = PageSize();
+  if (page_ == 0) return;
   begin_ = reinterpret_cast<uintptr_t>(begin);
-  first_ = (begin_ + mask_) & ~mask_;
-  last_ = (begin_ + bytes) & ~mask_;
+  first_ = PageUp(begin_, page_);
+  last_ = PageDown(begin_ + bytes, page_);
   if (last_ <= first_) return;
   try {
     worker_ = std::thread([this] { Run(); });
@@ -36,7 +36,7 @@ void PagesAhead::Run() {
   size_t seen = filled_.load(std::memory_order_acquire);
   while (at < last_ && seen != kStopped) {
     // On a page boundary: the buffer itself need not start on one.
-    const uintptr_t limit = std::min(last_, (begin_ + seen + window_) & ~mask_);
+    const uintptr_t limit = std::min(last_, PageDown(begin_ + seen + window_, page_));
     if (at >= limit) {
       filled_.wait(seen, std::memory_order_acquire);
       seen = filled_.load(std::memory_order_acquire);

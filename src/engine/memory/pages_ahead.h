@@ -21,6 +21,10 @@ class PagesAhead {
  public:
   static constexpr size_t kWindow = size_t(8) << 20;
 
+  // Whether a buffer of `bytes` is worth a worker: below this its pages are
+  // few enough for the filler to fault in as it goes.
+  static bool WorthIt(size_t bytes) { return bytes >= kWorthFrom; }
+
   // For the `bytes` at `begin`, which the caller fills from the front and
   // does not free or move while this lives.
   PagesAhead(void* begin, size_t bytes, size_t window = kWindow);
@@ -41,13 +45,14 @@ class PagesAhead {
   size_t made() const { return made_.load(std::memory_order_acquire); }
 
  private:
+  static constexpr size_t kWorthFrom = size_t(16) << 20;
   static constexpr size_t kTellStep = size_t(1) << 20;
   static constexpr size_t kStopped = SIZE_MAX;
   void Run();
 
   uintptr_t first_ = 0, last_ = 0;  // the whole pages of the buffer
   uintptr_t begin_ = 0;
-  uintptr_t mask_ = 0;  // a page's size less one
+  size_t page_ = 0;
   size_t window_;
   size_t told_ = 0;
   std::atomic<size_t> filled_{0};

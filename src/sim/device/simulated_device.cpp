@@ -6,11 +6,11 @@
 #include <optional>
 #include <vector>
 
-#include "engine/memory/pages_ahead.h"
 #include "engine/android/android_bridge.h"
 #include "engine/io/file_system.h"
 #include "engine/loop/frame_loop.h"
 #include "engine/loop/routine.h"
+#include "engine/memory/pages_ahead.h"
 #include "engine/scene/scene.h"
 #include "sim/device/package_file.h"
 
@@ -172,7 +172,6 @@ HostValue SimulatedDevice::GetSceneList() {
   // reads ahead in blocks (the installer's JSON reader does) can then read it
   // where it is instead of copying it into a larger buffer first.
   constexpr size_t kSpareBytes = 64;
-  constexpr size_t kTextAheadFrom = size_t(16) << 20;
   std::string text;
   text.reserve(size + kSpareBytes);
   // A large text's fresh pages are made by workers, which the copy would
@@ -180,7 +179,7 @@ HostValue SimulatedDevice::GetSceneList() {
   // copy, the second half's all at once meanwhile (the copy outruns a single
   // worker; the text is whole at the end of this call either way).
   std::optional<engine::PagesAhead> ahead, back;
-  if (size >= kTextAheadFrom) {
+  if (engine::PagesAhead::WorthIt(size)) {
     ahead.emplace(text.data(), size / 2);
     back.emplace(text.data() + size / 2, size - size / 2, size - size / 2);
   }

@@ -1,12 +1,12 @@
 // Making a buffer's pages on a worker, a window ahead of its filler.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
 #include <thread>
 
+#include "engine/memory/pages.h"
 #include "engine/memory/pages_ahead.h"
 
 namespace {
@@ -38,7 +38,7 @@ TEST(PagesAheadTest, MakesPagesAWindowAheadOfTheFillerAndNoFurther) {
   ASSERT_NE(mapping.data, MAP_FAILED);
   constexpr size_t kOffset = 1000;
   char* buffer = mapping.data + kOffset;
-  const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+  const size_t page = engine::PageSize();
   // Made: from the first whole page up to the last page boundary within the
   // window past what is filled.
   auto madeFor = [&](size_t filled) { return (kOffset + filled + 8 * kMiB) / page * page - page; };
